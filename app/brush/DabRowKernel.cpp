@@ -131,6 +131,26 @@ float insideLimit(float inverseRadius2)
     return limit;
 }
 
+// insideLimit of the last hard dab drawn on this thread, found again only
+// when the size changes: the dabs of a stroke mostly share it.
+float lastInsideLimit(float inverseRadius2)
+{
+    thread_local struct
+    {
+        uint32_t inverseBits = 0;
+        float limit = 0.0f;
+        bool valid = false;
+    } last;
+    uint32_t bits;
+    std::memcpy(&bits, &inverseRadius2, 4);
+    if (!last.valid || last.inverseBits != bits) {
+        last.inverseBits = bits;
+        last.limit = insideLimit(inverseRadius2);
+        last.valid = true;
+    }
+    return last.limit;
+}
+
 // Continues a vector loop's remainder with the plain loop.
 void renderRest(const unsigned char* source, unsigned char* target, int done, int n, const DabRowShape& s)
 {
@@ -495,6 +515,43 @@ DAB_ROW_KERNEL_AVX512 inline __m512i blendConstant16(__m512i px, __m512i keep, _
     return _mm512_packus_epi16(divide255GivenPlusOne16(lo), divide255GivenPlusOne16(hi));
 }
 
+// The per-dab terms of the sixteen-pixel path, set up once for a row or a box.
+struct Avx512Terms
+{
+    __m512 ratio, inverseRadius2, one, hardness, hardnessFactor, opacity, f255, eraserTargetAlpha;
+    __m512 insideLimit;     // hard dab: see insideLimit
+    __m512 inverseHardness; // soft dab: 1 / hardness, used only when exact
+    __m512i hardKeep, hardAddPlusOne, color;
+    __m512i colorEven, colorOdd; // red and blue, green and alpha: see blendSplit16
+    bool hard, fullTarget;
+    bool round;          // ratio 1: the stretch changes no bit and is left out
+    bool exactInverse;   // 1 / hardness exact: dividing by hardness is multiplying by it
+};
+
+// The blend of 16 pixels with their own amounts (0..255 in 32-bit lanes)
+// with no byte moved across lanes: the even bytes of each pixel (red, blue)
+// and its odd bytes (green, alpha) each fill 16-bit lanes where they lie.
+// One 32-bit multiply by an amount then weighs both channels of a lane: each
+// product, and each sum of two, stays below 65536 and so within its half.
+// Shuffles would all queue for one execution port.
+template <bool SameAmounts>
+DAB_ROW_KERNEL_AVX512 inline __m512i blendSplit16(__m512i px, __m512i a8, __m512i e8, const Avx512Terms& t)
+{
+    const __m512i keep = _mm512_sub_epi32(_mm512_set1_epi32(255), a8);
+    const __m512i erase = SameAmounts ? a8 : e8;
+    const __m512i even = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(px, _mm512_set1_epi16(0x00FF)), keep),
+                                          _mm512_mullo_epi32(t.colorEven, erase));
+    const __m512i odd = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srli_epi16(px, 8), keep),
+                                         _mm512_mullo_epi32(t.colorOdd, erase));
+    // v / 255 is (v × 0x8081) >> 23; the odd quotients go back to the high
+    // bytes: (q >> 7) << 8 is (q << 1) with its low byte cleared.
+    const __m512i magic = _mm512_set1_epi16(short(0x8081));
+    const __m512i evenQuotient = _mm512_srli_epi16(_mm512_mulhi_epu16(even, magic), 7);
+    const __m512i oddQuotientHigh = _mm512_slli_epi16(_mm512_mulhi_epu16(odd, magic), 1);
+    // evenQuotient | (oddQuotientHigh & 0xFF00)
+    return _mm512_ternarylogic_epi32(evenQuotient, oddQuotientHigh, _mm512_set1_epi16(short(0xFF00)), 0xF8);
+}
+
 // C × e8 + 1 of a hard dab for every channel (at most 65026: still 16 bits).
 DAB_ROW_KERNEL_AVX512 inline __m512i hardAddendPlusOne16(const DabRowShape& s)
 {
@@ -506,17 +563,6 @@ inline __mmask16 firstLanes(int count)
     return count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << count) - 1u);
 }
 
-// The per-dab terms of the sixteen-pixel path, set up once for a row or a box.
-struct Avx512Terms
-{
-    __m512 ratio, inverseRadius2, one, hardness, hardnessFactor, opacity, f255, eraserTargetAlpha;
-    __m512 insideLimit;     // hard dab: see insideLimit
-    __m512 inverseHardness; // soft dab: 1 / hardness, used only when exact
-    __m512i hardKeep, hardAddPlusOne, color;
-    bool hard, fullTarget;
-    bool round;          // ratio 1: the stretch changes no bit and is left out
-    bool exactInverse;   // 1 / hardness exact: dividing by hardness is multiplying by it
-};
 
 DAB_ROW_KERNEL_AVX512 inline void setUpAvx512(Avx512Terms& t, const DabRowShape& s)
 {
@@ -528,7 +574,7 @@ DAB_ROW_KERNEL_AVX512 inline void setUpAvx512(Avx512Terms& t, const DabRowShape&
     t.opacity = _mm512_set1_ps(s.opacity);
     t.f255 = _mm512_set1_ps(255.0f);
     t.eraserTargetAlpha = _mm512_set1_ps(s.eraserTargetAlpha);
-    t.insideLimit = _mm512_set1_ps(s.hard ? insideLimit(s.inverseRadius2) : 0.0f);
+    t.insideLimit = _mm512_set1_ps(s.hard ? lastInsideLimit(s.inverseRadius2) : 0.0f);
     const float inverseHardness = 1.0f / s.hardness;
     t.inverseHardness = _mm512_set1_ps(inverseHardness);
     t.hardKeep = _mm512_set1_epi16(short(255 - s.hardAlpha));
@@ -536,6 +582,8 @@ DAB_ROW_KERNEL_AVX512 inline void setUpAvx512(Avx512Terms& t, const DabRowShape&
     t.color = _mm512_broadcast_i32x4(_mm_setr_epi16(short(s.color[0]), short(s.color[1]), short(s.color[2]),
                                                     short(s.color[3]), short(s.color[0]), short(s.color[1]),
                                                     short(s.color[2]), short(s.color[3])));
+    t.colorEven = _mm512_set1_epi32(int(uint32_t(s.color[0]) | uint32_t(s.color[2]) << 16));
+    t.colorOdd = _mm512_set1_epi32(int(uint32_t(s.color[1]) | uint32_t(s.color[3]) << 16));
     t.hard = s.hard;
     t.fullTarget = s.eraserTargetAlpha == 1.0f;
     t.round = s.ratio == 1.0f;
@@ -589,15 +637,15 @@ DAB_ROW_KERNEL_AVX512 void renderAvx512(const unsigned char* source, unsigned ch
                          rowCos, t);
 }
 
-// xr² + yr² of the given lanes, each product and sum rounded on its own as
-// in the plain loop. A round dab leaves out the stretch by the ratio: × 1
-// changes no bit.
+// xr² + yr² of one group of columns, each product and sum rounded on its
+// own as in the plain loop. A round dab leaves out the stretch by the ratio:
+// × 1 changes no bit.
 template <bool Round>
-DAB_ROW_KERNEL_AVX512 inline __m512 sumOfSquares16(const float* cosTerms, const float* sinTerms, __mmask16 lanes,
-                                                   __m512 rowSin, __m512 rowCos, const Avx512Terms& t)
+DAB_ROW_KERNEL_AVX512 inline __m512 sumOfSquares16(__m512 columnCos, __m512 columnSin, __m512 rowSin, __m512 rowCos,
+                                                   const Avx512Terms& t)
 {
-    const __m512 xr = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, cosTerms), rowSin);
-    __m512 yr = _mm512_sub_ps(rowCos, _mm512_maskz_loadu_ps(lanes, sinTerms));
+    const __m512 xr = _mm512_add_ps(columnCos, rowSin);
+    __m512 yr = _mm512_sub_ps(rowCos, columnSin);
     if constexpr (!Round)
         yr = _mm512_mul_ps(yr, t.ratio);
     return _mm512_add_ps(_mm512_mul_ps(xr, xr), _mm512_mul_ps(yr, yr));
@@ -612,45 +660,69 @@ DAB_ROW_KERNEL_AVX512 inline __m512 sumOfSquares16(const float* cosTerms, const 
 // about a quarter longer so, and at times three times as long). Only the
 // store waits for them.
 template <bool Round>
-DAB_ROW_KERNEL_AVX512 inline void blendHardGroupAvx512(unsigned char* pixels, const float* cosTerms,
-                                                       const float* sinTerms, __mmask16 lanes, __m512 rowSin,
-                                                       __m512 rowCos, const Avx512Terms& t)
+DAB_ROW_KERNEL_AVX512 inline void blendHardGroupAvx512(unsigned char* pixels, __m512 columnCos, __m512 columnSin,
+                                                       __mmask16 lanes, __m512 rowSin, __m512 rowCos,
+                                                       const Avx512Terms& t)
 {
-    const __m512 squares = sumOfSquares16<Round>(cosTerms, sinTerms, lanes, rowSin, rowCos, t);
+    const __m512 squares = sumOfSquares16<Round>(columnCos, columnSin, rowSin, rowCos, t);
     const __mmask16 inside = _mm512_mask_cmp_ps_mask(lanes, squares, t.insideLimit, _CMP_LE_OQ);
     const __m512i px = _mm512_maskz_loadu_epi32(lanes, pixels);
     _mm512_mask_storeu_epi32(pixels, inside, blendConstant16(px, t.hardKeep, t.hardAddPlusOne));
 }
 
 // The same for a soft dab: each lane's opacity worked out and blended.
-template <bool Round, bool ExactInverse>
-DAB_ROW_KERNEL_AVX512 inline void blendSoftGroupAvx512(unsigned char* pixels, const float* cosTerms,
-                                                       const float* sinTerms, __mmask16 lanes, __m512 rowSin,
-                                                       __m512 rowCos, const Avx512Terms& t)
+// SkipOutside: a group wholly outside is left with a jump, which pays where
+// such groups come in runs (the rows of a wide box beyond the ellipse's
+// span) but not in a narrow box, where they come and go with every row.
+template <bool Round, bool ExactInverse, bool FullTarget, bool SkipOutside>
+DAB_ROW_KERNEL_AVX512 inline void blendSoftGroupAvx512(unsigned char* pixels, __m512 columnCos, __m512 columnSin,
+                                                       __mmask16 lanes, __m512 rowSin, __m512 rowCos,
+                                                       const Avx512Terms& t)
 {
     const __m512 rr =
-        _mm512_mul_ps(sumOfSquares16<Round>(cosTerms, sinTerms, lanes, rowSin, rowCos, t), t.inverseRadius2);
+        _mm512_mul_ps(sumOfSquares16<Round>(columnCos, columnSin, rowSin, rowCos, t), t.inverseRadius2);
     const __mmask16 inside = _mm512_mask_cmp_ps_mask(lanes, rr, t.one, _CMP_LE_OQ);
-    // Soft work is dear enough that groups wholly outside are worth a jump,
-    // and so is the inner curve's division where no lane needs it.
-    if (inside == 0)
+    if (SkipOutside && inside == 0)
         return;
     const __mmask16 useInner = _mm512_mask_cmp_ps_mask(inside, rr, t.hardness, _CMP_LT_OQ);
     __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
+    // The inner curve's division only where a lane needs it.
     if constexpr (ExactInverse)
         p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
     else if (useInner)
         p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
     const __m512i a8 = _mm512_maskz_cvttps_epi32(inside, _mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
-    const __m512i e8 =
-        t.fullTarget ? a8 : _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a8), t.eraserTargetAlpha));
     // a8 and e8 are 0 outside, where the blend leaves a pixel as it was.
     const __m512i px = _mm512_maskz_loadu_epi32(lanes, pixels);
-    _mm512_mask_storeu_epi32(pixels, lanes, blend16(px, a8, e8, t.color));
+    __m512i blended;
+    if constexpr (FullTarget)
+        blended = blendSplit16<true>(px, a8, a8, t);
+    else
+        blended = blendSplit16<false>(
+            px, a8, _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a8), t.eraserTargetAlpha)), t);
+    _mm512_mask_storeu_epi32(pixels, inside, blended);
+}
+
+// One row's span of a box, group by group from the column terms in memory.
+template <bool Hard, bool Round, bool ExactInverse, bool FullTarget>
+DAB_ROW_KERNEL_AVX512 inline void blendSpanAvx512(unsigned char* line, const float* cosTerms, const float* sinTerms,
+                                                  int from, int last, __m512 rowSin, __m512 rowCos,
+                                                  const Avx512Terms& t)
+{
+    for (int i = from; i <= last; i += 16) {
+        const __mmask16 lanes = firstLanes(last + 1 - i);
+        const __m512 columnCos = _mm512_maskz_loadu_ps(lanes, cosTerms + i);
+        const __m512 columnSin = _mm512_maskz_loadu_ps(lanes, sinTerms + i);
+        if constexpr (Hard)
+            blendHardGroupAvx512<Round>(line + 4 * i, columnCos, columnSin, lanes, rowSin, rowCos, t);
+        else
+            blendSoftGroupAvx512<Round, ExactInverse, FullTarget, true>(line + 4 * i, columnCos, columnSin, lanes,
+                                                                        rowSin, rowCos, t);
+    }
 }
 
 // Every row of a box with one kind of group, chosen once for the dab.
-template <bool Hard, bool Round, bool ExactInverse>
+template <bool Hard, bool Round, bool ExactInverse, bool FullTarget>
 DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
                                                const Avx512Terms& t)
 {
@@ -660,18 +732,10 @@ DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* c
         unsigned char* line = b.pixels + b.stride * r;
         const __m512 rowSin = _mm512_set1_ps(b.rowSin[r]);
         const __m512 rowCos = _mm512_set1_ps(b.rowCos[r]);
-        auto group = [&](int i, int count) DAB_ROW_KERNEL_AVX512 {
-            if constexpr (Hard)
-                blendHardGroupAvx512<Round>(line + 4 * i, cosTerms + i, sinTerms + i, firstLanes(count), rowSin,
-                                            rowCos, t);
-            else
-                blendSoftGroupAvx512<Round, ExactInverse>(line + 4 * i, cosTerms + i, sinTerms + i,
-                                                          firstLanes(count), rowSin, rowCos, t);
-        };
         int from = span.first;
         if (Hard && span.insideLast - span.insideFirst + 1 >= kLongInside) {
-            for (int i = span.first; i < span.insideFirst; i += 16)
-                group(i, std::min(16, span.insideFirst - i));
+            blendSpanAvx512<Hard, Round, ExactInverse, FullTarget>(line, cosTerms, sinTerms, span.first,
+                                                                   span.insideFirst - 1, rowSin, rowCos, t);
             int i = span.insideFirst;
             for (; i + 16 <= span.insideLast + 1; i += 16) {
                 unsigned char* pixels = line + 4 * i;
@@ -680,8 +744,85 @@ DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* c
             }
             from = i;
         }
-        for (int i = from; i <= span.last; i += 16)
-            group(i, span.last + 1 - i);
+        blendSpanAvx512<Hard, Round, ExactInverse, FullTarget>(line, cosTerms, sinTerms, from, span.last, rowSin,
+                                                               rowCos, t);
+    }
+}
+
+// A box whose rows all take the whole box, at most 16 × Groups columns:
+// the column terms and lane masks stay in registers for every row, and no
+// row's span is read.
+template <int Groups, bool Hard, bool Round, bool ExactInverse, bool FullTarget>
+DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
+                                                 const Avx512Terms& t)
+{
+    __m512 columnCos[Groups], columnSin[Groups];
+    __mmask16 lanes[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        lanes[g] = firstLanes(box.columns - 16 * g);
+        columnCos[g] = _mm512_maskz_loadu_ps(lanes[g], cosTerms + 16 * g);
+        columnSin[g] = _mm512_maskz_loadu_ps(lanes[g], sinTerms + 16 * g);
+    }
+    const float* const rowSinTerms = box.rowSin;
+    const float* const rowCosTerms = box.rowCos;
+    const long stride = box.stride;
+    const int rows = box.rows;
+    unsigned char* line = box.pixels;
+    for (int r = 0; r < rows; ++r, line += stride) {
+        const __m512 rowSin = _mm512_set1_ps(rowSinTerms[r]);
+        const __m512 rowCos = _mm512_set1_ps(rowCosTerms[r]);
+        for (int g = 0; g < Groups; ++g) {
+            if constexpr (Hard)
+                blendHardGroupAvx512<Round>(line + 64 * g, columnCos[g], columnSin[g], lanes[g], rowSin, rowCos, t);
+            else
+                blendSoftGroupAvx512<Round, ExactInverse, FullTarget, false>(line + 64 * g, columnCos[g],
+                                                                             columnSin[g], lanes[g], rowSin, rowCos,
+                                                                             t);
+        }
+    }
+}
+
+template <bool Hard, bool Round, bool ExactInverse, bool FullTarget>
+DAB_ROW_KERNEL_AVX512 void renderBoxOfKindAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
+                                                 const Avx512Terms& t)
+{
+    if (box.wholeRows) {
+        switch ((box.columns + 15) / 16) {
+        case 1:
+            renderWholeRowsAvx512<1, Hard, Round, ExactInverse, FullTarget>(box, cosTerms, sinTerms, t);
+            return;
+        case 2:
+            renderWholeRowsAvx512<2, Hard, Round, ExactInverse, FullTarget>(box, cosTerms, sinTerms, t);
+            return;
+        case 3:
+            renderWholeRowsAvx512<3, Hard, Round, ExactInverse, FullTarget>(box, cosTerms, sinTerms, t);
+            return;
+        case 4:
+            renderWholeRowsAvx512<4, Hard, Round, ExactInverse, FullTarget>(box, cosTerms, sinTerms, t);
+            return;
+        default:
+            break;
+        }
+    }
+    renderBoxRowsAvx512<Hard, Round, ExactInverse, FullTarget>(box, cosTerms, sinTerms, t);
+}
+
+// The soft kinds: whether the inverse of the hardness is exact and whether
+// the erase amount is the opacity amount itself.
+template <bool Round>
+DAB_ROW_KERNEL_AVX512 void renderSoftBoxAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
+                                               const Avx512Terms& t)
+{
+    if (t.exactInverse) {
+        if (t.fullTarget)
+            renderBoxOfKindAvx512<false, Round, true, true>(box, cosTerms, sinTerms, t);
+        else
+            renderBoxOfKindAvx512<false, Round, true, false>(box, cosTerms, sinTerms, t);
+    } else {
+        if (t.fullTarget)
+            renderBoxOfKindAvx512<false, Round, false, true>(box, cosTerms, sinTerms, t);
+        else
+            renderBoxOfKindAvx512<false, Round, false, false>(box, cosTerms, sinTerms, t);
     }
 }
 
@@ -697,22 +838,34 @@ DAB_ROW_KERNEL_AVX512 void renderBoxAvx512(const DabBox& box, const DabRowShape&
     const float* const sinTerms = s.columnSin;
     if (t.hard) {
         if (t.round)
-            renderBoxRowsAvx512<true, true, false>(box, cosTerms, sinTerms, t);
+            renderBoxOfKindAvx512<true, true, false, false>(box, cosTerms, sinTerms, t);
         else
-            renderBoxRowsAvx512<true, false, false>(box, cosTerms, sinTerms, t);
+            renderBoxOfKindAvx512<true, false, false, false>(box, cosTerms, sinTerms, t);
     } else if (t.round) {
-        if (t.exactInverse)
-            renderBoxRowsAvx512<false, true, true>(box, cosTerms, sinTerms, t);
-        else
-            renderBoxRowsAvx512<false, true, false>(box, cosTerms, sinTerms, t);
+        renderSoftBoxAvx512<true>(box, cosTerms, sinTerms, t);
     } else {
-        if (t.exactInverse)
-            renderBoxRowsAvx512<false, false, true>(box, cosTerms, sinTerms, t);
-        else
-            renderBoxRowsAvx512<false, false, false>(box, cosTerms, sinTerms, t);
+        renderSoftBoxAvx512<false>(box, cosTerms, sinTerms, t);
     }
 }
 
+DAB_ROW_KERNEL_AVX512 void offsetTermsAvx512(float* cosTerms, float* sinTerms, int first, int count, float centre,
+                                             float cs, float sn)
+{
+    const __m512i laneIndex = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512 centres = _mm512_set1_ps(centre), half = _mm512_set1_ps(0.5f);
+    const __m512 cosines = _mm512_set1_ps(cs), sines = _mm512_set1_ps(sn);
+    for (int i = 0; i < count; i += 16) {
+        const __mmask16 lanes = firstLanes(count - i);
+        const __m512i pixel = _mm512_add_epi32(_mm512_set1_epi32(first + i), laneIndex);
+        // The same steps as cellOffset, lane by lane.
+        const __m512i cellStart = _mm512_slli_epi32(_mm512_srai_epi32(pixel, 3), 3);
+        const __m512 centreInCell = _mm512_sub_ps(centres, _mm512_cvtepi32_ps(cellStart));
+        const __m512 inCell = _mm512_cvtepi32_ps(_mm512_and_si512(pixel, _mm512_set1_epi32(7)));
+        const __m512 offset = _mm512_sub_ps(_mm512_add_ps(inCell, half), centreInCell);
+        _mm512_mask_storeu_ps(cosTerms + i, lanes, _mm512_mul_ps(offset, cosines));
+        _mm512_mask_storeu_ps(sinTerms + i, lanes, _mm512_mul_ps(offset, sines));
+    }
+}
 DAB_ROW_KERNEL_AVX512 void renderInsideAvx512(unsigned char* pixels, int n, const DabRowShape& s)
 {
     if (s.hardAlpha == 0)
@@ -951,6 +1104,44 @@ void renderInside(Path path, unsigned char* pixels, int n, const DabRowShape& sh
         renderInsideScalar(pixels, n, shape);
         return;
     }
+}
+
+namespace {
+
+void offsetTermsScalar(float* __restrict cosTerms, float* __restrict sinTerms, int first, int count, float centre,
+                       float cs, float sn)
+{
+    for (int i = 0; i < count; ++i) {
+        const float d = cellOffset(first + i, centre);
+        cosTerms[i] = d * cs;
+        sinTerms[i] = d * sn;
+    }
+}
+
+using OffsetFunction = void (*)(float*, float*, int, int, float, float, float);
+
+OffsetFunction offsetFunction(Path path)
+{
+#if defined(DAB_ROW_KERNEL_X86)
+    if (path == Path::Avx512 && available(Path::Avx512))
+        return offsetTermsAvx512;
+#else
+    (void)path;
+#endif
+    return offsetTermsScalar;
+}
+
+} // namespace
+
+void offsetTerms(Path path, float* cosTerms, float* sinTerms, int first, int count, float centre, float cs, float sn)
+{
+    offsetFunction(path)(cosTerms, sinTerms, first, count, centre, cs, sn);
+}
+
+void offsetTerms(float* cosTerms, float* sinTerms, int first, int count, float centre, float cs, float sn)
+{
+    static const OffsetFunction function = offsetFunction(fastest());
+    function(cosTerms, sinTerms, first, count, centre, cs, sn);
 }
 
 void renderInside(unsigned char* pixels, int n, const DabRowShape& shape)

@@ -50,12 +50,25 @@ struct DabBox
     const float* rowSin = nullptr;
     const float* rowCos = nullptr;
     const DabRowSpan* spans = nullptr;
+    // Set when every row's span is the whole box, columns wide, with no
+    // known inside: a path may then hold the column terms for all rows.
+    bool wholeRows = false;
+    int columns = 0;
 };
 
 // Pixels are 4 bytes (R, G, B, A premultiplied). Each byte c becomes
 // (c × (255 − a8) + C × e8) / 255 (truncating), C being the colour byte and
 // 255 for alpha; a8 and e8 are the pixel's opacity and erase amounts.
 namespace DabRowKernel {
+
+// Offset of a pixel centre from the dab centre, measured inside the pixel's
+// 8 × 8 cell as the renderer always has.
+inline float cellOffset(int pixel, float centre)
+{
+    const int cell = pixel >> 3;
+    const float centreInCell = centre - float(8 * cell);
+    return (float(pixel & 7) + 0.5f) - centreInCell;
+}
 
 // SSE2 is part of every x86-64 processor; AVX2 and AVX-512 (with its byte and
 // word instructions) are taken when the processor has them. Every path gives
@@ -73,6 +86,12 @@ void render(Path path, const unsigned char* source, unsigned char* target, int n
 // Blends every row of a box; the same bytes as render over each row's span.
 void renderBox(const DabBox& box, const DabRowShape& shape);
 void renderBox(Path path, const DabBox& box, const DabRowShape& shape);
+
+// The offsets of count pixels from first on from the centre (cellOffset),
+// times cos and times sin: a dab's per-column or per-row terms.
+void offsetTerms(float* cosTerms, float* sinTerms, int first, int count, float centre, float cs, float sn);
+void offsetTerms(Path path, float* cosTerms, float* sinTerms, int first, int count, float centre, float cs,
+                 float sn);
 
 // Blends n pixels in place that all lie inside a hard dab: one a8 and e8 for all.
 void renderInside(unsigned char* pixels, int n, const DabRowShape& shape);

@@ -146,29 +146,9 @@ inline int ceilHeld(double v, double lo, double hi)
     return -floorHeld(-v, -hi, -lo);
 }
 
-// Offset of a pixel centre from the dab centre, measured inside the pixel's
-// 8 × 8 cell as the renderer always has.
-inline float cellOffset(int pixel, float centre)
-{
-    const int cell = pixel >> 3;
-    const float centreInCell = centre - float(8 * cell);
-    return (float(pixel & 7) + 0.5f) - centreInCell;
-}
-
-// The offsets of count pixels from first on from the centre, times cos and
-// sin: the per-column (or per-row) terms of a dab, in one plain loop that
-// runs on whole vectors.
-void offsetTerms(float* __restrict cosTerms, float* __restrict sinTerms, int first, int count, float centre, float cs,
-                 float sn)
-{
-    for (int i = 0; i < count; ++i) {
-        const float d = cellOffset(first + i, centre);
-        cosTerms[i] = d * cs;
-        sinTerms[i] = d * sn;
-    }
-}
-
 } // namespace
+
+using DabRowKernel::cellOffset;
 
 DabSurface::DabSurface(QImage* bitmapContext, PixelDevice* source, DevicePainter* painter)
     : m_adapter(ColorAdapterRegistry::instance()->colorSpaceForContext(bitmapContext))
@@ -327,8 +307,8 @@ bool DabSurface::render_dab(float x, float y, float radius, float colorR, float 
         m_rowCos.resize(rows);
         m_rowSpans.resize(rows);
     }
-    offsetTerms(m_columnCos.data(), m_columnSin.data(), x0, int(columns), x, cs, sn);
-    offsetTerms(m_rowCos.data(), m_rowSin.data(), y0, int(rows), y, cs, sn);
+    DabRowKernel::offsetTerms(m_columnCos.data(), m_columnSin.data(), x0, int(columns), x, cs, sn);
+    DabRowKernel::offsetTerms(m_rowCos.data(), m_rowSin.data(), y0, int(rows), y, cs, sn);
 
     const double halfOverA = terms.halfOverA;
     const double discPerDy2 = terms.discPerDy2;
@@ -345,12 +325,26 @@ bool DabSurface::render_dab(float x, float y, float radius, float colorR, float 
     // Branch-free: mispredicted jumps here would cost more than the pixels
     // of many rows. A row that misses the ellipse gets an empty span.
     const double columnLo = double(x0), columnHi = double(x1);
-    if (narrow && ratio > 1.0f && columns > size_t(kOneGroup) && radius <= kFloatSpanRadius) {
+    const bool floatSpans = narrow && ratio > 1.0f && columns > size_t(kOneGroup) && radius <= kFloatSpanRadius;
+    // Rows [firstRow, endRow) of the box are drawn: a box whose rows all take
+    // the whole box leaves out those at its top and bottom that lie farther
+    // from the centre than the dab reaches in any direction.
+    size_t firstRow = 0, endRow = rows;
+    if (floatSpans) {
         const NarrowSpanTerms spanTerms {float(double(x) - 0.5 - double(x0)), float(shiftPerDy), float(outerDisc0),
                                          float(discPerDy2), float(halfOverA), int(columns)};
         narrowSpans(m_rowSpans.data(), int(rows), spanTerms, [&](int r) { return cellOffset(y0 + r, y); });
     } else if (narrow) {
-        std::fill_n(m_rowSpans.begin(), rows, wholeRow);
+        // The stretch only shortens the ellipse's other axis, so no pixel
+        // of the ellipse lies farther than the radius from its centre, in
+        // x or in y.
+        const float reach = float(double(radius) * 1.001 + 0.01);
+        auto beyondReach = [&](size_t r) { return !(std::fabs(cellOffset(y0 + int(r), y)) <= reach); };
+        while (firstRow < endRow && beyondReach(firstRow))
+            ++firstRow;
+        while (endRow > firstRow && beyondReach(endRow - 1))
+            --endRow;
+        std::fill(m_rowSpans.begin() + ptrdiff_t(firstRow), m_rowSpans.begin() + ptrdiff_t(endRow), wholeRow);
     }
     for (int row = y0; !narrow && row <= y1; ++row) {
         const size_t r = size_t(row - y0);
@@ -385,15 +379,19 @@ bool DabSurface::render_dab(float x, float y, float radius, float colorR, float 
                         columns * 4);
     }
 
+    if (firstRow == endRow)
+        return true;
     shape.columnCos = m_columnCos.data();
     shape.columnSin = m_columnSin.data();
     DabBox box;
-    box.pixels = target.engineRow(y0) + qsizetype(x0) * 4;
+    box.pixels = target.engineRow(y0 + int(firstRow)) + qsizetype(x0) * 4;
     box.stride = -long(target.stride);
-    box.rows = int(rows);
-    box.rowSin = m_rowSin.data();
-    box.rowCos = m_rowCos.data();
-    box.spans = m_rowSpans.data();
+    box.rows = int(endRow - firstRow);
+    box.rowSin = m_rowSin.data() + firstRow;
+    box.rowCos = m_rowCos.data() + firstRow;
+    box.spans = m_rowSpans.data() + firstRow;
+    box.wholeRows = narrow && !floatSpans;
+    box.columns = int(columns);
     DabRowKernel::renderBox(box, shape);
     return true;
 }

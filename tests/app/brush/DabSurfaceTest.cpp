@@ -6,6 +6,7 @@
 #include "DabRowKernel.h"
 
 #include <QRandomGenerator>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -607,13 +608,16 @@ TEST(DabSurface, EveryBoxPathMatchesThePlainLoopRowByRow)
     // negative stride as the surface lays them out: each path against the
     // plain loop over each row's span, and nothing outside the spans touched.
     // The second pass makes every dab round, and soft ones of a hardness
-    // whose inverse is exact (a half, a quarter, an eighth).
+    // whose inverse is exact (a half, a quarter, an eighth). The third gives
+    // boxes of up to 64 columns whose rows all take the whole box, as the
+    // surface promises for its narrow boxes.
     using DabRowKernel::Path;
     QRandomGenerator rng(5150);
     auto uniform = [&](float lo, float hi) { return lo + float(rng.generateDouble()) * (hi - lo); };
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 3; ++pass)
     for (int trial = 0; trial < 120; ++trial) {
-        const int columns = 1 + int(rng.bounded(trial % 4 == 0 ? 200 : 50));
+        const bool wholeRows = pass == 2;
+        const int columns = 1 + int(rng.bounded(wholeRows ? 64 : trial % 4 == 0 ? 200 : 50));
         const int rows = 1 + int(rng.bounded(40));
         const int padding = 3; // columns on either side that no span reaches
         const int stride = (columns + 2 * padding) * 4;
@@ -648,7 +652,7 @@ TEST(DabSurface, EveryBoxPathMatchesThePlainLoopRowByRow)
         shape.eraserTargetAlpha = trial % 3 == 0 ? 1.0f : uniform(0.0f, 1.0f);
         shape.hard = hard;
         shape.hardness = hard ? 1.0f : uniform(0.01f, 0.99f);
-        if (pass == 1) {
+        if (pass == 1 || (wholeRows && trial % 2 == 1)) {
             shape.ratio = 1.0f;
             if (!hard)
                 shape.hardness = 1.0f / float(2 << (trial % 3));
@@ -664,6 +668,10 @@ TEST(DabSurface, EveryBoxPathMatchesThePlainLoopRowByRow)
         std::vector<DabRowSpan> spans(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) {
             DabRowSpan& span = spans[size_t(r)];
+            if (wholeRows) {
+                span = {0, columns - 1, 0, -1};
+                continue;
+            }
             switch (rng.bounded(4)) {
             case 0: span = DabRowSpan(); break;
             case 1: span = {0, columns - 1, 0, -1}; break;
@@ -721,8 +729,41 @@ TEST(DabSurface, EveryBoxPathMatchesThePlainLoopRowByRow)
             box.rowSin = rowSin.data();
             box.rowCos = rowCos.data();
             box.spans = spans.data();
+            box.wholeRows = wholeRows;
+            box.columns = columns;
             DabRowKernel::renderBox(path, box, shape);
             ASSERT_EQ(out, expected);
+        }
+    }
+}
+
+TEST(DabSurface, EveryOffsetTermsPathMatchesTheCellOffsets)
+{
+    // Runs of every length up to 40 from pixels on either side of a cell
+    // boundary, with centres near and far: each path's terms, bit for bit,
+    // against the cell offset times cos and sin, and nothing written beyond.
+    using DabRowKernel::Path;
+    QRandomGenerator rng(2718);
+    for (int count = 0; count <= 40; ++count) {
+        for (int trial = 0; trial < 6; ++trial) {
+            const int first = int(rng.bounded(trial < 3 ? 40 : 20000));
+            const float centre = float(first) + float(rng.generateDouble() * 80.0 - 20.0);
+            const float angle = float(rng.generateDouble() * 6.3);
+            const float cs = std::cos(angle), sn = std::sin(angle);
+            for (Path path : {Path::Scalar, Path::Sse2, Path::Avx2, Path::Avx512}) {
+                if (!DabRowKernel::available(path))
+                    continue;
+                SCOPED_TRACE(testing::Message() << "path " << int(path) << " count " << count << " first " << first);
+                std::vector<float> cosTerms(size_t(count) + 16, -7.0f), sinTerms(size_t(count) + 16, -7.0f);
+                DabRowKernel::offsetTerms(path, cosTerms.data(), sinTerms.data(), first, count, centre, cs, sn);
+                for (int i = 0; i < count; ++i) {
+                    const float d = DabRowKernel::cellOffset(first + i, centre);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(cosTerms[size_t(i)]), std::bit_cast<uint32_t>(d * cs)) << i;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(sinTerms[size_t(i)]), std::bit_cast<uint32_t>(d * sn)) << i;
+                }
+                for (size_t i = size_t(count); i < cosTerms.size(); ++i)
+                    ASSERT_TRUE(cosTerms[i] == -7.0f && sinTerms[i] == -7.0f) << "beyond the run, term " << i;
+            }
         }
     }
 }
