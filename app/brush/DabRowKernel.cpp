@@ -721,10 +721,11 @@ DAB_ROW_KERNEL_AVX512 inline void blendSpanAvx512(unsigned char* line, const flo
     }
 }
 
-// Every row of a box with one kind of group, chosen once for the dab.
+// Every row of a box with one kind of group, chosen once for the dab. The
+// terms are restrict: no pixel store reaches them, so they stay in registers.
 template <bool Hard, bool Round, bool ExactInverse, bool FullTarget>
 DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
-                                               const Avx512Terms& t)
+                                               const Avx512Terms& __restrict t)
 {
     const DabBox b = box;
     for (int r = 0; r < b.rows; ++r) {
@@ -751,10 +752,10 @@ DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* c
 
 // A box whose rows all take the whole box, at most 16 × Groups columns:
 // the column terms and lane masks stay in registers for every row, and no
-// row's span is read.
+// row's span is read (the terms are restrict as above).
 template <int Groups, bool Hard, bool Round, bool ExactInverse, bool FullTarget>
 DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
-                                                 const Avx512Terms& t)
+                                                 const Avx512Terms& __restrict t)
 {
     __m512 columnCos[Groups], columnSin[Groups];
     __mmask16 lanes[Groups];
@@ -782,8 +783,10 @@ DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float*
     }
 }
 
+// Inlined where the terms are set up: there the compiler sees that no pixel
+// store reaches them.
 template <bool Hard, bool Round, bool ExactInverse, bool FullTarget>
-DAB_ROW_KERNEL_AVX512 void renderBoxOfKindAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
+DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) void renderBoxOfKindAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
                                                  const Avx512Terms& t)
 {
     if (box.wholeRows) {
@@ -810,7 +813,7 @@ DAB_ROW_KERNEL_AVX512 void renderBoxOfKindAvx512(const DabBox& box, const float*
 // The soft kinds: whether the inverse of the hardness is exact and whether
 // the erase amount is the opacity amount itself.
 template <bool Round>
-DAB_ROW_KERNEL_AVX512 void renderSoftBoxAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
+DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) void renderSoftBoxAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
                                                const Avx512Terms& t)
 {
     if (t.exactInverse) {
