@@ -151,6 +151,12 @@ float lastInsideLimit(float inverseRadius2)
     return last.limit;
 }
 
+// Row r's span: the whole box where the box says its rows all take it.
+inline DabRowSpan rowSpan(const DabBox& box, int r)
+{
+    return box.wholeRows ? DabRowSpan {0, box.columns - 1, 0, -1} : box.spans[r];
+}
+
 // Continues a vector loop's remainder with the plain loop.
 void renderRest(const unsigned char* source, unsigned char* target, int done, int n, const DabRowShape& s)
 {
@@ -431,7 +437,7 @@ DAB_ROW_KERNEL_AVX2 void renderBoxAvx2(const DabBox& box, const DabRowShape& s)
     const float* const sinTerms = s.columnSin;
     const DabBox b = box;
     for (int r = 0; r < b.rows; ++r) {
-        const DabRowSpan span = b.spans[r];
+        const DabRowSpan span = rowSpan(b, r);
         unsigned char* line = b.pixels + b.stride * r;
         const __m256 rowSin = _mm256_set1_ps(b.rowSin[r]);
         const __m256 rowCos = _mm256_set1_ps(b.rowCos[r]);
@@ -729,7 +735,7 @@ DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* c
 {
     const DabBox b = box;
     for (int r = 0; r < b.rows; ++r) {
-        const DabRowSpan span = b.spans[r];
+        const DabRowSpan span = rowSpan(b, r);
         unsigned char* line = b.pixels + b.stride * r;
         const __m512 rowSin = _mm512_set1_ps(b.rowSin[r]);
         const __m512 rowCos = _mm512_set1_ps(b.rowCos[r]);
@@ -1017,7 +1023,7 @@ void renderBoxByRows(RowFunction row, InsideFunction inside, const DabBox& box, 
 {
     DabRowShape shape = s;
     for (int r = 0; r < box.rows; ++r) {
-        const DabRowSpan& span = box.spans[r];
+        const DabRowSpan span = rowSpan(box, r);
         unsigned char* line = box.pixels + box.stride * r;
         shape.rowSin = box.rowSin[r];
         shape.rowCos = box.rowCos[r];

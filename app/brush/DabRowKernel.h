@@ -51,7 +51,8 @@ struct DabBox
     const float* rowCos = nullptr;
     const DabRowSpan* spans = nullptr;
     // Set when every row's span is the whole box, columns wide, with no
-    // known inside: a path may then hold the column terms for all rows.
+    // known inside: spans is then not read, and a path may hold the column
+    // terms for all rows.
     bool wholeRows = false;
     int columns = 0;
 };

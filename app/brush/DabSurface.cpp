@@ -321,7 +321,6 @@ bool DabSurface::render_dab(float x, float y, float radius, float colorR, float 
     // Finding the ellipse's span costs more than testing every pixel of a
     // small box: its rows all take the whole box.
     const bool narrow = columns <= size_t(kNarrowBox);
-    const DabRowSpan wholeRow {0, int(columns) - 1, 0, -1};
     // Branch-free: mispredicted jumps here would cost more than the pixels
     // of many rows. A row that misses the ellipse gets an empty span.
     const double columnLo = double(x0), columnHi = double(x1);
@@ -344,7 +343,6 @@ bool DabSurface::render_dab(float x, float y, float radius, float colorR, float 
             ++firstRow;
         while (endRow > firstRow && beyondReach(endRow - 1))
             --endRow;
-        std::fill(m_rowSpans.begin() + ptrdiff_t(firstRow), m_rowSpans.begin() + ptrdiff_t(endRow), wholeRow);
     }
     for (int row = y0; !narrow && row <= y1; ++row) {
         const size_t r = size_t(row - y0);
@@ -389,8 +387,8 @@ bool DabSurface::render_dab(float x, float y, float radius, float colorR, float 
     box.rows = int(endRow - firstRow);
     box.rowSin = m_rowSin.data() + firstRow;
     box.rowCos = m_rowCos.data() + firstRow;
-    box.spans = m_rowSpans.data() + firstRow;
     box.wholeRows = narrow && !floatSpans;
+    box.spans = box.wholeRows ? nullptr : m_rowSpans.data() + firstRow;
     box.columns = int(columns);
     DabRowKernel::renderBox(box, shape);
     return true;

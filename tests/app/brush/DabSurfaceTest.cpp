@@ -728,7 +728,7 @@ TEST(DabSurface, EveryBoxPathMatchesThePlainLoopRowByRow)
             box.rows = rows;
             box.rowSin = rowSin.data();
             box.rowCos = rowCos.data();
-            box.spans = spans.data();
+            box.spans = wholeRows ? nullptr : spans.data(); // not read for whole rows
             box.wholeRows = wholeRows;
             box.columns = columns;
             DabRowKernel::renderBox(path, box, shape);
