@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define DAB_ROW_KERNEL_X86 1
@@ -529,6 +530,8 @@ struct Avx512Terms
     __m512 inverseHardness; // soft dab: 1 / hardness, used only when exact
     __m512i hardKeep, hardAddPlusOne, color;
     __m512i colorEven, colorOdd; // red and blue, green and alpha: see blendSplit16
+    float inverseRadius2Scalar;
+    float innerReach2; // soft dab: no lane of a row with dy² / r² at least this is within the hardness
     bool hard, fullTarget;
     bool round;          // ratio 1: the stretch changes no bit and is left out
     bool exactInverse;   // 1 / hardness exact: dividing by hardness is multiplying by it
@@ -590,6 +593,8 @@ DAB_ROW_KERNEL_AVX512 inline void setUpAvx512(Avx512Terms& t, const DabRowShape&
                                                     short(s.color[2]), short(s.color[3])));
     t.colorEven = _mm512_set1_epi32(int(uint32_t(s.color[0]) | uint32_t(s.color[2]) << 16));
     t.colorOdd = _mm512_set1_epi32(int(uint32_t(s.color[1]) | uint32_t(s.color[3]) << 16));
+    t.inverseRadius2Scalar = s.inverseRadius2;
+    t.innerReach2 = s.hardness * 1.001f + 1e-6f;
     t.hard = s.hard;
     t.fullTarget = s.eraserTargetAlpha == 1.0f;
     t.round = s.ratio == 1.0f;
@@ -680,7 +685,9 @@ DAB_ROW_KERNEL_AVX512 inline void blendHardGroupAvx512(unsigned char* pixels, __
 // SkipOutside: a group wholly outside is left with a jump, which pays where
 // such groups come in runs (the rows of a wide box beyond the ellipse's
 // span) but not in a narrow box, where they come and go with every row.
-template <bool Round, bool ExactInverse, bool FullTarget, bool SkipOutside>
+// MayBeInner: false where the caller knows that no lane comes within the
+// hardness, so that the inner curve is left out.
+template <bool Round, bool ExactInverse, bool FullTarget, bool SkipOutside, bool MayBeInner = true>
 DAB_ROW_KERNEL_AVX512 inline void blendSoftGroupAvx512(unsigned char* pixels, __m512 columnCos, __m512 columnSin,
                                                        __mmask16 lanes, __m512 rowSin, __m512 rowCos,
                                                        const Avx512Terms& t)
@@ -690,13 +697,15 @@ DAB_ROW_KERNEL_AVX512 inline void blendSoftGroupAvx512(unsigned char* pixels, __
     const __mmask16 inside = _mm512_mask_cmp_ps_mask(lanes, rr, t.one, _CMP_LE_OQ);
     if (SkipOutside && inside == 0)
         return;
-    const __mmask16 useInner = _mm512_mask_cmp_ps_mask(inside, rr, t.hardness, _CMP_LT_OQ);
     __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
-    // The inner curve's division only where a lane needs it.
-    if constexpr (ExactInverse)
-        p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
-    else if (useInner)
-        p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
+    if constexpr (MayBeInner) {
+        const __mmask16 useInner = _mm512_mask_cmp_ps_mask(inside, rr, t.hardness, _CMP_LT_OQ);
+        // The inner curve's division only where a lane needs it.
+        if constexpr (ExactInverse)
+            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
+        else if (useInner)
+            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
+    }
     const __m512i a8 = _mm512_maskz_cvttps_epi32(inside, _mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
     // a8 and e8 are 0 outside, where the blend leaves a pixel as it was.
     const __m512i px = _mm512_maskz_loadu_epi32(lanes, pixels);
@@ -774,18 +783,41 @@ DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float*
     const float* const rowCosTerms = box.rowCos;
     const long stride = box.stride;
     const int rows = box.rows;
-    unsigned char* line = box.pixels;
-    for (int r = 0; r < rows; ++r, line += stride) {
-        const __m512 rowSin = _mm512_set1_ps(rowSinTerms[r]);
-        const __m512 rowCos = _mm512_set1_ps(rowCosTerms[r]);
-        for (int g = 0; g < Groups; ++g) {
-            if constexpr (Hard)
-                blendHardGroupAvx512<Round>(line + 64 * g, columnCos[g], columnSin[g], lanes[g], rowSin, rowCos, t);
-            else
-                blendSoftGroupAvx512<Round, ExactInverse, FullTarget, false>(line + 64 * g, columnCos[g],
-                                                                             columnSin[g], lanes[g], rowSin, rowCos,
-                                                                             t);
+    auto drawRows = [&](int from, int to, auto mayBeInner) DAB_ROW_KERNEL_AVX512 {
+        unsigned char* line = box.pixels + stride * from;
+        for (int r = from; r < to; ++r, line += stride) {
+            const __m512 rowSin = _mm512_set1_ps(rowSinTerms[r]);
+            const __m512 rowCos = _mm512_set1_ps(rowCosTerms[r]);
+            for (int g = 0; g < Groups; ++g) {
+                if constexpr (Hard)
+                    blendHardGroupAvx512<Round>(line + 64 * g, columnCos[g], columnSin[g], lanes[g], rowSin, rowCos,
+                                                t);
+                else
+                    blendSoftGroupAvx512<Round, ExactInverse, FullTarget, false, decltype(mayBeInner)::value>(
+                        line + 64 * g, columnCos[g], columnSin[g], lanes[g], rowSin, rowCos, t);
+            }
         }
+    };
+    if constexpr (Hard) {
+        drawRows(0, rows, std::true_type());
+    } else {
+        // The rows at the top and bottom that lie farther from the centre
+        // than the hardness reaches need no inner curve: rr is at least
+        // dy² / r² along such a row, and the margin is far beyond the
+        // rounding of either side. Three runs of rows, so that no row asks.
+        const float innerReach2 = t.innerReach2;
+        auto beyondInner = [&](int r) {
+            const float sinTerm = rowSinTerms[r], cosTerm = rowCosTerms[r];
+            return (sinTerm * sinTerm + cosTerm * cosTerm) * t.inverseRadius2Scalar >= innerReach2;
+        };
+        int innerFirst = 0, innerEnd = rows;
+        while (innerFirst < innerEnd && beyondInner(innerFirst))
+            ++innerFirst;
+        while (innerEnd > innerFirst && beyondInner(innerEnd - 1))
+            --innerEnd;
+        drawRows(0, innerFirst, std::false_type());
+        drawRows(innerFirst, innerEnd, std::true_type());
+        drawRows(innerEnd, rows, std::false_type());
     }
 }
 
