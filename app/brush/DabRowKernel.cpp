@@ -824,8 +824,8 @@ DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float*
 // Inlined where the terms are set up: there the compiler sees that no pixel
 // store reaches them.
 template <bool Hard, bool Round, bool ExactInverse, bool FullTarget>
-DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) void renderBoxOfKindAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
-                                                 const Avx512Terms& t)
+DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) void
+renderBoxOfKindAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms, const Avx512Terms& t)
 {
     if (box.wholeRows) {
         switch ((box.columns + 15) / 16) {
@@ -851,8 +851,8 @@ DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) void renderBoxOfKind
 // The soft kinds: whether the inverse of the hardness is exact and whether
 // the erase amount is the opacity amount itself.
 template <bool Round>
-DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) void renderSoftBoxAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
-                                               const Avx512Terms& t)
+DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) void
+renderSoftBoxAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms, const Avx512Terms& t)
 {
     if (t.exactInverse) {
         if (t.fullTarget)
