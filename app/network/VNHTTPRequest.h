@@ -226,7 +226,7 @@ public:
     void setMaxInflatedBodySize(quint64 bytes) { m_maxInflatedBodySize = bytes; }
     // What one turn of the request's thread inflates at most: a body of any
     // ratio is inflated over many turns, so other requests keep moving.
-    static constexpr quint64 InflationStepBytes = quint64(4) << 20;
+    static constexpr quint64 InflationStepBytes = quint64(1) << 20;
     quint64 totalBytesRead() const { return m_totalBytesRead; }
     quint64 partialDownloadSize() const { return m_partialDownloadSize; }
     std::optional<VNError> error() const;
@@ -671,6 +671,9 @@ private:
     bool m_inflationStepPosted = false;
     // A body kept compressed, being inflated at the end in steps.
     std::shared_ptr<FinalInflation> m_finalInflation;
+    // The pieces of a body inflated in memory as it came, joined at the
+    // end: one growing buffer would be copied whole each time it grows.
+    QList<QByteArray> m_inflatedPieces;
 
     // Progress and throttling (_Progress).
     void updateUploadProgress();

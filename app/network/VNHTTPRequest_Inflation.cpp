@@ -12,6 +12,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 // A body kept compressed (in memory or in the temporary download file),
 // inflated at the end into memory or into the download destination.
 struct VNHTTPRequest::FinalInflation {
@@ -25,10 +27,41 @@ struct VNHTTPRequest::FinalInflation {
     bool readAny = false;
     bool sourceAtEnd = false;
     bool outputPending = false;
-    // The output.
+    // The output: a file, or pieces in memory joined at the end, a bounded
+    // amount per turn, into one buffer of the final size (growing one
+    // buffer would copy all of it again and again).
     QFile destination;
-    QByteArray output;
+    QList<QByteArray> pieces;
+    qsizetype total = 0;
+    bool assembling = false;
+    QByteArray assembled;
+    qsizetype nextPiece = 0;
+    qsizetype assembledAt = 0;
+    // The pieces are the body inflated as it came, which becomes the raw
+    // body; else they are the inflated form of the raw body.
+    bool intoRawBody = false;
     QString sourcePath, destinationPath;
+
+    // Copies pieces into the buffer; true once all are in.
+    bool assembleStep(quint64 budget)
+    {
+        if (!assembling) {
+            assembled = QByteArray(total, Qt::Uninitialized);
+            assembling = true;
+            nextPiece = 0;
+            assembledAt = 0;
+        }
+        quint64 copied = 0;
+        while (nextPiece < pieces.size() && copied < budget) {
+            QByteArray& piece = pieces[nextPiece];
+            std::memcpy(assembled.data() + assembledAt, piece.constData(), size_t(piece.size()));
+            assembledAt += piece.size();
+            copied += quint64(piece.size());
+            piece = QByteArray();
+            ++nextPiece;
+        }
+        return nextPiece >= pieces.size();
+    }
 
     std::optional<VNError> readFailure()
     {
@@ -91,7 +124,7 @@ std::optional<VNError> VNHTTPRequest::deliverInflatedPiece(const char* bytes, qs
     }
     if (m_downloadDestinationPath.isEmpty()) {
         // The decompressor's bound is the memory bound here.
-        m_rawResponseData.append(bytes, length);
+        m_inflatedPieces.append(QByteArray(bytes, length));
         return std::nullopt;
     }
     if (m_inflatedFileDownloadOutputStream && m_inflatedFileDownloadOutputStream->write(bytes, length) == length)
@@ -126,6 +159,7 @@ void VNHTTPRequest::dropPendingInflation()
     m_inflaterHoldsOutput = false;
     m_endWaitsForInflation = false;
     m_dataDecompressor.reset();
+    m_inflatedPieces.clear();
     if (auto job = std::exchange(m_finalInflation, nullptr)) {
         // What was inflated before the request stopped is no download.
         if (job->toFile) {
@@ -139,9 +173,22 @@ void VNHTTPRequest::dropPendingInflation()
 
 bool VNHTTPRequest::startFinalInflation(bool wroteDownloadFile)
 {
-    if (m_needsRedirect || m_authenticationNeeded != 0 || !isResponseCompressed() || !m_shouldWaitToInflateCompressedResponses)
+    if (m_needsRedirect || m_authenticationNeeded != 0 || !isResponseCompressed())
         return false;
     const bool toFile = !m_downloadDestinationPath.isEmpty();
+    if (!m_shouldWaitToInflateCompressedResponses) {
+        // Inflated as it came: what is left is to join the pieces.
+        if (toFile || m_inflatedPieces.isEmpty())
+            return false;
+        auto job = std::make_shared<FinalInflation>();
+        job->intoRawBody = true;
+        job->pieces = std::exchange(m_inflatedPieces, {});
+        for (const QByteArray& piece : std::as_const(job->pieces))
+            job->total += piece.size();
+        m_finalInflation = job;
+        postInflationStep();
+        return true;
+    }
     if (toFile && !wroteDownloadFile && m_partialDownloadSize == 0)
         return false;
     if (!toFile && (m_rawResponseData.isEmpty() || m_inflatedFromSize == m_rawResponseData.size()))
@@ -208,17 +255,30 @@ void VNHTTPRequest::runFinalInflationStep()
             finishStreamComplete(job->wroteDownloadFile, failure, true);
             return;
         }
+        if (job->intoRawBody) {
+            m_rawResponseData = std::move(job->assembled);
+            finishStreamComplete(false, std::nullopt, false);
+            return;
+        }
         m_inflatedFromSize = m_rawResponseData.size();
         m_inflationError = failure;
         if (failure)
             m_inflatedResponseData.reset();
         else
-            m_inflatedResponseData = std::move(job->output);
+            m_inflatedResponseData = std::move(job->assembled);
         finishStreamComplete(false, std::nullopt, false);
     };
+    if (job->assembling || job->intoRawBody) {
+        if (job->assembleStep(InflationStepBytes))
+            finish(std::nullopt);
+        else
+            postInflationStep();
+        return;
+    }
     const VNDataDecompressor::Sink sink = [&](const char* bytes, qsizetype length) -> std::optional<VNError> {
         if (!job->toFile) {
-            job->output.append(bytes, length);
+            job->pieces.append(QByteArray(bytes, length));
+            job->total += length;
             return std::nullopt;
         }
         if (job->destination.write(bytes, length) == length)
@@ -226,6 +286,17 @@ void VNHTTPRequest::runFinalInflationStep()
         return job->writeFailure();
     };
 
+    // Inflated whole: a file is complete; pieces in memory are joined next,
+    // from the next turn on.
+    const auto done = [&](std::optional<VNError> failure) {
+        if (failure || job->toFile) {
+            finish(failure);
+            return;
+        }
+        job->assembling = false;
+        job->assembleStep(0);
+        postInflationStep();
+    };
     quint64 budget = InflationStepBytes;
     while (budget > 0) {
         if (!job->outputPending && job->offset >= job->input.size() && !job->sourceAtEnd) {
@@ -252,7 +323,7 @@ void VNHTTPRequest::runFinalInflationStep()
                 finish(VNDataDecompressor::inflateErrorWithCode(Z_BUF_ERROR));
                 return;
             }
-            finish(std::nullopt);
+            done(std::nullopt);
             return;
         }
         VNDataDecompressor::Step step;
@@ -266,7 +337,7 @@ void VNHTTPRequest::runFinalInflationStep()
         budget -= std::min(budget, step.produced);
         if (step.ended) {
             // Anything after the end of the stream is ignored.
-            finish(std::nullopt);
+            done(std::nullopt);
             return;
         }
     }
