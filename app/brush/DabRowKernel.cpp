@@ -259,6 +259,8 @@ OffsetFunction offsetFunction(Path path)
 #if defined(DAB_ROW_KERNEL_X86)
     if (path == Path::Avx512 && available(Path::Avx512))
         return offsetTermsAvx512;
+    if (path == Path::Avx2 && available(Path::Avx2))
+        return offsetTermsAvx2;
 #else
     (void)path;
 #endif

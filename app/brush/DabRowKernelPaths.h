@@ -91,6 +91,7 @@ void renderInsideSse2(unsigned char* pixels, int n, const DabRowShape& s);
 void renderAvx2(const unsigned char* source, unsigned char* target, int n, const DabRowShape& s);
 void renderBoxAvx2(const DabBox& box, const DabRowShape& s);
 void renderInsideAvx2(unsigned char* pixels, int n, const DabRowShape& s);
+void offsetTermsAvx2(float* cosTerms, float* sinTerms, int first, int count, float centre, float cs, float sn);
 
 // Sixteen pixels at a time (DabRowKernel_Avx512.cpp); callers check available().
 void renderAvx512(const unsigned char* source, unsigned char* target, int n, const DabRowShape& s);
