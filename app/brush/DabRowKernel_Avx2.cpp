@@ -120,26 +120,24 @@ DAB_ROW_KERNEL_AVX2 inline __m256i blendSplit8(__m256i px, __m256i a8, __m256i e
     return _mm256_or_si256(evenQuotient, _mm256_and_si256(oddQuotientHigh, _mm256_set1_epi16(short(0xFF00))));
 }
 
-// Masked stores of eight pixels cost this processor family many times a
-// plain store, so a group of fewer than eight pixels is moved back (or on)
-// within the box to eight pixels there, and the lanes beyond the group are
-// written back as they were read. Only a box narrower than eight pixels
-// takes masked loads and stores.
-enum class GroupKind { Full, Shifted, Masked };
+// A group of eight pixels in a box, or fewer at the end of a run, which
+// take masked loads and stores. (Moving a short group back over pixels
+// already drawn, to keep plain stores, was tried: its load then waits for
+// the store before it, which costs more than the masked store.)
+enum class GroupKind { Full, Masked };
 
 struct GroupPlace
 {
-    int start;       // first column of the eight lanes
+    int start;       // first column of the lanes
     __m256i active;  // the lanes of the group (all for Full)
     GroupKind kind;
 };
 
-// Where the group of `count` pixels from column i of a box `columns` wide goes.
-DAB_ROW_KERNEL_AVX2 inline GroupPlace placeGroup(int i, int count, int columns, const Avx2Terms& t)
+// Where the group of `count` pixels from column i goes.
+DAB_ROW_KERNEL_AVX2 inline GroupPlace placeGroup(int i, int count, const Avx2Terms& t)
 {
     if (count >= 8)
         return {i, _mm256_set1_epi32(-1), GroupKind::Full};
-    (void)columns;
     return {i, firstLanes8(count, t), GroupKind::Masked};
 }
 
@@ -313,11 +311,10 @@ DAB_ROW_KERNEL_AVX2 inline void blendSoftGroupAvx2(unsigned char* pixels, __m256
 // One row's span of a box, group by group from the column terms in memory.
 template <bool Hard, bool Round, bool ExactInverse, bool FullTarget>
 DAB_ROW_KERNEL_AVX2 inline void blendSpanAvx2(unsigned char* line, const float* cosTerms, const float* sinTerms,
-                                              int from, int last, int columns, __m256 rowSin, __m256 rowCos,
-                                              const Avx2Terms& t)
+                                              int from, int last, __m256 rowSin, __m256 rowCos, const Avx2Terms& t)
 {
     for (int i = from; i <= last; i += 8) {
-        const GroupPlace place = placeGroup(i, last + 1 - i, columns, t);
+        const GroupPlace place = placeGroup(i, last + 1 - i, t);
         const __m256 columnCos = loadTerms(cosTerms + place.start, place.kind, place.active);
         const __m256 columnSin = loadTerms(sinTerms + place.start, place.kind, place.active);
         unsigned char* pixels = line + 4 * place.start;
@@ -344,7 +341,7 @@ DAB_ROW_KERNEL_AVX2 void renderBoxRowsAvx2(const DabBox& box, const float* cosTe
         int from = span.first;
         if (Hard && span.insideLast - span.insideFirst + 1 >= kLongInside) {
             blendSpanAvx2<Hard, Round, ExactInverse, FullTarget>(line, cosTerms, sinTerms, span.first,
-                                                                 span.insideFirst - 1, b.columns, rowSin, rowCos, t);
+                                                                 span.insideFirst - 1, rowSin, rowCos, t);
             int i = span.insideFirst;
             for (; i + 8 <= span.insideLast + 1; i += 8) {
                 __m256i* pixels = reinterpret_cast<__m256i*>(line + 4 * i);
@@ -353,8 +350,8 @@ DAB_ROW_KERNEL_AVX2 void renderBoxRowsAvx2(const DabBox& box, const float* cosTe
             }
             from = i;
         }
-        blendSpanAvx2<Hard, Round, ExactInverse, FullTarget>(line, cosTerms, sinTerms, from, span.last, b.columns,
-                                                             rowSin, rowCos, t);
+        blendSpanAvx2<Hard, Round, ExactInverse, FullTarget>(line, cosTerms, sinTerms, from, span.last, rowSin,
+                                                             rowCos, t);
     }
 }
 
@@ -366,7 +363,7 @@ DAB_ROW_KERNEL_AVX2 void renderWholeRowsAvx2(const DabBox& box, const float* cos
                                              const Avx2Terms& __restrict t)
 {
     __m256 columnCos[Groups], columnSin[Groups];
-    const GroupPlace last = placeGroup(8 * (Groups - 1), box.columns - 8 * (Groups - 1), box.columns, t);
+    const GroupPlace last = placeGroup(8 * (Groups - 1), box.columns - 8 * (Groups - 1), t);
     for (int g = 0; g < Groups - 1; ++g) {
         columnCos[g] = _mm256_loadu_ps(cosTerms + 8 * g);
         columnSin[g] = _mm256_loadu_ps(sinTerms + 8 * g);
