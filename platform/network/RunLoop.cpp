@@ -311,8 +311,12 @@ RunLoop::RunResult RunLoop::runMode(const QString& name, Clock::duration timeout
                 nextTimer = t->m_fireDate;
         }
         timers.clear();
-        if (handledAny && returnAfterSourceHandled)
-            return RunResult::HandledSource;
+        // Work or a timer handled, and the caller asked to return: the
+        // descriptors that are ready now are still handled, without waiting.
+        // Otherwise work that keeps asking for more work (a long job done in
+        // steps) would hold every descriptor of the loop off for as long as
+        // it runs.
+        const bool lastLook = handledAny && returnAfterSourceHandled;
         if (!hasSources && !handledAny)
             return RunResult::Finished;
 
@@ -321,7 +325,9 @@ RunLoop::RunResult RunLoop::runMode(const QString& name, Clock::duration timeout
             waitUntil = *nextTimer;
         const auto now2 = Clock::now();
         int waitMs = 0;
-        if (waitUntil == Clock::time_point::max())
+        if (lastLook)
+            waitMs = 0;
+        else if (waitUntil == Clock::time_point::max())
             waitMs = -1;
         else if (waitUntil > now2)
             waitMs = int(std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(waitUntil - now2).count(), 1 << 30));
@@ -366,9 +372,11 @@ RunLoop::RunResult RunLoop::runMode(const QString& name, Clock::duration timeout
             handledAny = true;
             // The wake descriptor or another source may be ready too; with
             // one source handled the caller asked to return.
-            if (returnAfterSourceHandled)
+            if (returnAfterSourceHandled && !lastLook)
                 return RunResult::HandledSource;
         }
+        if (lastLook)
+            return RunResult::HandledSource;
         if (Clock::now() >= deadline)
             return handledAny && returnAfterSourceHandled ? RunResult::HandledSource : RunResult::TimedOut;
     }

@@ -138,11 +138,13 @@ TEST_F(Inflation, AHostileBodyStaysInItsBoundsWhicheverWayItIsInflated)
         quick->startAsynchronous();
         ASSERT_TRUE(waitUntil([&] { return quickDelegate->ended() && slowDelegate->ended(); }, std::chrono::minutes(5)));
 
-        // How long the unrelated request took beside it, for the record:
-        // on a loaded machine it still waits for the inflation to end.
-        if (quickDelegate->count(QStringLiteral("finished")) > 0)
-            RecordProperty(std::string("unrelated request, ms, ") + way.name,
-                int(std::chrono::duration_cast<std::chrono::milliseconds>(quickDelegate->finishedAt - started).count()));
+        // The unrelated request did not wait for the inflation: it ended
+        // while the hostile body, hundreds of steps long, was still at work.
+        ASSERT_EQ(quickDelegate->count(QStringLiteral("finished")), 1);
+        EXPECT_LT(quickDelegate->finishedAt.time_since_epoch().count(), slowDelegate->failedAt.time_since_epoch().count())
+            << "the unrelated request waited for the inflation to end";
+        RecordProperty(std::string("unrelated request, ms, ") + way.name,
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(quickDelegate->finishedAt - started).count()));
 
         // The hostile one failed at its bound, with the compression error.
         ASSERT_TRUE(slow->error());
