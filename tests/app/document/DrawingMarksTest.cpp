@@ -77,6 +77,17 @@ TEST(DrawingMarks, EveryGestureAndCommandMarksAllItChanges)
              f.gesture({{70, 70}, {530, 350}});
              f.gesture({{5, 495}});
          }},
+        {"invert selection", "rectangle selection",
+         [](RasterToolFixture& f) {
+             // Within one event, so that one undo takes all of it back.
+             f.press({40, 30});
+             f.dragTo({300, 210});
+             f.release({300, 210});
+             f.document->selectInvert();
+             f.document->selectInvert(); // the first selection floats again
+             f.document->selectInvert();
+             f.tool()->tieUpLooseEnds();
+         }},
         {"brushes", "Brushes", [](RasterToolFixture& f) { f.mouseDrag({{20, 20}, {180, 160}, {460, 320}, {680, 490}}); }},
         {"flip horizontal", nullptr, [](RasterToolFixture& f) { f.document->flipHorizontal(); }},
         {"flip vertical", nullptr, [](RasterToolFixture& f) { f.document->flipVertical(); }},
