@@ -4,6 +4,7 @@
 // unmarked and no write around the marks, and still undoes to the byte.
 #include "tools/RasterToolFixture.h"
 
+#include "KZSelectionTool.h"
 #include "SWAirbrushTool.h"
 #include "SWBombTool.h"
 #include "SWUndoRecorder.h"
@@ -86,6 +87,8 @@ TEST(DrawingMarks, EveryGestureAndCommandMarksAllItChanges)
              f.document->selectInvert();
              f.document->selectInvert(); // the first selection floats again
              f.document->selectInvert();
+             // Moved before it is put down, so that the picture changes.
+             f.tool<KZSelectionTool>()->setPosition(QPointF(360, 260));
              f.tool()->tieUpLooseEnds();
          }},
         {"brushes", "Brushes", [](RasterToolFixture& f) { f.mouseDrag({{20, 20}, {180, 160}, {460, 320}, {680, 490}}); }},
