@@ -219,8 +219,9 @@ TEST(RasterToolsE2E, PencilAndEraserClicksPaintTheClickedPixelPure)
         p.h.key(QStringLiteral("Return"));
     };
     p.chooseTool(QStringLiteral("Brush"));
-    p.click({50, 50}); // the width a new user has: 1
-    setSize(2);
+    setSize(1);
+    p.click({50, 50});
+    setSize(2); // the width a new user has
     p.click({80, 50});
     // Black ground for the eraser, then its clicks with the white back colour.
     setSize(12);
