@@ -80,7 +80,7 @@ void pencilEvent(benchmark::State& state)
             QPainter painter(&buffer);
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillPath(SWDrawingSupport::roundStrokeOutline(brush.path(), double(width), Qt::BevelJoin),
+            painter.fillPath(SWDrawingSupport::freehandOutline(brush.path(), double(width), Qt::RoundJoin),
                              QColor(20, 40, 200, 180));
         }
     }

@@ -55,6 +55,18 @@ float usableDue(float due)
 
 enum class Painted { Unknown, Yes, No };
 
+// The pixels of the box a dab or a sample of this radius visits.
+double boxWork(float radius)
+{
+    const double side = 2.0 * double(radius) + 3.0;
+    return side * side;
+}
+
+bool smudges(float smudgeLength, float smudge, const Mapping& smudgeMapping)
+{
+    return smudgeLength < 1.0f && (smudge != 0.0f || smudgeMapping.inputs_used() > 0);
+}
+
 } // namespace
 
 Brush::Brush()
@@ -301,11 +313,25 @@ void Brush::sanitizeStates()
     }
 }
 
-int Brush::dabLimitForEvent() const
+double Brush::expectedDabWork() const
 {
-    const double side = 2.0 * double(m_states[St::actual_radius]) + 3.0;
-    const double byArea = kDabPixelBudget / (side * side);
-    return int(std::clamp(byArea, double(kMinDabsPerEvent), double(kMaxDabsPerEvent)));
+    const float radius = m_states[St::actual_radius];
+    double work = boxWork(radius);
+    if (smudges(value(S::smudge_length), value(S::smudge), m_mappings[S::smudge]))
+        work += boxWork(clampf(std::exp(value(S::smudge_radius_log)) * radius, 0.2f, 800.0f));
+    return work;
+}
+
+double Brush::dabsAllowed(int dabsDone) const
+{
+    // The dabs so far tell what a dab costs where the state alone cannot
+    // (a random radius, or a curve that changes the radius along the way).
+    double perDab = expectedDabWork();
+    if (dabsDone > 0)
+        perDab = std::max(perDab, m_eventWork / dabsDone);
+    const double affordable = std::max(0.0, kDabPixelBudget - m_eventWork) / perDab;
+    const double total = std::clamp(double(dabsDone) + affordable, double(kMinDabsPerEvent), double(kMaxDabsPerEvent));
+    return std::max(0.0, total - double(dabsDone));
 }
 
 bool Brush::draw_one_dab(Surface* surface)
@@ -381,14 +407,14 @@ bool Brush::draw_one_dab(Surface* surface)
         rgb_to_hsv(colorH, colorS, colorV);
     }
 
-    if (value(S::smudge_length) < 1.0f
-        && (value(S::smudge) != 0.0f || m_mappings[S::smudge].inputs_used() > 0)) {
+    if (smudges(value(S::smudge_length), value(S::smudge), m_mappings[S::smudge])) {
         float fac = value(S::smudge_length);
         if (fac < 0.0f)
             fac = 0.0f;
         const float smudgeRadius = clampf(std::exp(value(S::smudge_radius_log)) * radius, 0.2f, 800.0f);
         float r, g, b, a;
         surface->sample_color(std::trunc(x + 0.5f), std::trunc(y + 0.5f), smudgeRadius, r, g, b, a);
+        m_eventWork += boxWork(smudgeRadius);
         st[St::smudge_alpha] = clampf(fac * st[St::smudge_alpha] + (1.0f - fac) * a, 0.0f, 1.0f);
         st[St::smudge_red] = fac * st[St::smudge_red] + (1.0f - fac) * r * a;
         st[St::smudge_green] = fac * st[St::smudge_green] + (1.0f - fac) * g * a;
@@ -416,6 +442,7 @@ bool Brush::draw_one_dab(Surface* surface)
 
     hsv_to_rgb(colorH, colorS, colorV);
 
+    m_eventWork += boxWork(radius);
     return surface->render_dab(x, y, radius, colorH, colorS, colorV, opaque, value(S::hardness),
                                eraserTargetAlpha, st[St::dab_ratio], st[St::dab_angle]);
 }
@@ -491,19 +518,24 @@ bool Brush::stroke_segment(Surface* surface, float x, float y, float pressure, f
         return true;
     }
 
-    // When extreme values make more dabs due than one event may paint, the
-    // allowed number is spread evenly over the whole way.
-    const int dabLimit = dabLimitForEvent();
-    dabsTodo = usableDue(dabsTodo);
+    // Dabs due are counted in the way's own dabs; scale (at most 1) thins
+    // them out when the event cannot afford them all. It is worked out again
+    // before every dab, as the radius and what a dab costs can change along
+    // the way, and only ever gets smaller: the dabs the event can still
+    // afford are spread over the rest of the way.
+    m_eventWork = 0.0;
+    float due = usableDue(dabsTodo);
     float scale = 1.0f;
-    if (dabsMoved + dabsTodo > float(dabLimit))
-        scale = float(dabLimit) / (dabsMoved + dabsTodo);
-    dabsTodo *= scale;
-
     Painted painted = Painted::Unknown;
     double timeLeft = dtime;
     int dabs = 0;
-    while (dabsMoved + dabsTodo >= 1.0f && dabs < dabLimit) {
+    for (;;) {
+        const double allowed = dabsAllowed(dabs);
+        if (due > 0.0f && double(dabsMoved) + double(due) * scale >= allowed + 1.0)
+            scale = std::min(scale, float(std::max(0.0, allowed + 0.5 - double(dabsMoved)) / double(due)));
+        dabsTodo = due * scale;
+        if (!(dabsMoved + dabsTodo >= 1.0f) || dabs >= kMaxDabsPerEvent)
+            break;
         float frac;
         if (dabsMoved > 0.0f) {
             frac = (1.0f - dabsMoved) / dabsTodo;
@@ -521,7 +553,7 @@ bool Brush::stroke_segment(Surface* surface, float x, float y, float pressure, f
             painted = Painted::No;
         // The float step can round above what is left; time never runs backwards here.
         timeLeft = std::max(0.0, timeLeft - double(stepDt));
-        dabsTodo = usableDue(count_dabs_between(x, y, pressure, float(timeLeft))) * scale;
+        due = usableDue(count_dabs_between(x, y, pressure, float(timeLeft)));
         ++dabs;
     }
 
@@ -531,7 +563,8 @@ bool Brush::stroke_segment(Surface* surface, float x, float y, float pressure, f
                         float(timeLeft));
 
     float fraction = dabsMoved + dabsTodo;
-    // Cut short by the limit, or not a number: whatever was still due is dropped.
+    // Not a number (or, should rounding ever leave a whole dab, the way's
+    // end is reached anyway): the count starts afresh.
     if (!std::isfinite(fraction) || fraction >= 1.0f)
         fraction = 0.0f;
     st[St::dab_fraction] = fraction;

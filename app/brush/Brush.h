@@ -20,12 +20,15 @@ public:
     static constexpr int kInputCount = BrushInputIndex::count;
     static constexpr int kStateCount = BrushStateIndex::count;
 
-    // At most this many dabs are painted for one event, fewer for big dabs
-    // (see kDabPixelBudget); when more are due they are spread evenly over
-    // the way instead, so that extreme brush values cannot stall painting.
-    static constexpr int kMaxDabsPerEvent = 1024;
+    // The work of one event is bounded: at most kMaxDabsPerEvent dabs, and
+    // the pixels its dabs paint and sample (their boxes, taken with the
+    // radius each dab really has) about kDabPixelBudget. When more is due,
+    // the dabs the event can afford are spread evenly over the rest of the
+    // way, so the stroke runs on to the pointer with its dabs further apart
+    // and no part of the way is left unpainted. An event may always paint
+    // kMinDabsPerEvent dabs, however big they are.
+    static constexpr int kMaxDabsPerEvent = 8192;
     static constexpr int kMinDabsPerEvent = 16;
-    // Pixels that the dab boxes of one event may cover, roughly.
     static constexpr double kDabPixelBudget = 64.0 * 1024.0 * 1024.0;
 
     Brush();
@@ -80,11 +83,17 @@ private:
     float value(int setting) const { return m_settingValues[size_t(setting)]; }
     float base(int setting) const { return m_mappings[size_t(setting)].base_value(); }
     void sanitizeStates();
-    int dabLimitForEvent() const;
+    // The pixels the next dab will paint and sample, from the state as it
+    // stands (its radius, and the smudge radius when the brush smudges).
+    double expectedDabWork() const;
+    // How many more dabs this event may paint after `dabsDone`.
+    double dabsAllowed(int dabsDone) const;
 
     bool m_debugFlag = false;
     double m_paintingTime = 0.0;
     double m_idleTime = 0.0;
+    // The pixels the dabs of the current event painted and sampled.
+    double m_eventWork = 0.0;
     std::array<float, kStateCount> m_states {};
     BrushRandom m_random;
     std::array<Mapping, kSettingCount> m_mappings;

@@ -222,10 +222,14 @@ void KZSelectionTool::selectInvert()
         const std::shared_ptr<KZGraphicElement> inverse = old ? old : inverseOf(current);
         if (inverse) {
             takeUndoStep();
-            const QImage selection = inverse->bitmapRepresentation();
-            const QPointF origin = bitmapOrigin(*inverse);
-            auto write = store->writeMainImage(QRectF(origin, QSizeF(selection.size())).adjusted(-1, -1, 1, 1));
-            SWImageTools::subtractSelection(write.image(), selection, origin, context()->backColor());
+            {
+                // The write ends here: the step that lifting takes next
+                // must find it complete.
+                const QImage selection = inverse->bitmapRepresentation();
+                const QPointF origin = bitmapOrigin(*inverse);
+                auto write = store->writeMainImage(QRectF(origin, QSizeF(selection.size())).adjusted(-1, -1, 1, 1));
+                SWImageTools::subtractSelection(write.image(), selection, origin, context()->backColor());
+            }
             didCreatedGraphic(inverse);
         }
     }

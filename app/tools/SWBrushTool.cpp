@@ -4,6 +4,7 @@
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
+#include "SWPaintView.h"
 #include "SWToolCursor.h"
 
 #include <QPainter>
@@ -29,8 +30,7 @@ QPainterPath SWBrushTool::pathFromPoint(const QPointF& a, const QPointF& b)
         m_pathWidth = lineWidth();
         m_hasPath = true;
     }
-    const QPointF offset(SWDrawingSupport::strokeOffset(m_pathWidth), SWDrawingSupport::strokeOffset(m_pathWidth));
-    const QLineF segment(a + offset, b + offset);
+    const QLineF segment(SWDrawingSupport::pixelCentre(a), SWDrawingSupport::pixelCentre(b));
     SWDrawingSupport::appendStrokeSegment(m_path, segment, m_segments.empty());
     m_segments.push_back(segment);
     return m_path;
@@ -69,15 +69,19 @@ void SWBrushTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataSo
     endStroke();
 }
 
-void SWBrushTool::tieUpLooseEnds()
+bool SWBrushTool::activate()
 {
     endStroke();
-    SWTool::tieUpLooseEnds();
+    return SWTool::activate();
 }
 
 QRectF SWBrushTool::draw()
 {
     if (!m_hasPath || !m_bufferImage || m_segments.empty())
+        return {};
+    // After Escape no release comes: the stroke is over without a trace.
+    const SWPaintView* view = document() ? document()->paintView() : nullptr;
+    if (view && !view->isPayingAttention())
         return {};
     // The colour and the width the stroke had.
     m_drawnSegments = 0;
@@ -145,7 +149,7 @@ void SWBrushTool::drawSegments(QImage& buffer, const QColor& color, bool antiali
     }
     if (part.isEmpty())
         return;
-    const QPainterPath outline = SWDrawingSupport::freehandOutline(part, m_pathWidth);
+    const QPainterPath outline = SWDrawingSupport::freehandOutline(part, m_pathWidth, Qt::RoundJoin);
     {
         QPainter painter(&buffer);
         painter.setRenderHint(QPainter::Antialiasing, antialiased);
@@ -153,6 +157,9 @@ void SWBrushTool::drawSegments(QImage& buffer, const QColor& color, bool antiali
         if (!everything)
             painter.setClipRect(clip);
         painter.fillPath(outline, color);
+        for (const QRect& pixel :
+             SWDrawingSupport::endPixels(m_segments.front().p1(), m_segments.back().p2(), m_pathWidth))
+            painter.fillRect(pixel, color);
     }
     m_drawn.add(buffer, everything ? drawn : drawn.intersected(QRectF(clip)));
 }

@@ -10,12 +10,17 @@
 #include <optional>
 #include <vector>
 
-// The pencil ("Brush"): a free-hand stroke, one polyline through the mouse
-// positions with round caps and joins. While the mouse is down the whole
-// stroke shows in the buffer image, drawn as one shape, so overlapping parts
-// of a translucent colour do not darken each other and the joins between
-// mouse moves show no beads; the mouse-up composites it into the picture as
-// one undo step.
+// The pencil ("Brush"): a free-hand stroke through the centres of the pixels
+// under the mouse positions, each move a round-capped segment (drawn as one
+// polyline with round joins, which covers exactly what the segments cover
+// together). While the mouse is down the whole stroke shows in the buffer
+// image, drawn as one shape, so overlapping parts of a translucent colour do
+// not darken each other and the joins between mouse moves show no beads;
+// the mouse-up composites it into the picture as one undo step.
+//
+// Tying up loose ends leaves a stroke in progress alone: an undo, a save or
+// another command in mid-drag works on the picture without it, and the
+// release still commits all of it.
 //
 // Every event adds one segment. The buffer then differs from the previous
 // event's only near the new segment, so only that area is cleared and drawn
@@ -29,16 +34,17 @@ public:
                             QMouseEvent* event) override;
     QCursor cursor() override;
     QString description() const override { return QStringLiteral("Brush"); }
-    // Appends the segment from a to b (both moved onto the pixel grid for
-    // the width) to the stroke, which keeps the line width it was started
-    // with.
+    // Appends the segment from a to b (both moved to their pixels' centres)
+    // to the stroke, which keeps the line width it was started with.
     QPainterPath pathFromPoint(const QPointF& from, const QPointF& to) override;
 
-    // A stroke cut short (Escape, or a command in mid-drag) is dropped: it
-    // never reached the picture and must not come back.
-    void tieUpLooseEnds() override;
+    // A stroke left without its release (the tool was switched away in
+    // mid-drag) is dropped when the tool comes back: it never reached the
+    // picture and must not come back with it.
+    bool activate() override;
     // Draws the stroke in progress again (after the document cleared the
-    // buffer), so that the release still commits all of it.
+    // buffer), so that the release still commits all of it. A stroke that
+    // Escape cut short is not drawn again.
     QRectF draw() override;
 
     // The line width the current stroke was started with.

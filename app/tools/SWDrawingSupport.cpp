@@ -79,22 +79,9 @@ void SWDrawingSupport::lineToLeavingDot(QPainterPath& path, const QPointF& point
         path.lineTo(point);
 }
 
-QPainterPath SWDrawingSupport::roundStrokeOutline(const QPainterPath& path, double width, Qt::PenJoinStyle join)
+QPointF SWDrawingSupport::pixelCentre(const QPointF& pixelCorner)
 {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(join);
-    QPainterPath outline = stroker.createStroke(path);
-    outline.setFillRule(Qt::WindingFill);
-    return outline;
-}
-
-double SWDrawingSupport::strokeOffset(double width)
-{
-    if (!std::isfinite(width))
-        return 0.5;
-    return std::llround(std::clamp(width, 0.0, 1e9)) % 2 == 0 ? 0.0 : 0.5;
+    return pixelCorner + QPointF(0.5, 0.5);
 }
 
 void SWDrawingSupport::appendStrokeSegment(QPainterPath& path, const QLineF& segment, bool startsRun)
@@ -117,7 +104,24 @@ void SWDrawingSupport::appendStrokeSegment(QPainterPath& path, const QLineF& seg
         path.lineTo(segment.p2());
 }
 
-QPainterPath SWDrawingSupport::freehandOutline(const QPainterPath& path, double width)
+QPainterPath SWDrawingSupport::freehandOutline(const QPainterPath& path, double width, Qt::PenJoinStyle join)
 {
-    return roundStrokeOutline(path, width, Qt::RoundJoin);
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(join);
+    QPainterPath outline = stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
+}
+
+std::vector<QRect> SWDrawingSupport::endPixels(const QPointF& first, const QPointF& last, double width)
+{
+    // A disc of this diameter around a pixel centre covers the whole pixel.
+    if (!(width < std::numbers::sqrt2))
+        return {};
+    const auto pixel = [](const QPointF& p) { return QRect(int(std::floor(p.x())), int(std::floor(p.y())), 1, 1); };
+    if (pixel(first) == pixel(last))
+        return {pixel(first)};
+    return {pixel(first), pixel(last)};
 }

@@ -4,12 +4,14 @@
 #include <QLineF>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 
 #include <cstdint>
+#include <vector>
 
 // Small rules the raster tools share: which colour a gesture paints with,
-// whether drawing is anti-aliased, how Shift constrains a drag, and strokes
-// with round caps.
+// whether drawing is anti-aliased, how Shift constrains a drag, and
+// free-hand strokes with round caps.
 class SWDrawingSupport {
 public:
     SWDrawingSupport() = delete;
@@ -44,23 +46,26 @@ public:
     // of the line width, as a click without a drag should, where Qt would
     // drop the line and draw nothing.
     static void lineToLeavingDot(QPainterPath& path, const QPointF& point);
-    // The area a stroke with round caps covers, as a path to fill once
-    // (non-zero winding).
-    static QPainterPath roundStrokeOutline(const QPainterPath& path, double width, Qt::PenJoinStyle join);
-
     // Free-hand strokes (pencil, eraser) are one outline drawn once: where
     // two mouse moves join there is neither a second layer of anti-aliased
     // rim nor a gap, so the stroke has the same coverage all along.
     //
-    // Where a stroke runs on the pixel grid: through pixel centres for an
-    // odd width, along pixel edges for an even one, so that a straight
-    // stroke at whole-pixel positions covers whole rows or columns.
-    static double strokeOffset(double width);
+    // They run through the centres of the pixels under the pointer, at
+    // every width, so a click paints the pixel it was made on.
+    static QPointF pixelCentre(const QPointF& pixelCorner);
     // Adds one mouse move to a polyline: a run starts with a move to the
     // segment's start (a click leaves a dot); within a run, a move that goes
     // nowhere adds nothing.
     static void appendStrokeSegment(QPainterPath& path, const QLineF& segment, bool startsRun);
-    // The area a free-hand stroke covers: round caps, round joins (the look
-    // of round-capped pieces, without their overlaps).
-    static QPainterPath freehandOutline(const QPainterPath& path, double width);
+    // The area a free-hand stroke covers: round caps and the given join.
+    // The pencil takes round joins, which cover exactly what its separate
+    // round-capped segments cover together; the eraser's one polyline takes
+    // bevel joins.
+    static QPainterPath freehandOutline(const QPainterPath& path, double width, Qt::PenJoinStyle join);
+    // The pixels a free-hand stroke from `first` to `last` (pixel centres)
+    // paints whole beyond its outline. A round cap narrower than a pixel's
+    // diagonal leaves the pixel under it partly covered, so a click with a
+    // 1-pixel pencil would leave grey: the pixels under both ends are
+    // painted outright. None for wider strokes, whose caps cover them.
+    static std::vector<QRect> endPixels(const QPointF& first, const QPointF& last, double width);
 };

@@ -62,7 +62,9 @@ QRect SWEraserTool::drawStroke(QImage& bitmap, const QRectF& area, bool everythi
     if (m_before.size() == bitmap.size())
         painter.drawImage(clip.topLeft(), m_before, clip);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    painter.fillPath(SWDrawingSupport::freehandOutline(part, m_width), color);
+    painter.fillPath(SWDrawingSupport::freehandOutline(part, m_width, Qt::BevelJoin), color);
+    for (const QRect& pixel : SWDrawingSupport::endPixels(m_segments.front().p1(), m_segments.back().p2(), m_width))
+        painter.fillRect(pixel, color);
     m_drawnColor = color;
     m_drawnAntialiased = antialiased;
     return clip;
@@ -91,7 +93,6 @@ void SWEraserTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataS
     // known to stay clear.
     if (dataSource)
         m_bufferRecord.clear(dataSource->bufferImage());
-    const QPointF offset(SWDrawingSupport::strokeOffset(m_width), SWDrawingSupport::strokeOffset(m_width));
     switch (phase) {
     case MouseDown: {
         if (document())
@@ -100,8 +101,7 @@ void SWEraserTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataS
         m_width = lineWidth();
         m_before = main ? main->copy() : QImage();
         m_drawnColor = QColor();
-        const QPointF o(SWDrawingSupport::strokeOffset(m_width), SWDrawingSupport::strokeOffset(m_width));
-        const QLineF dot(q + o, q + o);
+        const QLineF dot(SWDrawingSupport::pixelCentre(q), SWDrawingSupport::pixelCentre(q));
         SWDrawingSupport::appendStrokeSegment(m_path, dot, true);
         m_segments.push_back(dot);
         m_savedPoint = q;
@@ -113,7 +113,7 @@ void SWEraserTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataS
     case MouseDragged: {
         if (m_segments.empty())
             break;
-        const QLineF segment(m_segments.back().p2(), q + offset);
+        const QLineF segment(m_segments.back().p2(), SWDrawingSupport::pixelCentre(q));
         SWDrawingSupport::appendStrokeSegment(m_path, segment, false);
         m_segments.push_back(segment);
         if (main)

@@ -15,8 +15,9 @@
 // pixels, so a transparent back colour erases to transparency. Its undo step
 // is taken at the press, before the first pixel changes.
 //
-// The stroke is one polyline through the mouse positions, and every pixel it
-// touches is drawn once over the picture as it was at the press: drawing the
+// The stroke is one polyline through the centres of the pixels under the
+// mouse positions, with round caps and bevel joins. Every pixel it touches
+// is drawn once over the picture as it was at the press: drawing the
 // whole stroke again over its own anti-aliased rim at every event would make
 // the rim, and the joins between moves, darker the longer the drag goes on.
 class SWEraserTool : public SWTool {

@@ -204,6 +204,90 @@ TEST(RasterToolsE2E, PencilAndFillOnTheRealProgram)
     EXPECT_FALSE(p.h.stderrHasSanitizerReport()) << p.h.standardError().toStdString();
 }
 
+// With the settings a new user has, a click with the pencil paints the
+// pixel it was made on pure black, and a click with the eraser pure back
+// colour, at the smallest widths too.
+TEST(RasterToolsE2E, PencilAndEraserClicksPaintTheClickedPixelPure)
+{
+    Program p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    ASSERT_EQ(p.canvas.size(), QSize(400, 300));
+    const auto setSize = [&](int width) {
+        ASSERT_TRUE(p.h.clickControl(QStringLiteral("Size"), p.window));
+        p.h.key(QStringLiteral("ctrl+a"));
+        p.h.type(QString::number(width));
+        p.h.key(QStringLiteral("Return"));
+    };
+    p.chooseTool(QStringLiteral("Brush"));
+    setSize(1);
+    p.click({50, 50});
+    setSize(2); // the width a new user has
+    p.click({80, 50});
+    // Black ground for the eraser, then its clicks with the white back colour.
+    setSize(12);
+    p.drag({{20, 150}, {200, 150}});
+    p.chooseTool(QStringLiteral("Eraser"));
+    setSize(1);
+    p.click({60, 150});
+    setSize(2);
+    p.click({100, 150});
+    const Picture shot = p.save(QStringLiteral("clicks"));
+    ASSERT_TRUE(shot.valid()) << p.h.standardError().toStdString();
+    EXPECT_EQ(shot.at(50, 50), kBlack);
+    EXPECT_EQ(shot.at(80, 50), kBlack);
+    EXPECT_EQ(shot.at(60, 150), kWhite);
+    EXPECT_EQ(shot.at(100, 150), kWhite);
+    // Width 1 is that one pixel: its neighbours keep their colour.
+    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+        EXPECT_EQ(shot.at(50 + d.x(), 50 + d.y()), kWhite);
+        EXPECT_EQ(shot.at(60 + d.x(), 150 + d.y()), kBlack);
+    }
+    p.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(p.h.waitForExit(), 0);
+    EXPECT_FALSE(p.h.stderrHasSanitizerReport()) << p.h.standardError().toStdString();
+}
+
+// Ctrl+Z with the button still held in the middle of a pencil stroke undoes
+// the step before it; the stroke goes on, and its release commits all of
+// it, drawn before and after the key.
+TEST(RasterToolsE2E, UndoInMidStrokeKeepsTheStrokeWhole)
+{
+    Program p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    ASSERT_EQ(p.canvas.size(), QSize(400, 300));
+    p.chooseTool(QStringLiteral("Brush"));
+    p.drag({{20, 40}, {300, 40}});
+    const auto moveTo = [&](QPoint canvasPoint) {
+        p.h.mouseMove(p.onScreen(canvasPoint).x(), p.onScreen(canvasPoint).y());
+    };
+    moveTo({20, 100});
+    p.h.mouseDown(1);
+    for (int x = 40; x <= 160; x += 20)
+        moveTo({x, 100});
+    p.key(QStringLiteral("ctrl+z"));
+    for (int x = 180; x <= 300; x += 20)
+        moveTo({x, 100});
+    p.h.mouseUp(1);
+    const Picture drawn = p.save(QStringLiteral("midstroke"));
+    ASSERT_TRUE(drawn.valid()) << p.h.standardError().toStdString();
+    for (int x = 20; x <= 300; x += 5) {
+        EXPECT_EQ(drawn.at(x, 100), kBlack) << "the stroke at x " << x;
+        EXPECT_EQ(drawn.at(x, 40), kWhite) << "the undone stroke at x " << x;
+    }
+    // The stroke is one step: undoing it leaves the blank picture.
+    p.key(QStringLiteral("ctrl+z"));
+    const Picture undone = p.save(QStringLiteral("midstroke-undone"));
+    ASSERT_TRUE(undone.valid());
+    int notWhite = 0;
+    for (int y = 0; y < undone.height; ++y)
+        for (int x = 0; x < undone.width; ++x)
+            notWhite += undone.at(x, y) != kWhite;
+    EXPECT_EQ(notWhite, 0);
+    p.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(p.h.waitForExit(), 0);
+    EXPECT_FALSE(p.h.stderrHasSanitizerReport()) << p.h.standardError().toStdString();
+}
+
 // The timed tools stop with their document: a window closed while the
 // airbrush sprays and while a bomb explodes. (The floating pixel-grid
 // selection's border timer is checked below the window.)

@@ -4,6 +4,7 @@
 // unmarked and no write around the marks, and still undoes to the byte.
 #include "tools/RasterToolFixture.h"
 
+#include "KZSelectionTool.h"
 #include "SWAirbrushTool.h"
 #include "SWBombTool.h"
 #include "SWUndoRecorder.h"
@@ -76,6 +77,19 @@ TEST(DrawingMarks, EveryGestureAndCommandMarksAllItChanges)
              f.gesture({{20, 20}, {140, 30}, {120, 120}, {30, 110}, {20, 20}});
              f.gesture({{70, 70}, {530, 350}});
              f.gesture({{5, 495}});
+         }},
+        {"invert selection", "rectangle selection",
+         [](RasterToolFixture& f) {
+             // Within one event, so that one undo takes all of it back.
+             f.press({40, 30});
+             f.dragTo({300, 210});
+             f.release({300, 210});
+             f.document->selectInvert();
+             f.document->selectInvert(); // the first selection floats again
+             f.document->selectInvert();
+             // Moved before it is put down, so that the picture changes.
+             f.tool<KZSelectionTool>()->setPosition(QPointF(360, 260));
+             f.tool()->tieUpLooseEnds();
          }},
         {"brushes", "Brushes", [](RasterToolFixture& f) { f.mouseDrag({{20, 20}, {180, 160}, {460, 320}, {680, 490}}); }},
         {"flip horizontal", nullptr, [](RasterToolFixture& f) { f.document->flipHorizontal(); }},

@@ -18,7 +18,9 @@ QImage referenceStroke(QSize size, const QPainterPath& path, double width, const
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, antialias);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillPath(SWDrawingSupport::freehandOutline(path, width), colour);
+    painter.fillPath(SWDrawingSupport::freehandOutline(path, width, Qt::RoundJoin), colour);
+    for (const QRect& pixel : SWDrawingSupport::endPixels(path.elementAt(0), path.currentPosition(), width))
+        painter.fillRect(pixel, colour);
     return image;
 }
 } // namespace
@@ -68,6 +70,8 @@ TEST(SWBrushTool, AStrokeEndedByEscapeDoesNotComeBackWithTheNext)
     f.mouse(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
     f.mouse(QEvent::MouseMove, {60, 10}, Qt::NoButton, Qt::LeftButton);
     f.key(Qt::Key_Escape);
+    f.document->refreshDisplay(); // a redraw after Escape shows no trace of it either
+    EXPECT_EQ(countPixels(f.buffer(), QColor(0, 0, 0, 0)), f.buffer().width() * f.buffer().height());
     f.mouse(QEvent::MouseButtonRelease, {60, 10}, Qt::LeftButton, Qt::NoButton);
     f.endEvent();
     EXPECT_EQ(f.undo()->undoCount(), 0);
@@ -75,6 +79,34 @@ TEST(SWBrushTool, AStrokeEndedByEscapeDoesNotComeBackWithTheNext)
     EXPECT_EQ(f.undo()->undoCount(), 1);
     EXPECT_EQ(pixelAt(f.mainImage(), 35, 50), QColor(Qt::black));
     EXPECT_EQ(pixelAt(f.mainImage(), 35, 10), QColor(Qt::white));
+}
+
+// A command in mid-drag (an undo here; a save or anything else that ties up
+// loose ends likewise) works on the picture without the stroke in progress,
+// and the release commits all of that stroke, drawn before and after it.
+TEST(SWBrushTool, UndoInMidStrokeTakesBackThePreviousStepAndTheStrokeStaysWhole)
+{
+    RasterToolFixture f;
+    f.controller()->setLineWidth(3);
+    f.choose("Brush");
+    f.mouseDrag({{10, 10}, {110, 10}});
+    ASSERT_EQ(pixelAt(f.mainImage(), 60, 10), QColor(Qt::black));
+    f.mouse(QEvent::MouseButtonPress, {10, 50}, Qt::LeftButton, Qt::LeftButton);
+    f.mouse(QEvent::MouseMove, {60, 50}, Qt::NoButton, Qt::LeftButton);
+    f.endEvent();
+    f.document->undoOperation();
+    f.endEvent();
+    EXPECT_EQ(pixelAt(f.mainImage(), 60, 10), QColor(Qt::white)) << "the earlier stroke is undone";
+    f.mouse(QEvent::MouseMove, {110, 50}, Qt::NoButton, Qt::LeftButton);
+    f.mouse(QEvent::MouseButtonRelease, {110, 50}, Qt::LeftButton, Qt::NoButton);
+    f.endEvent();
+    for (int x = 10; x <= 110; x += 5)
+        EXPECT_EQ(pixelAt(f.mainImage(), x, 50), QColor(Qt::black)) << x;
+    EXPECT_EQ(pixelAt(f.mainImage(), 60, 10), QColor(Qt::white));
+    // One step for the stroke: undoing it leaves the blank canvas.
+    EXPECT_EQ(f.undo()->undoCount(), 1);
+    f.document->undoOperation();
+    EXPECT_EQ(countPixels(f.mainImage(), Qt::white), f.mainImage().width() * f.mainImage().height());
 }
 
 TEST(SWBrushTool, ARightDragPaintsTheBackColour)

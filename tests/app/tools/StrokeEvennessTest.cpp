@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // A stroke is one outline with the same coverage all along: where two mouse
 // moves join there is no darker or lighter bead, so a straight stroke made
 // of many short moves looks like the same stroke made in one move.
@@ -61,24 +63,25 @@ TEST(StrokeEvenness, ManyShortMovesDrawTheSameStrokeAsOneMove)
     }
 }
 
-// Across a straight stroke at whole-pixel positions there are as many solid
-// rows as the width, and no half-covered rows beside them.
-TEST(StrokeEvenness, AStrokeAtWholePixelsCoversWholeRows)
+// Across a straight stroke at whole-pixel positions the rows are covered as
+// a band of the line width centred on the pixels' centres: whole rows for an
+// odd width, and for an even one whole rows with a half-covered row on
+// either side.
+TEST(StrokeEvenness, AStrokeAtWholePixelsIsABandAroundThePixelCentres)
 {
+    const QColor ground(30, 60, 90);
     for (const char* tool : {"Brush", "Eraser"}) {
         for (int width : {1, 2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << tool << " width " << width);
             const QImage image = strokeWith(tool, width, Qt::black, shortMoves({10, 40}, {110, 40}, 20));
-            int solid = 0;
+            const double top = 40.5 - width / 2.0;
+            const double bottom = 40.5 + width / 2.0;
             for (int y = 0; y < image.height(); ++y) {
+                const double covered = std::clamp(std::min(bottom, y + 1.0) - std::max(top, double(y)), 0.0, 1.0);
                 const QColor c = image.pixelColor(60, y);
-                if (c == QColor(Qt::black))
-                    ++solid;
-                else
-                    EXPECT_EQ(c, QColor(30, 60, 90)) << "row " << y;
+                EXPECT_NEAR(c.red(), ground.red() * (1 - covered), 2) << "row " << y;
+                EXPECT_NEAR(c.blue(), ground.blue() * (1 - covered), 2) << "row " << y;
             }
-            EXPECT_EQ(solid, width);
-            EXPECT_EQ(image.pixelColor(60, 40), QColor(Qt::black));
         }
     }
 }
