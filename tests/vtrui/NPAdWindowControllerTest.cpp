@@ -167,14 +167,21 @@ TEST_F(AdWindowTest, HostileMessageShowsAsTextInAWindowThatFitsTheScreen)
         buy = onScreen(button("Buy"));
         buttonsShown = button("Skip")->isVisible() && !button("Skip")->visibleRegion().isEmpty() &&
                        button("Buy")->isVisible() && !button("Buy")->visibleRegion().isEmpty();
-        // What a screen reader reads from the field.
-        QPlainTextEdit* field = content()->textField();
-        if (QAccessibleInterface* access = QAccessible::queryAccessibleInterface(field)) {
-            if (QAccessibleTextInterface* text = access->textInterface())
-                read = text->text(0, text->characterCount());
+        // What a screen reader reads from the message field.
+        QWidget* field = nullptr;
+        for (QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (child->accessibleName() == QLatin1String("Message"))
+                field = child;
         }
-        wrapped = field->document()->blockCount() == 1 && field->document()->firstBlock().layout()->lineCount() > 1 &&
-                  !field->horizontalScrollBar()->isVisible();
+        if (QAccessibleInterface* access = field ? QAccessible::queryAccessibleInterface(field) : nullptr) {
+            QAccessibleTextInterface* text = access->textInterface();
+            read = text ? text->text(0, text->characterCount()) : access->text(QAccessible::Name);
+        }
+        // Wrapped, also inside the long word, with nothing to scroll across.
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+            wrapped = plain->document()->blockCount() == 1 && plain->document()->firstBlock().layout()->lineCount() > 1 &&
+                      !plain->horizontalScrollBar()->isVisible();
+        }
         controller->didClickSkipButton();
     });
     EXPECT_EQ(controller->showAd(5), NPAdWindowController::kResponseCancel);
