@@ -133,8 +133,13 @@ QScreen* MyPushAdOperator::adScreen() const
     return nullptr;
 }
 
-QRect MyPushAdOperator::bannerFrame(qint64 embed, const QSize& hostSize, const QSize& adSize, qint64 offsetx, qint64 offsety)
+QRect MyPushAdOperator::bannerFrame(qint64 embed, const QSize& hostSize, const QSize& describedSize, qint64 offsetx,
+                                    qint64 offsety)
 {
+    // A banner lives inside its host: larger than the host it would cover
+    // it, and its close element could end up out of view with no way to
+    // take the banner away. It is cut to the host and kept within it.
+    const QSize adSize = describedSize.boundedTo(hostSize.expandedTo(QSize(0, 0)));
     const double W = hostSize.width(), H = hostSize.height();
     const double w = adSize.width(), h = adSize.height();
     const double ox = double(offsetx), oy = double(offsety);
@@ -151,7 +156,9 @@ QRect MyPushAdOperator::bannerFrame(qint64 embed, const QSize& hostSize, const Q
     case 8: x = W / 2 - w / 2 - ox; y = H - h - oy; break;
     default: break;
     }
-    return QRect(clampToInt(x), clampToInt(H - y - h), adSize.width(), adSize.height());
+    const int left = std::clamp(clampToInt(x), 0, std::max(0, hostSize.width() - adSize.width()));
+    const int top = std::clamp(clampToInt(H - y - h), 0, std::max(0, hostSize.height() - adSize.height()));
+    return QRect(left, top, adSize.width(), adSize.height());
 }
 
 void MyPushAdOperator::processShowAdIfNeededWithPushAdInfo(const std::shared_ptr<MyPushAdInfo>& info)
@@ -212,8 +219,12 @@ void MyPushAdOperator::prepareToShowAd()
         m_pushAdViewController = MyPushAdViewController::createInstanceWithPushAdMode(mode);
         m_pushAdViewController->setDelegate(this);
     }
-    if (info.width > 0 && info.height > 0)
-        m_pushAdViewController->changeViewSize(boundedAdSize(info.width, info.height, adScreen()));
+    if (info.width > 0 && info.height > 0) {
+        QSize size = boundedAdSize(info.width, info.height, adScreen());
+        if (m_pushAdViewController->pushAdMode() == MyPushAdViewController::BannerMode && m_hostView)
+            size = size.boundedTo(m_hostView->size());
+        m_pushAdViewController->changeViewSize(size);
+    }
 
     if (m_pushAdViewController->pushAdMode() == MyPushAdViewController::PopupMode) {
         if (!sharedWindow()) {

@@ -53,11 +53,14 @@ public:
     // own top-left coordinates: embed 1 top right, then clockwise to 8 top
     // centre; the offsets move it in from the edge it keeps to (up for the
     // middle places); any other embed puts it in the bottom-left corner.
+    // An ad larger than the host is cut to the host, and a place or offset
+    // that would put part of it outside is moved in: the banner always lies
+    // within its host.
+    static QRect bannerFrame(qint64 embed, const QSize& hostSize, const QSize& adSize, qint64 offsetx, qint64 offsety);
     // The ad's size as it may be shown: within what the screen can show
     // (the available area of the given screen, else of the primary one).
     // Null for a size that is not positive.
     static QSize boundedAdSize(qint64 width, qint64 height, const QScreen* screen);
-    static QRect bannerFrame(qint64 embed, const QSize& hostSize, const QSize& adSize, qint64 offsetx, qint64 offsety);
 
     // The one pop-up window of the process, once made; it lives as long as
     // the process. Tests may discard it to start afresh.

@@ -262,7 +262,7 @@ void SWAppController::aboutMenuItemDidClick()
 
 QString SWAppController::copyright()
 {
-    return QStringLiteral("Copyright © 2026 Vantrell. All rights reserved.");
+    return platform::Bundle::humanReadableCopyright();
 }
 
 unsigned SWAppController::respondedMethods() const

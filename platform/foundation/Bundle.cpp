@@ -25,6 +25,7 @@ QString Bundle::name() { return QStringLiteral("Velumo"); }
 QString Bundle::identifier() { return QStringLiteral("com.vantrell.velumo"); }
 QString Bundle::shortVersion() { return QStringLiteral(VELUMO_VERSION); }
 QString Bundle::buildVersion() { return QStringLiteral(VELUMO_BUILD_NUMBER); }
+QString Bundle::humanReadableCopyright() { return QStringLiteral("Copyright © 2026 Vantrell. All rights reserved."); }
 
 QString Bundle::resourceDirectory()
 {

@@ -14,6 +14,7 @@ public:
     static QString identifier();         // reverse-domain identifier
     static QString shortVersion();       // "1.0.0"
     static QString buildVersion();       // build number
+    static QString humanReadableCopyright(); // the program's copyright line
     static QString resourceDirectory();
     // Path of "name.type" below the resource folder (type may be empty), or
     // an empty text when there is no such file.

@@ -258,3 +258,49 @@ TEST(PushAd, BannerShowsItsPageInTheHostWindow)
         EXPECT_FALSE(isGreen(shot.pixel(host.x() + 350, host.y() + 50)));
     endProbe(h);
 }
+
+TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
+{
+    const QString problem = LocalServers::shared().startNginx();
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    // Described far larger than any screen, at the host's bottom left
+    // (place 5). The page is green with its close element, red, in its
+    // bottom-right corner: on the screen only when the banner ends where
+    // its host ends.
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+        "<body style=\"margin:0;background:#00c000\">"
+        "<a id=\"cocoa_close_web\" href=\"close\" "
+        "style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;display:block;background:#f00\">x</a>"
+        "</body></html>");
+    const QString address =
+        serve(QStringLiteral("huge-banner-ad.xml"), adDescriptionWith(page, QStringLiteral("4a1"), 5, QSize(100000, 100000)));
+
+    E2EHarness h;
+    ASSERT_TRUE(h.launch({address}, QStringLiteral(VELUMO_PAU_HOST_PROBE)));
+    ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/willshow.txt"))) << h.standardError().toStdString();
+    QImage shot;
+    QRect host;
+    const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+    const auto closeElementShown = [&] {
+        const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
+        if (windows.isEmpty())
+            return false;
+        host = h.windowGeometry(windows.last());
+        shot = h.screenshot();
+        if (shot.isNull() || host.width() < 100 || !shot.rect().contains(host))
+            return false;
+        return isGreen(shot.pixel(host.center())) && isRed(shot.pixel(host.right() - 20, host.bottom() - 20));
+    };
+    EXPECT_TRUE(E2EHarness::waitUntil(closeElementShown))
+        << "host at " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height() << "; its bottom right shows "
+        << std::hex << (shot.isNull() ? 0u : shot.pixel(host.right() - 20, host.bottom() - 20)) << "\n"
+        << h.standardError().toStdString();
+    EXPECT_EQ(host.size(), QSize(500, 400));
+
+    // A click on it takes the banner away, which the host hears of.
+    h.mouseMove(host.right() - 20, host.bottom() - 20);
+    h.click();
+    EXPECT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/closed.txt"))) << h.standardError().toStdString();
+    EXPECT_GE(h.waitForExit(), 0) << h.standardError().toStdString();
+}

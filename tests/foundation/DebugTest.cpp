@@ -153,6 +153,27 @@ TEST_F(DebugTest, ByNameCallersShowFileX)
     EXPECT_EQ(lines[1].second, "{x -[A b] 3}:ERR Verify failed.");
 }
 
+TEST_F(DebugTest, ByNameCallersWithoutAMessageGetDebugsDefaults)
+{
+    VTRDebug::doCustomConfigOneTimeWithDebugLevel(); // INF, VBO, on: the facility's defaults
+    EXPECT_EQ(Debug::debugLevel(), Level::INF);
+    EXPECT_EQ(Debug::debugLevelOfShowLeaveFunction(), Level::VBO);
+    EXPECT_TRUE(Debug::enableDebugMessage());
+    Debug::resetForTesting();
+
+    capture(Level::VBO);
+    VTRDebug::errorMessage("", "-[A b]", 1);
+    VTRDebug::verify(false, "", "-[A c]", 2);
+    VTRDebug::verify(true, "", "-[A d]", 3);
+    VTRDebug::showFunctionEnter("", "-[A e]", 4);
+    VTRDebug::showFunctionLeave("", "-[A f]", 5);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].second, "{x -[A b] 1}:ERR *** Error Got ***");
+    EXPECT_EQ(lines[1].second, "{x -[A c] 2}:ERR Verify failed.");
+    EXPECT_EQ(lines[2].second, "{x -[A e] 4}:VBO +Enter function: -[A e]");
+    EXPECT_EQ(lines[3].second, "{x -[A f] 5}:VBO -Leave function: -[A f]");
+}
+
 TEST_F(DebugTest, LevelsFromRawValues)
 {
     EXPECT_FALSE(Debug::levelFromRaw(0).has_value());

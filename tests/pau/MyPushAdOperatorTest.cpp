@@ -136,6 +136,29 @@ TEST(BannerPlacement, EachEmbedHasItsPlaceInTopLeftCoordinates)
         EXPECT_EQ(MyPushAdOperator::bannerFrame(row.embed, hostSize, adSize, 10, 20), QRect(row.at, adSize)) << row.embed;
 }
 
+TEST(BannerPlacement, StaysWithinItsHost)
+{
+    const QSize host(500, 400);
+    const struct {
+        qint64 embed;
+        QSize ad;
+        qint64 ox, oy;
+        QRect frame;
+    } rows[] = {
+        {5, {100000, 100000}, 0, 0, {0, 0, 500, 400}},
+        {1, {100000, 100000}, 30, 30, {0, 0, 500, 400}},
+        {8, {600, 50}, 0, 0, {0, 0, 500, 50}},
+        {2, {100, 1000}, 0, 0, {400, 0, 100, 400}},
+        // Offsets that would push it out are taken back to the edge.
+        {5, {100, 50}, -40, -40, {0, 350, 100, 50}},
+        {1, {100, 50}, 450, 390, {0, 350, 100, 50}},
+        {4, {100, 50}, 0, 5000, {200, 0, 100, 50}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(MyPushAdOperator::bannerFrame(row.embed, host, row.ad, row.ox, row.oy), row.frame) << row.embed;
+    EXPECT_EQ(MyPushAdOperator::bannerFrame(5, QSize(0, 0), QSize(100, 50), 0, 0), QRect(0, 0, 0, 0));
+}
+
 TEST_F(Operator, BannerShowsAfterTheDelayAndFollowsItsHost)
 {
     auto info = ad(3, 5);
@@ -275,6 +298,24 @@ TEST_F(Operator, AdSizesBeyondTheScreenAreCutToIt)
         }
         MyPushAdOperator::discardSharedPopupAdWindow();
     }
+}
+
+TEST_F(Operator, AHugeBannerIsCutToItsHostAndFollowsIt)
+{
+    auto info = ad(5, 0);
+    info->width = 100000;
+    info->height = 100000;
+    auto op = MyPushAdOperator::createInstanceWithHostView(host.get());
+    op->processShowAdIfNeededWithPushAdInfo(info);
+    clock.advance(0);
+    MyPushAdBoxView* box = op->pushAdViewController()->view();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->parentWidget(), host.get());
+    EXPECT_EQ(box->geometry(), host->rect());
+
+    host->resize(250, 200);
+    ASSERT_TRUE(waitFor([&] { return box->geometry() == host->rect(); }))
+        << box->geometry().width() << "x" << box->geometry().height();
 }
 
 TEST(AdSize, IsKeptWithinTheScreen)

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -200,11 +201,11 @@ QImage drawEveryControl()
     QDialog* window = ad->window();
     window->setFont(pinnedFont());
     useStyle(window, fusion.get());
-    window->findChildren<QLabel*>().at(1)->setText(QStringLiteral("Paint without limits."));
+    window->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Paint without limits."));
     QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(QColor(230, 90, 60));
     window->findChildren<QLabel*>().at(0)->setPixmap(QPixmap::fromImage(icon));
-    window->findChildren<QLabel*>().at(2)->setText(QStringLiteral("10"));
+    window->findChildren<QLabel*>().at(1)->setText(QStringLiteral("10"));
     window->setFixedSize(300, 110);
 
     QImage image(QSize(460, 245 + 110), QImage::Format_ARGB32);

@@ -4,7 +4,13 @@
 #include "VTRUITestSupport.h"
 #include "ViewExtensions.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -98,7 +104,7 @@ TEST_F(AdWindowTest, IconAndMessageGoIntoTheViews)
 {
     tickWhileOpen(1, [this](int) { controller->didClickSkipButton(); });
     controller->showAd(3);
-    EXPECT_EQ(content()->textField()->text(), "No Message");
+    EXPECT_EQ(content()->textField()->toPlainText(), "No Message");
     EXPECT_TRUE(content()->imageView()->pixmap().isNull());
 
     QImage pixels(8, 8, QImage::Format_ARGB32);
@@ -107,7 +113,7 @@ TEST_F(AdWindowTest, IconAndMessageGoIntoTheViews)
     controller->setMessage(QStringLiteral("Try the full version"));
     tickWhileOpen(1, [this](int) { controller->didClickSkipButton(); });
     controller->showAd(3);
-    EXPECT_EQ(content()->textField()->text(), "Try the full version");
+    EXPECT_EQ(content()->textField()->toPlainText(), "Try the full version");
     EXPECT_FALSE(content()->imageView()->pixmap().isNull());
 }
 
@@ -117,7 +123,7 @@ TEST_F(AdWindowTest, RandomCountdownPicksItsStartOrShowsNothing)
     controller->setRandomSource([] { return 12u; }); // 12 mod 10 = 2: nothing shown
     EXPECT_EQ(controller->showAd(-1), NPAdWindowController::kResponseCancel);
     EXPECT_FALSE(controller->isTimerRunning());
-    EXPECT_EQ(content()->textField()->text(), "m"); // set before the draw
+    EXPECT_EQ(content()->textField()->toPlainText(), "m"); // set before the draw
 
     controller->setRandomSource([] { return 4000000007u; }); // mod 10 = 7: from 8
     tickWhileOpen(20);
@@ -140,6 +146,51 @@ TEST_F(AdWindowTest, ShowsAtMostOnceIn120Seconds)
     tickWhileOpen(1, [this](int) { controller->didClickPurchaseButton(); });
     EXPECT_EQ(controller->showAdIfNeeded(), NPAdWindowController::kResponseOK);
     EXPECT_FALSE(seen.isEmpty());
+}
+
+TEST_F(AdWindowTest, HostileMessageShowsAsTextInAWindowThatFitsTheScreen)
+{
+    const QString message = QStringLiteral("<b>Bold</b> <a href=\"http://127.0.0.1:9/\">link</a> "
+                                           "<img src=\"http://127.0.0.1:9/huge.png\" width=\"2000\" height=\"2000\"> &amp; ")
+                            + QString(3000, QLatin1Char('W'));
+    controller->setMessage(message);
+    QRect available, window, skip, buy;
+    bool buttonsShown = false;
+    bool wrapped = false;
+    QString read;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = controller->window();
+        available = dialog->screen()->availableGeometry();
+        window = dialog->frameGeometry();
+        const auto onScreen = [](QPushButton* b) { return QRect(b->mapToGlobal(QPoint(0, 0)), b->size()); };
+        skip = onScreen(button("Skip"));
+        buy = onScreen(button("Buy"));
+        buttonsShown = button("Skip")->isVisible() && !button("Skip")->visibleRegion().isEmpty() &&
+                       button("Buy")->isVisible() && !button("Buy")->visibleRegion().isEmpty();
+        // What a screen reader reads from the message field.
+        QWidget* field = nullptr;
+        for (QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (child->accessibleName() == QLatin1String("Message"))
+                field = child;
+        }
+        if (QAccessibleInterface* access = field ? QAccessible::queryAccessibleInterface(field) : nullptr) {
+            QAccessibleTextInterface* text = access->textInterface();
+            read = text ? text->text(0, text->characterCount()) : access->text(QAccessible::Name);
+        }
+        // Wrapped, also inside the long word, with nothing to scroll across.
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+            wrapped = plain->document()->blockCount() == 1 && plain->document()->firstBlock().layout()->lineCount() > 1 &&
+                      !plain->horizontalScrollBar()->isVisible();
+        }
+        controller->didClickSkipButton();
+    });
+    EXPECT_EQ(controller->showAd(5), NPAdWindowController::kResponseCancel);
+    EXPECT_TRUE(available.contains(window)) << window.width() << "x" << window.height() << " on " << available.width() << "x"
+                                            << available.height();
+    EXPECT_TRUE(window.contains(skip) && window.contains(buy));
+    EXPECT_TRUE(buttonsShown);
+    EXPECT_EQ(read, message);
+    EXPECT_TRUE(wrapped);
 }
 
 TEST(AdWindowShared, MadeOnceAndReplaceable)
@@ -165,14 +216,14 @@ TEST(AdWindowParts, MissingPartsAbortBeforeTouchingTheViews)
     // A content view without the countdown label: the message is left alone.
     auto* window = new QDialog;
     auto* content = new NPAdViewController(window);
-    auto* message = new QLabel(QStringLiteral("untouched"), window);
+    auto* message = new QPlainTextEdit(QStringLiteral("untouched"), window);
     content->setView(window);
     content->setTextField(message);
     NPAdWindowController withoutLabel(window, clock);
     withoutLabel.setContentViewController(content);
     withoutLabel.setMessage(QStringLiteral("new"));
     EXPECT_EQ(withoutLabel.showAd(3), NPAdWindowController::kResponseAbort);
-    EXPECT_EQ(message->text(), "untouched");
+    EXPECT_EQ(message->toPlainText(), "untouched");
 }
 
 } // namespace

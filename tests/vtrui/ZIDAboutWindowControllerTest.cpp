@@ -86,6 +86,9 @@ TEST_F(AboutWindowTest, WindowShowsNameVersionAndCreditsOnTheInformationView)
     EXPECT_EQ(controller->acknowledgmentsButton()->text(), "Acknowledgments");
     EXPECT_EQ(controller->acknowledgmentsPath().value_or(QString()), folder.filePath("Acknowledgments.html"));
 
+    // With none set by the owner, the program's own copyright line shows.
+    EXPECT_EQ(window->findChild<QLabel*>("appCopyrightLabel")->text(),
+              QString::fromUtf8("Copyright \u00a9 2026 Vantrell. All rights reserved."));
     // Values set by the owner win over the defaults and show at once.
     controller->setAppCopyright(QStringLiteral("Copyright 2026 Vantrell"));
     EXPECT_EQ(window->findChild<QLabel*>("appCopyrightLabel")->text(), "Copyright 2026 Vantrell");
@@ -270,6 +273,14 @@ TEST_F(AboutWindowTest, FeedbackMailLink)
     EXPECT_EQ(trickyQuery.queryItemValue("subject", QUrl::FullyDecoded), "Q&A=1 + more");
     EXPECT_TRUE(trickyQuery.queryItemValue("body", QUrl::FullyDecoded).endsWith("\na&body=b\n"));
     EXPECT_TRUE(trickyQuery.queryItemValue("body", QUrl::FullyDecoded).startsWith("Hi ,\n"));
+
+    // What a query may hold stays readable; only what would break it is escaped.
+    const QUrl plain = ZIDAboutWindowController::simpleFeedbackURLWithSubject(QStringLiteral("a/b (c), d:e"), std::nullopt,
+                                                                              std::nullopt, QStringLiteral("help@example.com"));
+    const QString encoded = plain.toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(encoded.startsWith(QStringLiteral("mailto:help@example.com?subject=a/b%20(c),%20d:e&body=Hi%20,")))
+        << encoded.toStdString();
+    EXPECT_TRUE(encoded.contains(QStringLiteral("%0AApp%20Name:Velumo%0A"))) << encoded.toStdString();
 }
 
 } // namespace

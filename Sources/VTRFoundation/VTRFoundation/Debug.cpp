@@ -1,9 +1,7 @@
 #include "Debug.h"
 
-#include "platform/foundation/Bundle.h"
+#include "DebugSystemLog.h"
 
-#include <QByteArray>
-#include <mutex>
 #include <syslog.h>
 
 namespace {
@@ -21,21 +19,6 @@ Settings& settings()
 {
     static Settings s; // initialised once, thread-safely, on first use
     return s;
-}
-
-// The system log stands in for the platform's unified log: the program's
-// identifier names the source, and every line carries the category.
-void openSystemLog()
-{
-    static std::once_flag once;
-    static QByteArray ident;
-    std::call_once(once, [] {
-        QString id = platform::Bundle::identifier();
-        if (id.isEmpty())
-            id = QStringLiteral("com.vantrell.vtrfoundation");
-        ident = id.toUtf8();
-        openlog(ident.constData(), LOG_PID, LOG_USER);
-    });
 }
 
 int syslogPriority(Debug::Level level)
@@ -113,8 +96,10 @@ void Debug::printMessage(Level level, const QString& text)
         s.outputMessageFunction(level, text);
         return;
     }
-    openSystemLog();
-    syslog(syslogPriority(level), "[VTRMSG] %s", text.toUtf8().constData());
+    // The system log stands in for the platform's unified log: the
+    // program's identifier names the source, and every line carries the
+    // category. Without a reachable log the line goes to standard error.
+    DebugSystemLog::write(syslogPriority(level), text);
 }
 
 void Debug::log(Level level, const QString& message, const char* file, const QString& function, int line)

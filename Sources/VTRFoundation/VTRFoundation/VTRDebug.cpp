@@ -33,6 +33,26 @@ void VTRDebug::showFunctionLeave(const QString& m, const QString&, const QString
     Debug::showFunctionEnterOrLeave(false, m, kFixedFile, f, int(l));
 }
 
+void VTRDebug::errorMessage(const QString& file, const QString& function, long line)
+{
+    errorMessage(QStringLiteral("*** Error Got ***"), file, function, line);
+}
+
+void VTRDebug::verify(bool condition, const QString& file, const QString& function, long line)
+{
+    verify(condition, QStringLiteral("Verify failed."), file, function, line);
+}
+
+void VTRDebug::showFunctionEnter(const QString& file, const QString& function, long line)
+{
+    showFunctionEnter(QString(), file, function, line);
+}
+
+void VTRDebug::showFunctionLeave(const QString& file, const QString& function, long line)
+{
+    showFunctionLeave(QString(), file, function, line);
+}
+
 void VTRDebug::doCustomConfigOneTimeWithDebugLevel(long debugLevel, long debugLevelOfShowLeaveFunction,
                                                    bool enableDebugMessage)
 {

@@ -3,11 +3,20 @@
 #include "NPAdViewController.h"
 #include "ViewExtensions.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +24,31 @@ std::unique_ptr<NPAdWindowController>& sharedInstance()
 {
     static std::unique_ptr<NPAdWindowController> instance;
     return instance;
+}
+
+constexpr int kMessageWidth = 360;
+constexpr QTextOption::WrapMode kMessageWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+// Lines the text takes at that width, wrapped as the message field wraps
+// it; counting stops once more than maxLines are found.
+int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines)
+{
+    QTextOption option;
+    option.setWrapMode(kMessageWrap);
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && lines <= maxLines; line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        if (lines > maxLines)
+            break;
+    }
+    return std::max(lines, 1);
 }
 
 } // namespace
@@ -61,8 +95,20 @@ std::unique_ptr<NPAdWindowController> NPAdWindowController::loadFromStoryboard(V
     imageView->setFixedSize(64, 64);
     imageView->setScaledContents(true);
     imageView->setAccessibleName(QStringLiteral("Icon"));
-    auto* textField = new QLabel;
-    textField->setWordWrap(true);
+    // The message comes with the ad: shown as plain text, wrapped (a word
+    // longer than the line is broken), read-only, scrolling when it is too
+    // long for the screen.
+    auto* textField = new QPlainTextEdit;
+    textField->setReadOnly(true);
+    textField->setFrameShape(QFrame::NoFrame);
+    textField->setWordWrapMode(kMessageWrap);
+    textField->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    textField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    textField->document()->setDocumentMargin(0);
+    textField->viewport()->setAutoFillBackground(false);
+    textField->setBackgroundRole(QPalette::Window);
+    textField->setFocusPolicy(Qt::NoFocus);
     textField->setAccessibleName(QStringLiteral("Message"));
     auto* countDown = new QLabel;
     countDown->setAccessibleName(QStringLiteral("Countdown"));
@@ -129,8 +175,8 @@ int NPAdWindowController::showAd(int autoCloseAfter)
         else
             imageView->setPixmap(QPixmap::fromImage(m_icon.cgImage(nullptr)));
     }
-    if (QLabel* textField = content->textField())
-        textField->setText(m_message.value_or(QStringLiteral("No Message")));
+    if (QPlainTextEdit* textField = content->textField())
+        textField->setPlainText(m_message.value_or(QStringLiteral("No Message")));
 
     m_restSeconds = autoCloseAfter;
     if (autoCloseAfter == -1) {
@@ -140,12 +186,37 @@ int NPAdWindowController::showAd(int autoCloseAfter)
             return kResponseCancel;
     }
     countDown->setText(QString::number(m_restSeconds));
+    fitWindowToScreen();
     m_timer = m_clock.scheduleRepeatingTimer(1.0, [this] { onTimer(); });
     const int code = m_window->exec();
     // However the window went away (a window-manager close included), its
     // countdown goes with it.
     invalidateTimer();
     return code;
+}
+
+void NPAdWindowController::fitWindowToScreen()
+{
+    const QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    auto* content = qobject_cast<NPAdViewController*>(m_contentViewController.data());
+    if (QPlainTextEdit* field = content ? content->textField() : nullptr) {
+        // As tall as the text, up to half the screen (the rest of the
+        // window needs far less); a longer text scrolls inside the field.
+        field->setFixedWidth(std::clamp(available.width() - 160, 80, kMessageWidth));
+        const QFontMetrics metrics(field->font());
+        const int lineHeight = std::max(1, metrics.lineSpacing());
+        const int maxLines = std::max(1, available.height() / 2 / lineHeight);
+        const int width = field->width() - field->verticalScrollBar()->sizeHint().width();
+        const int lines = wrappedLineCount(field->toPlainText(), field->font(), std::max(width, 1), maxLines);
+        const QMargins frame = field->contentsMargins();
+        field->setFixedHeight(std::min(lines, maxLines) * lineHeight + frame.top() + frame.bottom() + 2);
+    }
+    m_window->adjustSize();
+    const QSize size = m_window->size().boundedTo(available.size());
+    m_window->resize(size);
+    m_window->move(available.x() + (available.width() - size.width()) / 2,
+                   available.y() + (available.height() - size.height()) / 2);
 }
 
 void NPAdWindowController::onTimer(QObject*)

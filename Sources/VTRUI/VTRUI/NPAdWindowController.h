@@ -71,6 +71,9 @@ public slots:
 
 private:
     QLabel* countDownField() const;
+    // Sizes the message to its text and the window to the screen, centred
+    // on it, so the buttons stay in view whatever the message.
+    void fitWindowToScreen();
     void invalidateTimer();
     void endModal(int code);
 

@@ -37,9 +37,11 @@ QString rectText(const QRectF& r)
 
 QString percentEncoded(const QString& text)
 {
-    // Everything but the unreserved characters is escaped, so an "&" or "="
-    // in the subject or body cannot end its part of the query.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    // What a query may hold stays as it is (":", "/", "(", ")", "," and the
+    // like read well in a mail program), but for "&", "=" and "+": an "&" or
+    // "=" in the subject or body would end its part of the query, and a "+"
+    // reads as a blank to some mail programs.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!$'()*,;:@/?")));
 }
 
 // Keeps the border line on the view's edges when the view changes size.
@@ -179,7 +181,7 @@ void ZIDAboutWindowController::windowDidLoad()
         m_appVersion = QStringLiteral("Version %1 (Build %2)")
                            .arg(platform::Bundle::shortVersion(), platform::Bundle::buildVersion());
     if (!m_appCopyright)
-        m_appCopyright = QString(); // the resources carry no copyright line; the owner sets one
+        m_appCopyright = platform::Bundle::humanReadableCopyright();
     m_window->setWindowTitle(QStringLiteral("About %1").arg(*m_appName));
     showInfoTexts();
 

@@ -1,10 +1,16 @@
 #include "VTRSizeControl.h"
+#include "VTRSlider.h"
 #include "VTRUITestSupport.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -146,6 +152,111 @@ TEST_F(SizeControlTest, SettersPassValuesToTheParts)
     EXPECT_EQ(control.numericTextField()->text(), "60");
     EXPECT_EQ(control.numericTextField()->minimumValue(), 2.0);
     EXPECT_EQ(control.numericTextField()->maximumValue(), 50.0);
+}
+
+// The control in a window of its own, driven by mouse and key events that
+// reach the window as the display server would hand them over.
+class SizeControlInWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(360, 60);
+        control = new VTRSizeControl(&window);
+        control->setGeometry(20, 10, 320, 40);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(control->slider(), 1);
+        row->addWidget(control->numericTextField());
+        control->applyLayoutConstraints(row);
+        QObject::connect(control, &VTRSizeControl::actionSent, [this] { ++actions; });
+        ASSERT_TRUE(showAndActivate(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // A point of the slider, in the window's coordinates.
+    QPoint onSlider(double fraction) const
+    {
+        const QRect slider(control->slider()->mapTo(&window, QPoint(0, 0)), control->slider()->size());
+        return QPoint(slider.x() + int(fraction * slider.width()), slider.center().y());
+    }
+
+    void key(Qt::Key key) { QTest::keyClick(window.windowHandle(), key); }
+
+    QWidget window;
+    VTRSizeControl* control = nullptr;
+    AlertRecorder alerts;
+    int actions = 0;
+};
+
+TEST_F(SizeControlInWindowTest, AClickOnTheTrackMovesTheHandleThere)
+{
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSlider(0.75));
+    // Three quarters of the way from 1 to 10, give or take the handle's width.
+    EXPECT_GT(control->slider()->doubleValue(), 6.5);
+    EXPECT_LT(control->slider()->doubleValue(), 9.0);
+    const int shown = control->numericTextField()->text().toInt();
+    EXPECT_EQ(shown, int(std::lround(control->slider()->doubleValue())));
+    EXPECT_GE(actions, 1);
+
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSlider(0.02));
+    EXPECT_EQ(control->numericTextField()->text(), "1");
+}
+
+TEST_F(SizeControlInWindowTest, ArrowKeysMoveByOneOfTheRange)
+{
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSlider(0.02));
+    ASSERT_EQ(QApplication::focusWidget(), control->slider());
+    actions = 0;
+    const struct {
+        Qt::Key key;
+        double value;
+    } steps[] = {
+        {Qt::Key_Right, 2.0}, {Qt::Key_Right, 3.0}, {Qt::Key_Up, 4.0},    {Qt::Key_Left, 3.0},
+        {Qt::Key_End, 10.0},  {Qt::Key_Right, 10.0}, {Qt::Key_PageDown, 1.0}, {Qt::Key_PageUp, 10.0},
+        {Qt::Key_Home, 1.0},  {Qt::Key_Down, 1.0},
+    };
+    int moved = 0;
+    double last = control->slider()->doubleValue();
+    for (const auto& step : steps) {
+        key(step.key);
+        EXPECT_DOUBLE_EQ(control->slider()->doubleValue(), step.value) << int(step.key);
+        EXPECT_EQ(control->numericTextField()->text(), QString::number(step.value)) << int(step.key);
+        moved += step.value != last;
+        last = step.value;
+    }
+    EXPECT_EQ(actions, moved); // a key at an end sends nothing
+}
+
+TEST(VTRSliderSteps, AKeyMovesAPowerOfTenThatCrossesTheRangeInFiveToFiftySteps)
+{
+    const struct {
+        double min, max, step;
+    } cases[] = {
+        {1, 10, 1}, {0, 1, 0.1}, {1, 999, 100}, {0, 49, 1}, {0, 50, 10}, {5, 5, 0}, {10, 1, 0},
+    };
+    for (const auto& c : cases) {
+        VTRSlider slider;
+        slider.setMinValue(c.min);
+        slider.setMaxValue(c.max);
+        EXPECT_DOUBLE_EQ(slider.stepValue(), c.step) << c.min << ".." << c.max;
+    }
+}
+
+TEST(VTRSliderSteps, AKeyFromBetweenStepsLandsOnTheNextStep)
+{
+    QWidget window;
+    auto* slider = new VTRSlider(&window);
+    slider->setGeometry(10, 10, 200, 24);
+    slider->setMinValue(1);
+    slider->setMaxValue(10);
+    slider->setDoubleValue(7.3);
+    ASSERT_TRUE(showAndActivate(window));
+    slider->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 8.0);
+    slider->setDoubleValue(7.3);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 7.0);
 }
 
 } // namespace

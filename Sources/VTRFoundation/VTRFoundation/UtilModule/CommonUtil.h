@@ -58,6 +58,8 @@ public:
     // The user's home folder as a directory URL.
     static QUrl userHomeDirectoryURL();
 
-    // Host of the application store's web pages.
-    static constexpr const char* kAppStoreWebHost = "apps.vantrell.com";
+    // Host of the application store's web pages: the same store, and so the
+    // same host, as the online services' store page. A reserved name that
+    // never resolves stands in for the deployment's own.
+    static constexpr const char* kAppStoreWebHost = "store.velumo.example";
 };

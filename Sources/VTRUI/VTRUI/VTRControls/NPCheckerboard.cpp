@@ -2,6 +2,7 @@
 
 #include "VTRDebug.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QVector>
 
@@ -10,6 +11,34 @@
 
 namespace {
 const QColor kSquareGrey = QColor::fromRgbF(0.82f, 0.82f, 0.82f, 1.0f);
+
+// The part of the painter's target that can show anything, in the
+// painter's logical coordinates. A painter on a widget paints into its
+// window's backing store: the target is that store (its size in device
+// pixels), and the device transform places the widget in it (its offset in
+// the window, the window's scale). The widget's own size and place say
+// nothing about that target, so the engine's device is asked, and the
+// region the system lets the painter touch (the exposed part) cuts it
+// further. Unknown: everything.
+QRectF visibleArea(const QPainter& context)
+{
+    const QRectF everything(QPointF(-1e15, -1e15), QPointF(1e15, 1e15));
+    QPaintEngine* engine = context.paintEngine();
+    const QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
+    if (!target)
+        return everything;
+    QRectF devicePixels(0, 0, target->width(), target->height());
+    if (devicePixels.isEmpty())
+        return everything;
+    const QRegion systemClip = engine->systemClip();
+    if (!systemClip.isEmpty())
+        devicePixels &= QRectF(systemClip.boundingRect());
+    bool invertible = false;
+    const QTransform toLogical = context.deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return everything;
+    return toLogical.mapRect(devicePixels);
+}
 }
 
 NPCheckerboard::NPCheckerboard(const QTransform& patternTransform)
@@ -49,16 +78,12 @@ void NPCheckerboard::drawCheckerboardWithSquareSize(const QSizeF& squareSize, co
     if (!(rows > 0.0) || !(columns > 0.0))
         return;
     // Only the squares that can reach the device are drawn: the rectangle
-    // cut to the clip and to the device, in the rectangle's coordinates.
+    // cut to the clip and to what the painter really paints on, in the
+    // rectangle's coordinates.
     QRectF area = rect;
     if (context.hasClipping())
         area &= context.clipBoundingRect();
-    if (const QPaintDevice* device = context.device()) {
-        bool invertible = false;
-        const QTransform toLogical = context.deviceTransform().inverted(&invertible);
-        if (invertible)
-            area &= toLogical.mapRect(QRectF(0, 0, device->width(), device->height()));
-    }
+    area &= visibleArea(context);
     if (area.isEmpty())
         return;
     const auto firstIndex = [](double offset, double step, double count) {
