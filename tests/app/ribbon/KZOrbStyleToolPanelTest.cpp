@@ -192,3 +192,49 @@ TEST(KZViewPanelController, ANarrowViewShowsScaleAsADropDownFollowedByShow)
     controller.didChangedFrame();
     EXPECT_EQ(controller.scaleItem()->mode(), "normal");
 }
+
+// Given less room than the narrowest modes need, the groups that still do
+// not fit (those with one mode among them) show their drop-down buttons,
+// lowest priority first; the separators count too. With room again they
+// come back.
+TEST(KZOrbStyleToolPanel, GroupsThatStillDoNotFitCollapseAndComeBackWithRoom)
+{
+    Delegate d;
+    auto fixed = group("Fixed", 300);
+    fixed->setAvailableModes({"normal"});
+    auto other = group("Other", 300);
+    d.items = {fixed.get(), other.get()};
+    d.table = {{"Fixed.normal", 9}, {"Other.normal", 2}, {"Other.small", 20}};
+    KZOrbStyleToolPanel panel;
+    panel.setDelegate(&d);
+
+    d.host.resize(250, 80);
+    panel.sizeToFit();
+    EXPECT_EQ(other->mode(), "small");
+    EXPECT_EQ(fixed->mode(), "small");
+    EXPECT_TRUE(fixed->isCollapsed());
+    EXPECT_EQ(fixed->currentView(), fixed->droplistButton());
+    EXPECT_LE(panel.laidOutSize(), 250);
+    // Its priorities no longer move it: a shrink would otherwise take it
+    // back to its first mode.
+    EXPECT_FALSE(fixed->shrink());
+    EXPECT_FALSE(fixed->enlarge());
+
+    d.host.resize(1000, 80);
+    panel.sizeToFit();
+    EXPECT_EQ(fixed->mode(), "normal");
+    EXPECT_FALSE(fixed->isCollapsed());
+    EXPECT_EQ(other->mode(), "normal");
+
+    // As wide as the groups but not their separators.
+    d.host.resize(600, 80);
+    panel.sizeToFit();
+    EXPECT_LE(panel.laidOutSize(), 600);
+    EXPECT_EQ(fixed->mode(), "normal") << "the lower priority went first";
+
+    // Fitted by the priorities alone, the groups may stay too wide.
+    d.host.resize(250, 80);
+    panel.setCollapsesBeyondModes(false);
+    panel.sizeToFit();
+    EXPECT_EQ(fixed->mode(), "normal");
+}
