@@ -176,19 +176,20 @@ void KZPopupPanel::keyPressEvent(QKeyEvent* event)
 
 bool KZPopupPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched && watched == m_ownerHandle.data()) {
-        const bool gone = (event->type() == QEvent::Expose && !m_ownerHandle->isExposed())
-                          || event->type() == QEvent::Hide || event->type() == QEvent::Close;
-        if (gone && isVisible())
+    // The window the panel belongs to hid, closed, was iconified or was
+    // unmapped (no longer exposed, with no hide of the widget).
+    if (watched && isVisible()) {
+        bool gone = false;
+        if (watched == m_ownerHandle.data())
+            gone = (event->type() == QEvent::Expose && !m_ownerHandle->isExposed()) || event->type() == QEvent::Hide
+                   || event->type() == QEvent::Close;
+        else if (watched == m_owner.data())
+            gone = event->type() == QEvent::Hide || event->type() == QEvent::Close
+                   || (event->type() == QEvent::WindowStateChange && m_owner->isMinimized());
+        if (gone) {
             dismisses(this);
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched && watched == m_owner.data()) {
-        const bool gone = event->type() == QEvent::Hide || event->type() == QEvent::Close
-                          || (event->type() == QEvent::WindowStateChange && m_owner->isMinimized());
-        if (gone && isVisible())
-            dismisses(this);
-        return QWidget::eventFilter(watched, event);
+            return QWidget::eventFilter(watched, event);
+        }
     }
     if (!isVisible())
         return QWidget::eventFilter(watched, event);

@@ -180,7 +180,13 @@ TEST(KZViewPanelController, ANarrowViewShowsScaleAsADropDownFollowedByShow)
     view->resize(1000, 84);
     controller.didChangedFrame();
     EXPECT_EQ(controller.scaleItem()->mode(), "normal");
+    // Too narrow for Show even beside Scale's drop-down: both drop down.
     view->resize(150, 84);
+    controller.didChangedFrame();
+    EXPECT_EQ(controller.scaleItem()->mode(), "small");
+    ASSERT_EQ(controller.showItem()->mode(), "small");
+    // Room for Scale's drop-down and Show with its separator.
+    view->resize(controller.scaleItem()->size() + controller.showItem()->normalView()->width() + 2, 84);
     controller.didChangedFrame();
     EXPECT_EQ(controller.scaleItem()->mode(), "small");
     EXPECT_EQ(controller.showItem()->mode(), "normal");
