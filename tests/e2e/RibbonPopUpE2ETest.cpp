@@ -43,6 +43,26 @@ struct RibbonWindow : CanvasProgram {
         return control.found && h.windowGeometry(window).contains(control.extents);
     }
     bool popUpShows(const QString& name) { return h.findControl(name, QString(), 3000).found; }
+    // A group's drop-down button: a push button of that name in the window
+    // (the menu bar bears some of the same names).
+    bool clickDropDown(const QString& group)
+    {
+        AccessibleControl button;
+        E2EHarness::waitUntil([&] {
+            for (const AccessibleControl& control : h.shownControls(window)) {
+                if (control.name == group && control.role == QLatin1String("push button")) {
+                    button = control;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (!button.found)
+            return false;
+        h.mouseMove(button.centre().x(), button.centre().y());
+        h.click(1);
+        return true;
+    }
     // The program's windows that were not there before, with their frames.
     QList<QRect> newWindows(const QStringList& before)
     {
@@ -140,7 +160,7 @@ TEST(RibbonPopUpE2E, TheSelectionMenuInsideTheImagePopUpChoosesTheFreeSelection)
     p.resizeFromOutside(800);
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.showsInWindow(QStringLiteral("Choose Selection Tool")); }))
         << "the Image group shows its drop-down button";
-    ASSERT_TRUE(p.h.clickControl(QStringLiteral("Image"), p.window));
+    ASSERT_TRUE(p.clickDropDown(QStringLiteral("Image")));
     ASSERT_TRUE(p.popUpShows(QStringLiteral("Choose Selection Tool"))) << "the pop-up holds the selection button";
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Choose Selection Tool")));
     // The menu is left out of the accessibility tree: its second item is
@@ -153,7 +173,7 @@ TEST(RibbonPopUpE2E, TheSelectionMenuInsideTheImagePopUpChoosesTheFreeSelection)
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return !p.popUpShows(QStringLiteral("Choose Selection Tool")); }))
         << "choosing a tool closes the pop-up";
     // The pop-up's button now bears the free selection's name, chosen.
-    ASSERT_TRUE(p.h.clickControl(QStringLiteral("Image"), p.window));
+    ASSERT_TRUE(p.clickDropDown(QStringLiteral("Image")));
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.findControl(QStringLiteral("free selection"), QString(), 5000).isChecked(); }));
     p.h.key(QStringLiteral("Escape"));
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.popUpShows(QStringLiteral("free selection")); }));
@@ -170,7 +190,10 @@ TEST(RibbonPopUpE2E, TheSelectionMenuInsideTheImagePopUpChoosesTheFreeSelection)
     p.h.mouseUp(1);
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.findControl(QStringLiteral("Copy"), QString(), 5000).isEnabled(); }))
         << "the loop lifted its inside";
-    // The window's shortcuts work at once, with no click first.
+    // The window's keys work at once, with no click first: Delete drops
+    // the lifted pixels, and Rotate Right then turns the picture.
+    p.h.key(QStringLiteral("Delete"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !p.h.findControl(QStringLiteral("Copy"), QString(), 5000).isEnabled(); }));
     p.h.key(QStringLiteral("ctrl+r"));
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.canvasExtents(p.window, 5000).size() == QSize(300, 400); }))
         << "Rotate Right's shortcut reached the window";
@@ -186,13 +209,13 @@ TEST(RibbonPopUpE2E, APopUpClosesWhenItsWindowTakesTheFocusBackOrIsUnmapped)
     p.resizeFromOutside(700);
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.showsInWindow(QStringLiteral("Cut")); }));
 
-    ASSERT_TRUE(p.h.clickControl(QStringLiteral("Paste"), p.window));
+    ASSERT_TRUE(p.clickDropDown(QStringLiteral("Paste")));
     ASSERT_TRUE(p.popUpShows(QStringLiteral("Cut")));
     p.h.focus(p.window);
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return !p.popUpShows(QStringLiteral("Cut")); }))
         << "the window took the focus back: the pop-up is no longer the key window";
 
-    ASSERT_TRUE(p.h.clickControl(QStringLiteral("Paste"), p.window));
+    ASSERT_TRUE(p.clickDropDown(QStringLiteral("Paste")));
     ASSERT_TRUE(p.popUpShows(QStringLiteral("Cut")));
     const QStringList before = p.h.visibleWindows();
     ASSERT_GE(before.size(), 2) << "the pop-up is a window of its own";
@@ -207,10 +230,9 @@ TEST(RibbonPopUpE2E, APopUpClosesWhenItsWindowTakesTheFocusBackOrIsUnmapped)
 
 // However narrow another program makes the window, every control of both
 // tabs shows inside it or in the pop-up of a group, and can be used there.
-TEST(RibbonPopUpE2E, EveryControlStaysReachableAtAnyWidth)
+namespace {
+void expectEveryControlReachable(RibbonWindow& p, int width)
 {
-    RibbonWindow p;
-    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     const QStringList groups = {QStringLiteral("Paste"), QStringLiteral("Image"),  QStringLiteral("Tools"),
                                 QStringLiteral("Brushes"), QStringLiteral("Shapes"), QStringLiteral("Size"),
                                 QStringLiteral("Colors"), QStringLiteral("Scale"),  QStringLiteral("Show")};
@@ -234,7 +256,7 @@ TEST(RibbonPopUpE2E, EveryControlStaysReachableAtAnyWidth)
         ASSERT_GT(offered[tab].size(), 5) << tab.toStdString();
     }
 
-    for (const int width : {700, 600, 400}) {
+    {
         SCOPED_TRACE(width);
         p.resizeFromOutside(width);
         for (const QString& tab : tabs) {
@@ -258,7 +280,7 @@ TEST(RibbonPopUpE2E, EveryControlStaysReachableAtAnyWidth)
                 return frame.width() == width && !dropDowns.isEmpty();
             });
             for (const QString& group : dropDowns) {
-                ASSERT_TRUE(p.h.clickControl(group, p.window)) << group.toStdString();
+                ASSERT_TRUE(p.clickDropDown(group)) << group.toStdString();
                 const QRect screen = QRect(QPoint(0, 0), p.h.screenshot().size());
                 QStringList popUps;
                 ASSERT_TRUE(E2EHarness::waitUntil([&] {
@@ -287,18 +309,45 @@ TEST(RibbonPopUpE2E, EveryControlStaysReachableAtAnyWidth)
         ASSERT_TRUE(p.h.clickControl(tabs.first(), p.window));
     }
 
-    // At the narrowest, controls of collapsed groups work from their pop-ups.
-    ASSERT_TRUE(p.h.clickControl(QStringLiteral("Tools"), p.window));
+}
+} // namespace
+
+TEST(RibbonPopUpE2E, EveryControlStaysReachableAt700)
+{
+    RibbonWindow p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    expectEveryControlReachable(p, 700);
+    p.h.focus(p.window);
+    p.h.quitCleanly(p.window);
+}
+
+TEST(RibbonPopUpE2E, EveryControlStaysReachableAt600)
+{
+    RibbonWindow p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    expectEveryControlReachable(p, 600);
+    p.h.focus(p.window);
+    p.h.quitCleanly(p.window);
+}
+
+// At the narrowest, controls of collapsed groups work from their pop-ups.
+TEST(RibbonPopUpE2E, EveryControlStaysReachableAt400AndWorksFromItsPopUp)
+{
+    RibbonWindow p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    expectEveryControlReachable(p, 400);
+    ASSERT_TRUE(p.clickDropDown(QStringLiteral("Tools")));
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Fill")));
     EXPECT_TRUE(E2EHarness::waitUntil([&] {
         if (!p.popUpShows(QStringLiteral("Fill")))
-            p.h.clickControl(QStringLiteral("Tools"), p.window);
+            p.clickDropDown(QStringLiteral("Tools"));
         return p.h.findControl(QStringLiteral("Fill"), QString(), 3000).isChecked();
     })) << "the Fill tool was chosen from the Tools pop-up";
     p.h.key(QStringLiteral("Escape"));
     p.h.focus(p.window);
     p.h.quitCleanly(p.window);
 }
+
 
 // The selection transparency and the colour swap each have their control:
 // with transparency on, a selection moved over a line leaves the line
