@@ -178,7 +178,10 @@ TEST(RibbonPopUpE2E, TheSelectionMenuInsideTheImagePopUpChoosesTheFreeSelection)
     p.h.key(QStringLiteral("Escape"));
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.popUpShows(QStringLiteral("free selection")); }));
 
-    // A loop lifts its inside: Copy can be used.
+    // Wide again (the Paste group shows Copy), a loop lifts its inside:
+    // Copy can be used.
+    p.resizeFromOutside(1400);
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return p.showsInWindow(QStringLiteral("Copy")); }));
     p.canvas = p.h.canvasExtents(p.window);
     const QList<QPoint> loop = {{100, 60}, {220, 60}, {220, 160}, {100, 160}, {100, 61}};
     p.h.mouseMove(p.onScreen(loop.first()).x(), p.onScreen(loop.first()).y());
@@ -197,6 +200,7 @@ TEST(RibbonPopUpE2E, TheSelectionMenuInsideTheImagePopUpChoosesTheFreeSelection)
     p.h.key(QStringLiteral("ctrl+r"));
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.canvasExtents(p.window, 5000).size() == QSize(300, 400); }))
         << "Rotate Right's shortcut reached the window";
+    EXPECT_EQ(p.save(QStringLiteral("turned")).size(), QSize(300, 400));
     p.h.quitCleanly(p.window);
 }
 
