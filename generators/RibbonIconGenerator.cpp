@@ -306,6 +306,35 @@ QList<Icon> icons()
     };
     small(QStringLiteral("sel_rectangle"), dashedRect);
     small(QStringLiteral("sel_free"), dashedLoop);
+    // A selection that leaves out the back colour: a dashed frame over
+    // squares of the board that shows through.
+    small(QStringLiteral("sel_transparent"), [dashedRect](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                p.setBrush((row + column) % 2 ? QColor(120, 120, 120) : kInk);
+                p.drawRect(QRectF(4 + column * 3, 6 + row * 3, 3, 3));
+            }
+        }
+        dashedRect(p);
+    });
+    // The front and back colours trading places.
+    small(QStringLiteral("swap_colors"), [](QPainter& p) {
+        p.setPen(pen(kInk, 1.4));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath arc;
+        arc.moveTo(5, 8);
+        arc.cubicTo(5, 3, 10, 3, 15, 3);
+        p.drawPath(arc);
+        p.drawLine(QPointF(15, 3), QPointF(12, 1));
+        p.drawLine(QPointF(15, 3), QPointF(12, 5.5));
+        QPainterPath back;
+        back.moveTo(15, 12);
+        back.cubicTo(15, 17, 10, 17, 5, 17);
+        p.drawPath(back);
+        p.drawLine(QPointF(5, 17), QPointF(8, 14.5));
+        p.drawLine(QPointF(5, 17), QPointF(8, 19));
+    });
     small(QStringLiteral("tool_Line"), [](QPainter& p) {
         p.setPen(pen(kInk, 1.8));
         p.drawLine(QPointF(3, 17), QPointF(17, 3));

@@ -105,12 +105,22 @@ void KZTexturalButton::setTextColor(const std::optional<QColor>& color)
 
 QSize KZTexturalButton::sizeHint() const
 {
+    // The image and the title side by side or one above the other, as the
+    // cell places them (with its gap of 2 points between them), plus the
+    // bezel's margins.
+    constexpr int kGap = 2;
     const QFontMetrics metrics(m_cell->font().value_or(font()));
-    QSize size = metrics.size(0, title()) + QSize(16, 8);
-    const QSize image = m_cell->image().deviceIndependentSize().toSize();
-    if (!image.isEmpty())
-        size = size.expandedTo(image + QSize(8, 8));
-    return size;
+    const QSize text = title().isEmpty() ? QSize() : metrics.size(0, title());
+    const QSize image = m_cell->image().isNull() ? QSize() : m_cell->image().deviceIndependentSize().toSize();
+    const int position = m_cell->imagePosition();
+    if (image.isEmpty() || position == platform::ButtonCell::NoImage)
+        return text + QSize(16, 8);
+    if (text.isEmpty() || position == platform::ButtonCell::ImageOnly
+        || position == platform::ButtonCell::ImageOverlaps)
+        return (text + QSize(16, 8)).expandedTo(image + QSize(8, 8));
+    if (position == platform::ButtonCell::ImageLeft || position == platform::ButtonCell::ImageRight)
+        return QSize(image.width() + kGap + text.width() + 16, std::max(image.height(), text.height()) + 8);
+    return QSize(std::max(image.width(), text.width()) + 16, image.height() + kGap + text.height() + 8);
 }
 
 void KZTexturalButton::mouseEntered(QEvent* event)

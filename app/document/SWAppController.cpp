@@ -309,6 +309,9 @@ bool SWAppController::clipboardOffersPicture()
     // decoded or read (a picture that turns out unreadable beeps when chosen).
     if (platform::Pasteboard::general().hasImageType())
         return true;
+    // Files are looked at only when a list of them is on offer.
+    if (!platform::Pasteboard::general().offersType(QStringLiteral("text/uri-list")))
+        return false;
     const QMimeData* data = platform::Pasteboard::general().contents();
     if (!data || !data->hasUrls())
         return false;

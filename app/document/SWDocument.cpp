@@ -937,7 +937,12 @@ void SWDocument::setUpToolsAndCanvasViews(platform::DocumentWindow* window)
     // box and the View menu's title always tell the truth: no context menu
     // of the window's own that would hide it behind their back.
     m_windowToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    window->addToolBar(Qt::TopToolBarArea, m_windowToolbar);
+    // The ribbon window draws its own title row at the top of its content:
+    // the toolbar goes below it, as a title bar's toolbar would.
+    if (KZRibbonWindow* ribbon = qobject_cast<KZRibbonWindow*>(window))
+        ribbon->setWindowToolbar(m_windowToolbar);
+    else
+        window->addToolBar(Qt::TopToolBarArea, m_windowToolbar);
     m_windowToolbar->hide();
     m_toolboxController->setToolbarMaker([this] { toolboxToolbar(); });
     loadDefaultBrush();

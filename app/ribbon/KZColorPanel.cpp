@@ -1,5 +1,7 @@
 #include "KZColorPanel.h"
 
+#include "KZRibbonIcons.h"
+
 #include "KZColorButton.h"
 #include "KZColorMatrix.h"
 #include "NSColorCompare.h"
@@ -68,6 +70,15 @@ KZColorPanel::KZColorPanel(const platform::ColorList* crayons, QWidget* parent)
     m_editColorButton->setTarget(this);
     m_editColorButton->setAction(QStringLiteral("editColor:"));
 
+    m_swapColorsButton = new KZTexturalButton(QStringLiteral("btn_color"), KZTexturalButtonCell::Momentary, this);
+    m_swapColorsButton->setImage(KZRibbonIcons::image(QStringLiteral("swap_colors")));
+    m_swapColorsButton->setImagePosition(platform::ButtonCell::ImageOnly);
+    m_swapColorsButton->setAccessibleName(QStringLiteral("Swap Colors"));
+    m_swapColorsButton->setAccessibleDescription(QStringLiteral("Swaps the front and back colours"));
+    m_swapColorsButton->setToolTip(QStringLiteral("Swap Colors"));
+    m_swapColorsButton->setFocusPolicy(Qt::NoFocus);
+    m_swapColorsButton->setAction(QStringLiteral("flipColors:"));
+
     platform::Responder::addAction(QStringLiteral("activeColorButton:"), [this](QObject* sender) { activeColorButton(sender); });
     platform::Responder::addAction(QStringLiteral("selectedColor:"), [this](QObject* sender) { selectedColor(sender); });
     platform::Responder::addAction(QStringLiteral("editColor:"), [this](QObject* sender) { editColor(sender); });
@@ -112,6 +123,8 @@ void KZColorPanel::layOut()
         QRect(QPoint(swatchesLeft, 2 + kSystemRows * step + 2), m_userColorsMatrix->sizeHint()));
     const int linkLeft = swatchesLeft + kSwatchColumns * step + 2;
     m_editColorButton->setGeometry(linkLeft, 4, kButtonSide, kButtonSide);
+    // In the room under the two colours, as wide as both.
+    m_swapColorsButton->setGeometry(2, 6 + kButtonSide, 2 + 2 * kButtonSide, kSwapButtonHeight);
 }
 
 QSize KZColorPanel::sizeHint() const

@@ -37,6 +37,7 @@ public:
     static constexpr int kSwatchSide = 18;
     static constexpr int kSwatchSpacing = 2;
     static constexpr int kButtonSide = 40;
+    static constexpr int kSwapButtonHeight = 18;
 
     // With the "Crayons" colour list.
     explicit KZColorPanel(QWidget* parent = nullptr);
@@ -79,6 +80,9 @@ public:
     KZColorButton* colorButton1() const { return m_colorButton1; }
     KZColorButton* colorButton2() const { return m_colorButton2; }
     KZTexturalButton* editColorButton() const { return m_editColorButton; }
+    // Below the two colour buttons: trades the front and back colours
+    // (its action, "flipColors:", goes to the toolbox; set its target).
+    KZTexturalButton* swapColorsButton() const { return m_swapColorsButton; }
 
     // The colour's swatch name, else its "R G B" key; empty for no colour.
     QString nameForColor(const QColor& color) const;
@@ -96,4 +100,5 @@ private:
     QPointer<KZColorButton> m_colorButton2;
     QPointer<KZColorButton> m_activeColorButton;
     QPointer<KZTexturalButton> m_editColorButton;
+    QPointer<KZTexturalButton> m_swapColorsButton;
 };

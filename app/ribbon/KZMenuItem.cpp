@@ -1,6 +1,7 @@
 #include "KZMenuItem.h"
 
 #include "KZMenu.h"
+#include "KZRibbonIcons.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -34,7 +35,9 @@ void KZMenuItem::setSelected(bool)
 void KZMenuItem::setImage(const QImage& image)
 {
     m_image = image;
-    setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    // The image stays as given for the ribbon's button that shows it; the
+    // menu shows it on its own light ground.
+    setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(KZRibbonIcons::forLightGround(image))));
 }
 
 void KZMenuItem::setActive(bool active)

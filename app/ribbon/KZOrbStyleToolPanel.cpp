@@ -26,6 +26,60 @@ qint32 KZOrbStyleToolPanel::needSize() const
     return sum;
 }
 
+qint32 KZOrbStyleToolPanel::laidOutSize() const
+{
+    qint32 sum = 0;
+    if (!m_delegate)
+        return 0;
+    for (KZOrbStyleToolPanelItem* item : m_delegate->allItems()) {
+        if (!item || !item->view())
+            continue;
+        sum += item->size();
+        if (item->mode() != KZOrbStyleToolPanelItem::kSmall)
+            sum += kSeparatorWidth;
+    }
+    return sum;
+}
+
+void KZOrbStyleToolPanel::collapseUntilFits()
+{
+    if (!m_collapsesBeyondModes || !m_delegate || size() >= laidOutSize())
+        return;
+    const QList<KZOrbStyleToolPanelItem*> items = m_delegate->allItems();
+    for (qint32 p = kLowestPriority; p <= kHighestPriority + 1 && size() < laidOutSize(); ++p) {
+        for (KZOrbStyleToolPanelItem* item : items) {
+            // Past the last priority: whatever the table left out.
+            const qint32 priority = item ? m_delegate->itemPriority(item) : 0;
+            const bool turn = p > kHighestPriority ? (priority < kLowestPriority || priority > kHighestPriority)
+                                                   : priority == p;
+            if (!item || !turn || !item->collapse())
+                continue;
+            m_collapsed << item;
+            if (size() >= laidOutSize())
+                return;
+        }
+    }
+}
+
+bool KZOrbStyleToolPanel::restoreWhileFitting()
+{
+    while (!m_collapsed.isEmpty()) {
+        KZOrbStyleToolPanelItem* item = m_collapsed.last();
+        if (!item || !item->isCollapsed()) {
+            m_collapsed.removeLast();
+            continue;
+        }
+        if (!item->restore())
+            return false;
+        if (size() < laidOutSize()) {
+            item->collapse();
+            return false;
+        }
+        m_collapsed.removeLast();
+    }
+    return true;
+}
+
 KZOrbStyleToolPanelItem* KZOrbStyleToolPanel::itemByPriority(qint32 priority) const
 {
     if (!m_delegate)
@@ -65,7 +119,10 @@ void KZOrbStyleToolPanel::sizeToFit()
                 break;
         }
     }
-    if (size() > needSize()) {
+    collapseUntilFits();
+    // Groups collapsed beyond their modes come back before any group is
+    // enlarged: they lack more than a mode.
+    if (size() > needSize() && restoreWhileFitting()) {
         for (qint32 p = kHighestPriority; p >= kLowestPriority; --p) {
             KZOrbStyleToolPanelItem* item = itemWithPriority(p);
             const bool enlarged = item && item->enlarge();
@@ -80,6 +137,9 @@ void KZOrbStyleToolPanel::sizeToFit()
                 break;
         }
     }
+    // The priorities count the groups alone; the separators between them
+    // must fit too.
+    collapseUntilFits();
     m_lastSize = size();
     rerangeItems();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QtGlobal>
 
 class KZOrbStyleToolPanelDelegate;
@@ -11,6 +13,13 @@ class KZOrbStyleToolPanelItem;
 // and when there is room again it enlarges them in the reverse order. Then
 // it lays the groups out left to right, each followed by a thin separator
 // unless it shows only its drop-down button.
+//
+// A window can be given less room than the narrowest modes need (a window
+// manager, a tiling layout or another program decides its size, whatever
+// minimum it declares). Then, after the priorities have done what they
+// can, the groups that still do not fit show their drop-down buttons
+// anyway, lowest priority first, so that no control is cut off out of
+// reach; they come back first when there is room again.
 class KZOrbStyleToolPanel {
 public:
     static constexpr qint32 kLowestPriority = 0;
@@ -32,6 +41,13 @@ public:
     // The groups' widths added up (separators not counted).
     qint32 needSize() const;
 
+    // The groups and the separators between them, as laid out.
+    qint32 laidOutSize() const;
+    // Whether groups may collapse beyond their modes (on by default); off,
+    // the fitting is the priorities' alone.
+    bool collapsesBeyondModes() const { return m_collapsesBeyondModes; }
+    void setCollapsesBeyondModes(bool collapses) { m_collapsesBeyondModes = collapses; }
+
     KZOrbStyleToolPanelItem* itemByPriority(qint32 priority) const;
     void sizeToFit();
     void rerangeItems();
@@ -39,6 +55,14 @@ public:
     void update();
 
 private:
+    void collapseUntilFits();
+    // Gives collapsed groups their modes back, latest first, while they
+    // fit; false when one did not (it stays collapsed).
+    bool restoreWhileFitting();
+
     KZOrbStyleToolPanelDelegate* m_delegate = nullptr;
+    bool m_collapsesBeyondModes = true;
     qint32 m_lastSize = 0;
+    // In the order they collapsed.
+    QList<QPointer<KZOrbStyleToolPanelItem>> m_collapsed;
 };

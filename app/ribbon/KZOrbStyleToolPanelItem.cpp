@@ -64,7 +64,6 @@ void KZOrbStyleToolPanelItem::buildUserInterface()
     QFont buttonFont = m_droplistButton->font();
     buttonFont.setPixelSize(11);
     m_droplistButton->setFont(buttonFont);
-    m_droplistButton->setTextVerticalPosition(36.0);
     m_droplistButton->setFocusPolicy(Qt::NoFocus);
     connect(m_droplistButton, &QAbstractButton::clicked, this, [this] { raisePanel(m_droplistButton); });
 
@@ -119,6 +118,7 @@ void KZOrbStyleToolPanelItem::setImage(const QImage& image)
 void KZOrbStyleToolPanelItem::setAvailableModes(const QStringList& modes)
 {
     m_availableModes = modes;
+    m_collapsed = false;
     if (!modes.isEmpty())
         switchToMode(modes.first());
 }
@@ -139,12 +139,39 @@ QString KZOrbStyleToolPanelItem::largerMode(const QString& mode) const
 
 bool KZOrbStyleToolPanelItem::shrink()
 {
-    return switchToMode(smallerMode(m_mode));
+    return !m_collapsed && switchToMode(smallerMode(m_mode));
 }
 
 bool KZOrbStyleToolPanelItem::enlarge()
 {
-    return switchToMode(largerMode(m_mode));
+    return !m_collapsed && switchToMode(largerMode(m_mode));
+}
+
+bool KZOrbStyleToolPanelItem::collapse()
+{
+    if (m_collapsed || m_mode == kSmall || !m_normalView || !m_droplistButton)
+        return false;
+    const QString before = m_mode;
+    if (!orderInView(m_droplistButton))
+        return false;
+    m_modeBeforeCollapse = before;
+    m_mode = kSmall;
+    m_collapsed = true;
+    return true;
+}
+
+bool KZOrbStyleToolPanelItem::restore()
+{
+    if (!m_collapsed)
+        return false;
+    m_collapsed = false;
+    if (switchToMode(m_modeBeforeCollapse))
+        return true;
+    // The mode it had is gone from the list: the first one there is.
+    if (switchToMode(m_availableModes.value(0)))
+        return true;
+    m_collapsed = true;
+    return false;
 }
 
 bool KZOrbStyleToolPanelItem::switchToMode(const QString& mode)

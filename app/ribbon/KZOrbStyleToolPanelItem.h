@@ -45,6 +45,14 @@ public:
     QString largerMode(const QString& mode) const;
     bool shrink();
     bool enlarge();
+    // Beyond the modes: a window may be given less room than the narrowest
+    // modes need, and then a group shows its drop-down button all the same,
+    // so that its controls stay reachable in the pop-up. restore() brings
+    // back the mode it had. While collapsed, shrink() and enlarge() change
+    // nothing.
+    bool collapse();
+    bool restore();
+    bool isCollapsed() const { return m_collapsed; }
     virtual bool switchToMode(const QString& mode);
     bool orderInView(QWidget* view);
     bool orderInDropDownButton();
@@ -85,4 +93,6 @@ private:
     QPointer<QWidget> m_canvas;
     QPointer<QWidget> m_currentView; // not owned
     QPointer<KZPopupPanel> m_popupPanel;
+    bool m_collapsed = false;
+    QString m_modeBeforeCollapse;
 };

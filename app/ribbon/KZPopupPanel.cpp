@@ -23,13 +23,24 @@ KZPopupPanel::KZPopupPanel(QWidget* parent)
     m_contentView = new KZTexturalView(QStringLiteral("%1_popup_tab_tabview").arg(quint64(quintptr(this))), this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &KZPopupPanel::focusWindowChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && isVisible())
+        if (state != Qt::ApplicationActive && isVisible() && !ownPopupIsUp())
             dismisses(this);
     });
 }
 
 void KZPopupPanel::belongTo(QWidget* window)
 {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (m_ownerHandle != handle) {
+        if (m_ownerHandle)
+            m_ownerHandle->removeEventFilter(this);
+        m_ownerHandle = handle;
+        // The window system's side of the window: unmapped by another
+        // program or a window manager, it stops being exposed without any
+        // hide of the widget.
+        if (handle)
+            handle->installEventFilter(this);
+    }
     if (m_owner == window)
         return;
     if (m_owner)
@@ -43,14 +54,56 @@ void KZPopupPanel::belongTo(QWidget* window)
         setParent(window, windowFlags());
 }
 
+bool KZPopupPanel::isOwnWidget(const QWidget* widget) const
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+    }
+    return false;
+}
+
+bool KZPopupPanel::isOwnWindow(const QWindow* window) const
+{
+    const QWindow* mine = windowHandle();
+    if (!window || !mine)
+        return false;
+    for (const QWindow* w = window; w; w = w->transientParent()) {
+        if (w == mine)
+            return true;
+    }
+    // A menu knows where it came from by its parent widget even when the
+    // window system was told nothing of it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window)
+            return isOwnWidget(top);
+    }
+    return false;
+}
+
+bool KZPopupPanel::ownPopupIsUp() const
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup && isOwnWidget(popup);
+}
+
 void KZPopupPanel::focusWindowChanged(QWindow* focus)
 {
-    // The panel is up while it or its window has the focus; another window
-    // of the program taking it, or none (the program left), closes it.
-    if (!isVisible() || focus == windowHandle())
+    if (!isVisible())
         return;
-    if (!focus || !m_owner || focus != m_owner->windowHandle())
-        dismisses(this);
+    if (isOwnWindow(focus)) {
+        m_wasKey = true;
+        return;
+    }
+    // The panel's menu is in use; the focus comes back when it closes.
+    if (ownPopupIsUp())
+        return;
+    // Until the panel has been the key window, its own window may still
+    // hold the focus (the raise is settling); after that, the focus going
+    // anywhere else, that window included, means the panel resigned key.
+    if (!m_wasKey && focus && m_owner && focus == m_owner->windowHandle())
+        return;
+    dismisses(this);
 }
 
 QRect KZPopupPanel::panelFrame(const QSize& viewSize, const QRect& controlRect, const QRect& visibleFrame)
@@ -87,6 +140,8 @@ void KZPopupPanel::raise(QWidget* view, QWidget* control)
     const QRect frame = panelFrame(view->size(), controlRect, visible);
     m_contentView->setGeometry(0, 0, frame.width(), frame.height());
     setGeometry(frame);
+    if (!isVisible())
+        m_wasKey = false;
     show();
     activateWindow();
     QWidget::raise();
@@ -101,10 +156,12 @@ void KZPopupPanel::showEvent(QShowEvent* event)
 void KZPopupPanel::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
-    const bool hadFocus = QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == windowHandle();
+    m_wasKey = false;
+    QWindow* focus = QGuiApplication::focusWindow();
+    const bool keysWereOurs = !focus || isOwnWindow(focus);
     QWidget::hideEvent(event);
     // Keys go to the window again at once, its shortcuts among them.
-    if (hadFocus && m_owner && m_owner->isVisible())
+    if (keysWereOurs && m_owner && m_owner->isVisible() && m_ownerHandle && m_ownerHandle->isExposed())
         m_owner->activateWindow();
 }
 
@@ -119,20 +176,39 @@ void KZPopupPanel::keyPressEvent(QKeyEvent* event)
 
 bool KZPopupPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_owner && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
-        if (isVisible())
+    // The window the panel belongs to hid, closed, was iconified or was
+    // unmapped (no longer exposed, with no hide of the widget).
+    if (watched && isVisible()) {
+        bool gone = false;
+        if (watched == m_ownerHandle.data())
+            gone = (event->type() == QEvent::Expose && !m_ownerHandle->isExposed()) || event->type() == QEvent::Hide
+                   || event->type() == QEvent::Close;
+        else if (watched == m_owner.data())
+            gone = event->type() == QEvent::Hide || event->type() == QEvent::Close
+                   || (event->type() == QEvent::WindowStateChange && m_owner->isMinimized());
+        if (gone) {
+            dismisses(this);
+            return QWidget::eventFilter(watched, event);
+        }
+    }
+    if (!isVisible())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape typed in the panel closes it; elsewhere it is the other
+        // window's key. A menu of the panel's closes itself first.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            dismisses(this);
+            return true;
+        }
+        if (widget && m_owner && widget->window() == m_owner)
             dismisses(this);
         return QWidget::eventFilter(watched, event);
-    }
-    if (event->type() == QEvent::KeyPress && isVisible()
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        dismisses(this);
-        return true;
     }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         QWindow* window = widget ? widget->window()->windowHandle() : qobject_cast<QWindow*>(watched);
-        if (window && window != windowHandle() && isVisible())
+        if (window && !isOwnWindow(window))
             hide();
     }
     return QWidget::eventFilter(watched, event);

@@ -12,9 +12,11 @@ class QWindow;
 // raised it, kept inside the visible part of that control's screen. It
 // belongs to the control's window: it floats above that window only, that
 // window stays the main one (its shortcuts and update pass go on), and it
-// closes on Escape, on a click outside it, when another window takes the
-// focus, when the program is deactivated, and when its window hides or
-// closes.
+// closes on Escape, on a click outside it, when it stops being the key
+// window (another window, its own included, takes the focus), when the
+// program is deactivated, and when its window hides, closes or is unmapped.
+// Menus and windows that its own controls open count as the panel's: it
+// stays up while they are in use.
 class KZPopupPanel : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,10 @@ public:
     // The window the panel belongs to (the raising control's), or null.
     QWidget* ownerWindow() const { return m_owner; }
 
+    // Whether the window is the panel's own or was opened from it (a menu
+    // of one of its controls, and what that opens in turn).
+    bool isOwnWindow(const QWindow* window) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -49,7 +55,14 @@ protected:
 private:
     void belongTo(QWidget* window);
     void focusWindowChanged(QWindow* focus);
+    bool isOwnWidget(const QWidget* widget) const;
+    // A menu of the panel's own controls is up.
+    bool ownPopupIsUp() const;
 
     KZTexturalView* m_contentView;
     QPointer<QWidget> m_owner;
+    QPointer<QWindow> m_ownerHandle;
+    // The panel (or a window of its own) has had the focus since it showed:
+    // from then on its window taking the focus back closes it.
+    bool m_wasKey = false;
 };

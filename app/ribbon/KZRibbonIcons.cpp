@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 QImage KZRibbonIcons::image(const QString& name)
 {
     static const bool searched = [] {
@@ -23,4 +25,23 @@ QString KZRibbonIcons::toolIconName(const QString& toolLabel)
     QString name = toolLabel;
     name.remove(QLatin1Char(' '));
     return QStringLiteral("tool_") + name;
+}
+
+QImage KZRibbonIcons::forLightGround(const QImage& icon)
+{
+    if (icon.isNull())
+        return icon;
+    QImage image = icon.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = row[x];
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            // A grey (the ink, the shading) turns over; a colour (an
+            // accent) reads on white as it is.
+            if (std::max({r, g, b}) - std::min({r, g, b}) < 48)
+                row[x] = qRgba(255 - r, 255 - g, 255 - b, qAlpha(c));
+        }
+    }
+    return image;
 }

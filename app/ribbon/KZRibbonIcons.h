@@ -13,4 +13,8 @@ public:
     // screen asks for it; null when there is no such icon.
     static QImage image(const QString& name);
     static QString toolIconName(const QString& toolLabel);
+    // The icon for a light ground (a menu): the icons are drawn in light
+    // strokes for the dark ribbon, which a menu's white would swallow; their
+    // greys are turned over (light becomes dark), their colours kept.
+    static QImage forLightGround(const QImage& icon);
 };

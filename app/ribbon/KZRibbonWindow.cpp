@@ -156,6 +156,14 @@ void KZRibbonWindow::setDocumentView(QWidget* view)
         m_column->addWidget(view, 1);
 }
 
+void KZRibbonWindow::setWindowToolbar(QWidget* toolbar)
+{
+    if (!toolbar || !m_column || !m_titleBar)
+        return;
+    toolbar->setParent(centralWidget());
+    m_column->insertWidget(m_column->indexOf(m_titleBar) + 1, toolbar);
+}
+
 void KZRibbonWindow::awakeFromNib()
 {
     if (QWidget* content = centralWidget())

@@ -49,6 +49,10 @@ public:
     void setLeftToolbar(QWidget* toolbar);
     void setRightToolbar(QWidget* toolbar);
     void setDocumentView(QWidget* view);
+    // The window's toolbar: placed right below the title row, above the
+    // ribbon (the toolkit's own toolbar area lies above all the content,
+    // the title row included).
+    void setWindowToolbar(QWidget* toolbar);
     void awakeFromNib();
 
     // The content view's frame as the window was made, laid out at

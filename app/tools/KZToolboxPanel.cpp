@@ -14,6 +14,7 @@
 #include "KZShapeKinds.h"
 #include "KZShapePanelItem.h"
 #include "KZTexturalButton.h"
+#include "KZTexturalScroller.h"
 #include "KZTexturalSegmentedControl.h"
 #include "KZThinButton.h"
 #include "KZToolboxController.h"
@@ -35,6 +36,8 @@ const QString kChangePaintTool = QStringLiteral("changePaintTool:");
 const QString kChangeShapeTool = QStringLiteral("changeShapeTool:");
 const QString kChangeBrushTool = QStringLiteral("changeBrushTool:");
 const QString kChangeSelectionTool = QStringLiteral("changeSelectionTool:");
+const QString kChangeSelectionTransparency = QStringLiteral("changeSelectionTransparency:");
+const QString kFlipColors = QStringLiteral("flipColors:");
 const QString kBrushes = QStringLiteral("Brushes");
 constexpr int kControlsHeight = KZToolboxPanel::kGroupHeight - KZOrbStyleToolPanelItem::kTitleHeight;
 
@@ -89,6 +92,14 @@ KZToolboxPanel::KZToolboxPanel(KZToolboxController* controller, const QStringLis
         if (m_controller)
             m_controller->changeBrushTool();
     });
+    platform::Responder::addAction(kChangeSelectionTransparency, [this](QObject*) {
+        if (m_controller)
+            m_controller->changeSelectionTransparency();
+    });
+    platform::Responder::addAction(kFlipColors, [this](QObject*) {
+        if (m_controller)
+            m_controller->flipColors();
+    });
 
     m_paste = makeGroup(new KZOrbStyleToolPanelItem, QStringLiteral("Paste"), buildPaste(), QStringLiteral("big_paste"));
     m_image = makeGroup(new KZOrbStyleToolPanelItem, QStringLiteral("Image"), buildImage(registryLabels),
@@ -108,13 +119,13 @@ KZToolboxPanel::KZToolboxPanel(KZToolboxController* controller, const QStringLis
     m_toolPanel.setDelegate(this);
     // Fitted to no width at all, the groups take their narrowest
     // arrangement, which the window must leave room for.
+    // The width the window asks for is that of the priorities' narrowest
+    // arrangement; given less, groups collapse beyond their modes.
     resize(0, kGroupHeight);
+    m_toolPanel.setCollapsesBeyondModes(false);
     m_toolPanel.sizeToFit();
-    for (KZOrbStyleToolPanelItem* item : allItems()) {
-        m_smallestWidth += item->size();
-        if (item->mode() != KZOrbStyleToolPanelItem::kSmall)
-            m_smallestWidth += KZOrbStyleToolPanel::kSeparatorWidth;
-    }
+    m_smallestWidth = m_toolPanel.laidOutSize();
+    m_toolPanel.setCollapsesBeyondModes(true);
     // At a width of one point the groups stay as narrow as that: they are
     // already laid out for it, and are fitted again as the panel gets its
     // real width.
@@ -137,6 +148,11 @@ KZToolboxPanel::KZToolboxPanel(KZToolboxController* controller, const QStringLis
         m_fill->setChecked(v.toInt() & KZToolboxController::FillBit);
         m_stroke->setChecked(v.toInt() & KZToolboxController::StrokeBit);
     });
+    // The switch shows the setting whoever changed it.
+    controller->addObserver(this, KZToolboxController::kSelectionTransparency, [this](const QVariant& v) {
+        showSelectionTransparency(v.toBool());
+    });
+    showSelectionTransparency(controller->selectionTransparency());
     controller->setColorPanel(m_colorPanel);
     showCurrentTool(controller->currentTool());
     {
@@ -272,7 +288,7 @@ SWMatrix* KZToolboxPanel::makeCellMatrix(const QStringList& labels, int rows, co
 
 QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
 {
-    QWidget* view = controlsView(108);
+    QWidget* view = controlsView(140);
     m_selectionListButton = new KZPopupButtonAdv(QStringLiteral("selection_popupbutton_adv"), view);
     m_selectionListButton->setObjectName(QStringLiteral("selectionListButton"));
     m_selectionListButton->setGeometry(4, 2, 52, 64);
@@ -325,6 +341,19 @@ QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
     m_selectionListButton->setContainer(m_selectionMenu);
     m_selectionListButton->awakeFromNib();
 
+    // Beside the selections, the switch that has them leave out the back
+    // colour.
+    m_transparencyButton = new KZTexturalButton(QStringLiteral("btn_color"), KZTexturalButtonCell::OnOff, view);
+    m_transparencyButton->setTitle(tr("Transparent Selection"));
+    m_transparencyButton->setImage(KZRibbonIcons::image(QStringLiteral("sel_transparent")));
+    m_transparencyButton->setImagePosition(platform::ButtonCell::ImageOnly);
+    m_transparencyButton->setAccessibleDescription(tr("Selections leave out the back colour"));
+    m_transparencyButton->setToolTip(tr("Transparent Selection"));
+    m_transparencyButton->setCheckable(true);
+    m_transparencyButton->setFocusPolicy(Qt::NoFocus);
+    m_transparencyButton->setTarget(this);
+    m_transparencyButton->setAction(kChangeSelectionTransparency);
+
     auto* crop = new KZThinButton(QStringLiteral("btn_color"), KZTexturalButtonCell::Momentary, view);
     commandButton(crop, tr("Crop"), QStringLiteral("big_image"), QStringLiteral("crop:"),
                   tr("Crops the picture to the selection"));
@@ -332,6 +361,7 @@ QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
     crop->setTextVerticalPosition(46.0);
     crop->setImageVerticalPosition(4.0);
     crop->setGeometry(60, 2, 44, 64);
+    m_transparencyButton->setGeometry(108, 4, 28, 28);
     return view;
 }
 
@@ -448,6 +478,12 @@ QWidget* KZToolboxPanel::buildShapes(const QStringList& registryLabels)
             labels << label;
     }
     auto* scroll = new QScrollArea;
+    // The kit's own scroller, dark like the ribbon around it (the
+    // toolkit's bar is light, and shows a full track with nothing to
+    // scroll).
+    const QString scrollerIdentifier = QStringLiteral("%1_kz_scroller_shapes").arg(quint64(quintptr(this)));
+    scroll->setObjectName(scrollerIdentifier);
+    scroll->setVerticalScrollBar(new KZTexturalScroller(Qt::Vertical, scrollerIdentifier));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
@@ -519,6 +555,8 @@ QWidget* KZToolboxPanel::buildColors()
     m_colorPanel->setParent(view);
     m_colorPanel->setGeometry(4, std::max(0, (kControlsHeight - size.height()) / 2), size.width(),
                               std::min(size.height(), kControlsHeight));
+    if (KZTexturalButton* swap = m_colorPanel->swapColorsButton())
+        swap->setTarget(this);
     return view;
 }
 
@@ -587,3 +625,11 @@ void KZToolboxPanel::showCurrentTool(const QString& label)
     }
 }
 
+
+void KZToolboxPanel::showSelectionTransparency(bool on)
+{
+    if (!m_transparencyButton)
+        return;
+    m_transparencyButton->setState(on ? platform::ButtonCell::On : platform::ButtonCell::Off);
+    m_transparencyButton->setChecked(on);
+}

@@ -89,6 +89,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showSelectionTransparency(bool on);
     KZOrbStyleToolPanelItem* makeGroup(KZOrbStyleToolPanelItem* item, const QString& title, QWidget* controls,
                                        const QString& icon);
     QWidget* buildPaste();
@@ -118,6 +119,7 @@ private:
     SWMatrix* m_shapeMatrix = nullptr;
     KZPopupButtonAdv* m_selectionListButton = nullptr;
     KZTexturalButton* m_selectionActionPart = nullptr;
+    KZTexturalButton* m_transparencyButton = nullptr;
     KZMenu* m_selectionMenu = nullptr;
     KZPopupButtonAdv* m_brushListButton = nullptr;
     KZTexturalButton* m_brushActionPart = nullptr;

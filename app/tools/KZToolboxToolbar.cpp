@@ -15,9 +15,12 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kChangeToEggsTool = QStringLiteral("changeToEggsTool:");
@@ -135,7 +138,7 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
             const QImage icon = KZRibbonIcons::image(QStringLiteral("shape_") + label);
             const QImage image = icon.isNull() ? KZRibbonIcons::image(KZRibbonIcons::toolIconName(label)) : icon;
             if (!image.isNull())
-                entry->setIcon(QIcon(QPixmap::fromImage(image)));
+                entry->setIcon(QIcon(QPixmap::fromImage(KZRibbonIcons::forLightGround(image))));
             m_shapeMenu->addAction(entry);
         }
     }
@@ -150,7 +153,8 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
         auto* entry = new platform::MenuItem(selections.at(tag), kChangeSelectionTool, {}, m_selectionMenu);
         entry->setTag(tag);
         entry->setTarget(this);
-        entry->setIcon(QIcon(QPixmap::fromImage(KZRibbonIcons::image(selectionIcons.value(tag)))));
+        entry->setIcon(
+            QIcon(QPixmap::fromImage(KZRibbonIcons::forLightGround(KZRibbonIcons::image(selectionIcons.value(tag))))));
         m_selectionMenu->addAction(entry);
     }
     m_selectionItem = new QWidget;
@@ -201,6 +205,10 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
         else if (QWidget* control = viewForItemIdentifier(identifier))
             row->addWidget(item(identifier, control));
     }
+    // Each item's view stands above its caption: the row is as high as the
+    // highest of them needs, or the captions would be squeezed under the
+    // views.
+    setFixedHeight(std::max(kHeight, row->sizeHint().height()));
     // Made, but not among the toolbar's items: kept by the toolbar so that
     // it goes with it.
     m_brushItem->setParent(this);

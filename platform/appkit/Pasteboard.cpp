@@ -1,5 +1,7 @@
 #include "Pasteboard.h"
 
+#include "X11SelectionTargets.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -95,10 +97,15 @@ QString Pasteboard::textType() { return QStringLiteral("public.utf8-plain-text")
 
 bool Pasteboard::hasImageType() const
 {
-    // Asked at every menu validation. The types are asked for one by one:
-    // listing another program's offer, or asking it for "an image" in
-    // general, has the toolkit load every image reader it has to learn
-    // which types are pictures.
+    // Asked at every menu validation, from the offered types alone.
+    const std::optional<QStringList> offered = typesOfferedByAnotherProgram();
+    if (offered) {
+        for (const char* format : kImageFormats) {
+            if (offered->contains(QLatin1String(format)))
+                return true;
+        }
+        return false;
+    }
     const QMimeData* data = mime();
     if (!data)
         return false;
@@ -112,9 +119,49 @@ bool Pasteboard::hasImageType() const
     return !data->inherits("QInternalMimeData") && data->hasImage();
 }
 
+bool Pasteboard::offersType(const QString& mimeType) const
+{
+    if (const std::optional<QStringList> offered = typesOfferedByAnotherProgram())
+        return offered->contains(mimeType);
+    const QMimeData* data = mime();
+    return data && data->hasFormat(mimeType);
+}
+
+std::optional<QStringList> Pasteboard::typesOfferedByAnotherProgram() const
+{
+    // Another program's offer on X is listed by the X server, not by the
+    // toolkit, whose clipboard loads every image reader it has to answer
+    // (see X11SelectionTargets). What this program put there itself is its
+    // own data and is asked directly.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || clipboard->ownsClipboard())
+        return std::nullopt;
+    bool onX11 = false;
+    QStringList types = X11SelectionTargets::offeredTypes(&onX11);
+    if (!onX11)
+        return std::nullopt;
+    return types;
+}
+
 QStringList Pasteboard::types() const
 {
     QStringList result;
+    if (const std::optional<QStringList> offered = typesOfferedByAnotherProgram()) {
+        if (hasImageType())
+            result << tiffType();
+        if (offered->contains(QLatin1String("image/png")))
+            result << pngType();
+        static const QStringList texts = {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8"),
+                                          QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
+                                          QStringLiteral("TEXT")};
+        for (const QString& text : texts) {
+            if (offered->contains(text)) {
+                result << textType();
+                break;
+            }
+        }
+        return result;
+    }
     const QMimeData* data = mime();
     if (!data)
         return result;

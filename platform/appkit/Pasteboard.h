@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QMimeData;
 
 namespace platform {
@@ -29,6 +31,9 @@ public:
     // Whether a picture is on offer: PNG, TIFF, BMP, GIF or JPEG bytes, or
     // Qt's own image. Nothing is read or decoded.
     bool hasImageType() const;
+    // Whether the MIME type is on offer; like the two above, it reads the
+    // offered types alone and loads no image reader.
+    bool offersType(const QString& mimeType) const;
     // The clipboard's image, decoded; a null image when there is none or
     // its bytes do not decode.
     QImage readImage() const;
@@ -40,6 +45,11 @@ public:
     void clearContents();
     // Places raw bytes under a type (tests use it for unreadable data).
     void setData(const QByteArray& data, const QString& type);
+
+private:
+    // What another program offers, listed without the toolkit's clipboard;
+    // nothing when this program holds the clipboard or is not on X.
+    std::optional<QStringList> typesOfferedByAnotherProgram() const;
 };
 
 } // namespace platform

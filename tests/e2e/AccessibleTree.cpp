@@ -228,7 +228,7 @@ QList<AccessibleControl> AccessibleTree::find(qint64 processId, const QString& n
             shown.push_back(level[i]);
             if (shownNames && !object.name.isEmpty())
                 shownNames->append(object.name);
-            if (object.name == name) {
+            if (name.isNull() ? !object.name.isEmpty() : object.name == name) {
                 object.matches = true;
                 for (int up = object.parent; up >= 0; up = objects[size_t(up)].parent)
                     objects[size_t(up)].holdsMatch = true;
@@ -261,7 +261,7 @@ QList<AccessibleControl> AccessibleTree::find(qint64 processId, const QString& n
 
     QList<AccessibleControl> found;
     for (const Object& object : objects) {
-        if (!object.matches || object.holdsMatch)
+        if (!object.matches || (object.holdsMatch && !name.isNull()))
             continue;
         const Reference& reference = object.reference;
         QDBusMessage askDescription =
@@ -283,7 +283,7 @@ QList<AccessibleControl> AccessibleTree::find(qint64 processId, const QString& n
     }
     // A label names the control beside it: the control is what is meant.
     const auto isLabel = [](const AccessibleControl& control) { return control.role == QLatin1String("label"); };
-    if (!std::all_of(found.cbegin(), found.cend(), isLabel))
+    if (!name.isNull() && !std::all_of(found.cbegin(), found.cend(), isLabel))
         found.removeIf(isLabel);
     return found;
 }

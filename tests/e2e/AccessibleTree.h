@@ -31,6 +31,7 @@ public:
     // label counts only when nothing else has the name.
     // shownNames, when given, receives every name that showed (to tell a
     // reader what was there instead).
+    // A null name: every shown object that has a name, containers too.
     QList<AccessibleControl> find(qint64 processId, const QString& name, const QRect& window, int timeoutMs,
                                   QStringList* shownNames = nullptr);
 

@@ -392,6 +392,17 @@ AccessibleControl E2EHarness::findControl(const QString& name, const QString& wi
     return control;
 }
 
+QList<AccessibleControl> E2EHarness::shownControls(const QString& windowId, int timeoutMs)
+{
+    AccessibleTree* tree = accessibleTree();
+    if (!tree || !isRunning())
+        return {};
+    const QRect window = windowId.isEmpty() ? QRect() : windowGeometry(windowId);
+    if (!windowId.isEmpty() && window.isEmpty())
+        return {};
+    return tree->find(processId(), QString(), window, timeoutMs);
+}
+
 QRect E2EHarness::controlExtents(const QString& name, const QString& windowId, int timeoutMs)
 {
     const AccessibleControl control = findControl(name, windowId, timeoutMs);

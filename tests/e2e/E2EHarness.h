@@ -75,6 +75,10 @@ public:
     // name, the first in the tree counts. found is false when none showed
     // within the time; at the full deadline what did show is printed.
     AccessibleControl findControl(const QString& name, const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
+    // Every named object that shows (in that window, or in every window of
+    // the program when windowId is empty), labels and containers included,
+    // in tree order; one walk of the tree.
+    QList<AccessibleControl> shownControls(const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
     // Its rectangle in screen coordinates, or a null rectangle.
     QRect controlExtents(const QString& name, const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
     // Moves the mouse to the middle of the control and clicks; false when

@@ -127,3 +127,33 @@ TEST(KZTexturalButton, TheTitleTakesTheTextColourOverItsOwnAndIsTheAccessibleNam
     EXPECT_GT(white, 10);
     EXPECT_EQ(red, 0);
 }
+
+// The size a button asks for holds its image and its title as the cell
+// places them: side by side, or one above the other, with the cell's gap.
+TEST(KZTexturalButton, TheSizeHintHoldsTheImageBesideOrAboveTheTitle)
+{
+    QImage image(20, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const QString title = QStringLiteral("Shape \u25BE");
+    const struct {
+        int position;
+        bool sideBySide;
+    } table[] = {{platform::ButtonCell::ImageLeft, true}, {platform::ButtonCell::ImageRight, true},
+                 {platform::ButtonCell::ImageAbove, false}, {platform::ButtonCell::ImageBelow, false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.position);
+        KZTexturalButton button(QStringLiteral("btn_color"), KZTexturalButtonCell::Momentary);
+        button.setTitle(title);
+        button.setImage(image);
+        button.setImagePosition(row.position);
+        const QSize text = QFontMetrics(button.font()).size(0, title);
+        const QSize hint = button.sizeHint();
+        if (row.sideBySide) {
+            EXPECT_GE(hint.width(), image.width() + 2 + text.width());
+            EXPECT_GE(hint.height(), std::max(image.height(), text.height()));
+        } else {
+            EXPECT_GE(hint.width(), std::max(image.width(), text.width()));
+            EXPECT_GE(hint.height(), image.height() + 2 + text.height());
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "KZClickThroughTextField.h"
 #include "KZClickThroughView.h"
 #include "KZFaceButton.h"
 #include "KZWhiteLabel.h"
@@ -30,6 +31,22 @@ TEST(KZClickThroughView, ClicksOnTheViewReachWhatLiesBehindButItsSubviewsTakeThe
     QTest::mouseClick(container->window()->windowHandle(), Qt::LeftButton, {}, QPoint(100, 20));
     EXPECT_EQ(insideClicks, 1);
     EXPECT_EQ(behindClicks, 1);
+}
+
+TEST(KZClickThroughTextField, AClickOnTheFieldReachesTheControlBehindIt)
+{
+    auto* container = new QWidget;
+    auto* behind = new QPushButton("Behind", container);
+    behind->setGeometry(0, 0, 120, 40);
+    auto* field = new KZClickThroughTextField(QStringLiteral("Caption"), container);
+    field->setGeometry(0, 0, 120, 40);
+    int clicks = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++clicks; });
+    ControlHost host(container, QRect(0, 0, 120, 40));
+    QTest::mouseClick(container->window()->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(field->hasFocus()) << "the field took no part in the click";
+    EXPECT_EQ(field->text(), "Caption");
 }
 
 TEST(KZWhiteLabel, NeverTakesAClick)

@@ -180,7 +180,13 @@ TEST(KZViewPanelController, ANarrowViewShowsScaleAsADropDownFollowedByShow)
     view->resize(1000, 84);
     controller.didChangedFrame();
     EXPECT_EQ(controller.scaleItem()->mode(), "normal");
+    // Too narrow for Show even beside Scale's drop-down: both drop down.
     view->resize(150, 84);
+    controller.didChangedFrame();
+    EXPECT_EQ(controller.scaleItem()->mode(), "small");
+    ASSERT_EQ(controller.showItem()->mode(), "small");
+    // Room for Scale's drop-down and Show with its separator.
+    view->resize(controller.scaleItem()->size() + controller.showItem()->normalView()->width() + 2, 84);
     controller.didChangedFrame();
     EXPECT_EQ(controller.scaleItem()->mode(), "small");
     EXPECT_EQ(controller.showItem()->mode(), "normal");
@@ -191,4 +197,50 @@ TEST(KZViewPanelController, ANarrowViewShowsScaleAsADropDownFollowedByShow)
     view->resize(1000, 84);
     controller.didChangedFrame();
     EXPECT_EQ(controller.scaleItem()->mode(), "normal");
+}
+
+// Given less room than the narrowest modes need, the groups that still do
+// not fit (those with one mode among them) show their drop-down buttons,
+// lowest priority first; the separators count too. With room again they
+// come back.
+TEST(KZOrbStyleToolPanel, GroupsThatStillDoNotFitCollapseAndComeBackWithRoom)
+{
+    Delegate d;
+    auto fixed = group("Fixed", 300);
+    fixed->setAvailableModes({"normal"});
+    auto other = group("Other", 300);
+    d.items = {fixed.get(), other.get()};
+    d.table = {{"Fixed.normal", 9}, {"Other.normal", 2}, {"Other.small", 20}};
+    KZOrbStyleToolPanel panel;
+    panel.setDelegate(&d);
+
+    d.host.resize(250, 80);
+    panel.sizeToFit();
+    EXPECT_EQ(other->mode(), "small");
+    EXPECT_EQ(fixed->mode(), "small");
+    EXPECT_TRUE(fixed->isCollapsed());
+    EXPECT_EQ(fixed->currentView(), fixed->droplistButton());
+    EXPECT_LE(panel.laidOutSize(), 250);
+    // Its priorities no longer move it: a shrink would otherwise take it
+    // back to its first mode.
+    EXPECT_FALSE(fixed->shrink());
+    EXPECT_FALSE(fixed->enlarge());
+
+    d.host.resize(1000, 80);
+    panel.sizeToFit();
+    EXPECT_EQ(fixed->mode(), "normal");
+    EXPECT_FALSE(fixed->isCollapsed());
+    EXPECT_EQ(other->mode(), "normal");
+
+    // As wide as the groups but not their separators.
+    d.host.resize(600, 80);
+    panel.sizeToFit();
+    EXPECT_LE(panel.laidOutSize(), 600);
+    EXPECT_EQ(fixed->mode(), "normal") << "the lower priority went first";
+
+    // Fitted by the priorities alone, the groups may stay too wide.
+    d.host.resize(250, 80);
+    panel.setCollapsesBeyondModes(false);
+    panel.sizeToFit();
+    EXPECT_EQ(fixed->mode(), "normal");
 }

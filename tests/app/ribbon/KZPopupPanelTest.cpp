@@ -4,6 +4,8 @@
 
 #include "../controls/ControlTestSupport.h"
 
+#include <QKeyEvent>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 TEST(KZPopupPanel, HangsBelowTheControlInsideTheVisibleAreaOfItsScreen)
@@ -59,4 +61,60 @@ TEST(KZPopupPanel, ShowsTheViewAndClosesOnAClickOutsideOrWhenDismissed)
     panel.dismisses(nullptr);
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(inside->cell()->texturalState() & 4u, 0u);
+}
+
+namespace {
+struct KeyRecorder : QWidget {
+    QList<int> keys;
+    void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+};
+} // namespace
+
+// Escape closes the pop-up when typed in it; typed in another window it is
+// that window's key, pop-up or not.
+TEST(KZPopupPanel, EscapeClosesItInItselfAndReachesOtherWindows)
+{
+    auto* control = new KZTexturalButton("btn_color_adv", KZTexturalButtonCell::Momentary);
+    ControlHost host(control, QRect(10, 10, 60, 24), QSize(300, 200));
+    KeyRecorder other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.resize(100, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    KZPopupPanel panel;
+    auto* view = new QWidget;
+    view->resize(120, 80);
+
+    panel.raise(view, control);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_EQ(other.keys, QList<int>{Qt::Key_Escape}) << "the other window's key";
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel.isVisible());
+}
+
+// A menu opened from a control in the pop-up belongs to it: a press in the
+// menu leaves the pop-up up.
+TEST(KZPopupPanel, AMenuOfItsOwnControlsKeepsItOpen)
+{
+    auto* control = new KZTexturalButton("btn_color_adv", KZTexturalButtonCell::Momentary);
+    ControlHost host(control, QRect(10, 10, 60, 24), QSize(300, 200));
+    KZPopupPanel panel;
+    auto* view = new QWidget;
+    view->resize(120, 80);
+    auto* inside = new KZTexturalButton("btn_color", KZTexturalButtonCell::Momentary, view);
+    inside->setGeometry(0, 0, 40, 20);
+    panel.raise(view, control);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    QMenu menu(inside);
+    menu.addAction(QStringLiteral("One"));
+    menu.addAction(QStringLiteral("Two"));
+    menu.popup(inside->mapToGlobal(QPoint(0, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(panel.isOwnWindow(menu.windowHandle()));
+    QTest::mousePress(menu.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(panel.isVisible()) << "a press in its own menu";
+    menu.close();
+    EXPECT_FALSE(panel.isOwnWindow(host.window.windowHandle()));
 }

@@ -17,6 +17,7 @@
 #include "KZTexturalScroller.h"
 #include "KZTexturalSegmentedControl.h"
 #include "KZThinButton.h"
+#include "KZShapePanelItem.h"
 #include "KZToolboxController.h"
 #include "KZToolboxPanel.h"
 #include "KZToolboxToolbar.h"
@@ -40,6 +41,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QTest>
@@ -575,4 +578,55 @@ TEST(RibbonDocument, TheWindowIsSizedForItsCanvasPlusTheRoomItsDesignGivesAboveT
     check("shown at another size");
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The toolbar as a user sees it: below the window's title row, each view
+// above its caption with nothing over it, a pop-up button wide enough for
+// its image and its whole title; the shapes gallery with the kit's dark
+// scroller.
+TEST(RibbonDocument, TheToolbarSitsBelowTheTitleRowWithItsCaptionsAndTitlesInFull)
+{
+    RibbonDocument r;
+    SWDocument* d = r.document;
+    d->viewPanelController()->showToolbarCheckBox()->click();
+    QToolBar* bar = d->windowToolbar();
+    KZToolboxToolbar* tools = d->toolboxToolbar();
+    ASSERT_TRUE(bar && tools);
+    ASSERT_TRUE(settles([&] { return bar->isVisible() && tools->isVisible(); }));
+    auto* ribbon = qobject_cast<KZRibbonWindow*>(r.window());
+    ASSERT_NE(ribbon, nullptr);
+    QWidget* title = ribbon->titleLabel();
+    const int titleBottom = title->mapTo(r.window(), QPoint(0, title->height())).y();
+    EXPECT_GE(bar->mapTo(r.window(), QPoint(0, 0)).y(), titleBottom) << "the toolbar is below the title row";
+    EXPECT_LE(bar->mapTo(r.window(), QPoint(0, bar->height())).y(),
+              d->toolPanel()->mapTo(r.window(), QPoint(0, 0)).y()) << "and above the ribbon";
+
+    // Each item: its view, then its caption below it, not under it.
+    for (QWidget* view : {static_cast<QWidget*>(tools->eggsColorSelector()), tools->eggsShapeToolbarItemView()}) {
+        QWidget* holder = view->parentWidget();
+        ASSERT_NE(holder, nullptr);
+        const QRect viewFrame(view->mapTo(holder, QPoint(0, 0)), view->size());
+        int captions = 0;
+        for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child == view || child->isHidden())
+                continue;
+            ++captions;
+            EXPECT_FALSE(child->geometry().intersects(viewFrame)) << view->objectName().toStdString();
+            EXPECT_TRUE(holder->rect().contains(child->geometry())) << "the caption shows whole";
+        }
+        EXPECT_EQ(captions, 1);
+        EXPECT_TRUE(holder->rect().contains(viewFrame));
+        if (auto* selector = qobject_cast<SWColorSelector*>(view))
+            EXPECT_TRUE(selector->rect().contains(selector->backWell()->geometry())) << "the back well lies inside";
+    }
+
+    // The pop-up button holds its image, the gap and its title with "▾".
+    KZTexturalButton* shape = tools->eggsShapePopUpButton();
+    const QFontMetrics metrics(shape->font());
+    const int needed = int(shape->image().deviceIndependentSize().width()) + 2 + metrics.horizontalAdvance(shape->title());
+    EXPECT_GE(shape->width(), needed) << shape->title().toStdString();
+
+    auto* gallery = d->toolPanel()->shapesPanelItem()->scrollView();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_NE(qobject_cast<KZTexturalScroller*>(gallery->verticalScrollBar()), nullptr);
 }

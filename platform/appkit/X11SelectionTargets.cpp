@@ -1,0 +1,184 @@
+#include "X11SelectionTargets.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPointer<Reply> owned(Reply* reply)
+{
+    return ReplyPointer<Reply>(reply, &std::free);
+}
+
+xcb_atom_t intern(xcb_connection_t* connection, const char* name)
+{
+    auto reply = owned(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name),
+                                             nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+// Our own connection to the toolkit's display, with a window that only
+// receives the answers.
+struct Asker {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = XCB_NONE;
+    xcb_atom_t clipboard = XCB_ATOM_NONE;
+    xcb_atom_t targets = XCB_ATOM_NONE;
+    xcb_atom_t property = XCB_ATOM_NONE;
+
+    bool open()
+    {
+        if (connection)
+            return !xcb_connection_has_error(connection);
+        int screenNumber = 0;
+        connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection))
+            return false;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (!screens.rem)
+            return false;
+        window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        clipboard = intern(connection, "CLIPBOARD");
+        targets = intern(connection, "TARGETS");
+        property = intern(connection, "VELUMO_SELECTION_TARGETS");
+        return clipboard != XCB_ATOM_NONE && targets != XCB_ATOM_NONE && property != XCB_ATOM_NONE;
+    }
+
+    ~Asker()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    xcb_window_t owner()
+    {
+        auto reply = owned(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard),
+                                                         nullptr));
+        return reply ? reply->owner : XCB_NONE;
+    }
+
+    // The owner's TARGETS, or nothing when it does not answer in time.
+    QStringList ask()
+    {
+        xcb_convert_selection(connection, window, clipboard, targets, property, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        QElapsedTimer timer;
+        timer.start();
+        bool answered = false;
+        bool converted = false;
+        while (!answered && timer.elapsed() < X11SelectionTargets::kAnswerTimeoutMs) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                    const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                    if (notify->requestor == window && notify->selection == clipboard) {
+                        answered = true;
+                        converted = notify->property != XCB_ATOM_NONE;
+                    }
+                }
+                std::free(event);
+                if (answered)
+                    break;
+            }
+            if (answered || xcb_connection_has_error(connection))
+                break;
+            pollfd fd{xcb_get_file_descriptor(connection), POLLIN, 0};
+            const int left = X11SelectionTargets::kAnswerTimeoutMs - int(timer.elapsed());
+            if (left > 0)
+                ::poll(&fd, 1, left);
+        }
+        if (!converted)
+            return {};
+        auto reply = owned(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 1, window, property, XCB_ATOM_ATOM, 0, X11SelectionTargets::kMaxTargets),
+            nullptr));
+        if (!reply || reply->format != 32)
+            return {};
+        const int count = std::min(xcb_get_property_value_length(reply.get()) / 4, X11SelectionTargets::kMaxTargets);
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        // The names asked all at once.
+        std::vector<xcb_get_atom_name_cookie_t> cookies;
+        cookies.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            cookies.push_back(xcb_get_atom_name(connection, atoms[i]));
+        QStringList names;
+        for (const xcb_get_atom_name_cookie_t& cookie : cookies) {
+            auto name = owned(xcb_get_atom_name_reply(connection, cookie, nullptr));
+            if (name)
+                names << QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+        }
+        return names;
+    }
+};
+
+struct Kept {
+    bool valid = false;
+    xcb_window_t owner = XCB_NONE;
+    QStringList types;
+};
+
+Kept& kept()
+{
+    static Kept answer;
+    return answer;
+}
+
+} // namespace
+
+QStringList X11SelectionTargets::offeredTypes(bool* ok)
+{
+    const bool onX11 = qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (ok)
+        *ok = onX11;
+    if (!onX11)
+        return {};
+    static Asker asker;
+    static const bool watching = [] {
+        // A new offer of the same owner comes with the toolkit's notice.
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { invalidate(); });
+        return true;
+    }();
+    (void)watching;
+    if (!asker.open()) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    const xcb_window_t owner = asker.owner();
+    Kept& answer = kept();
+    if (answer.valid && answer.owner == owner)
+        return answer.types;
+    answer.owner = owner;
+    answer.types = owner == XCB_NONE ? QStringList() : asker.ask();
+    answer.valid = true;
+    return answer.types;
+}
+
+void X11SelectionTargets::invalidate()
+{
+    kept().valid = false;
+}
+
+} // namespace platform

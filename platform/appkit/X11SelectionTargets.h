@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+
+namespace platform {
+
+// The types another program offers on the X clipboard, asked of the X
+// server on a connection of our own: the toolkit's clipboard, asked again
+// about the same offer, matches it against every image reader it has and
+// loads them all (nine plug-ins for a line of text). Menu validation asks
+// at every key press and mouse move; the answer is kept until the clipboard
+// changes hands or the toolkit reports a change.
+class X11SelectionTargets {
+public:
+    // How long an owner may take to list its types before it counts as
+    // offering none (until the clipboard changes).
+    static constexpr int kAnswerTimeoutMs = 300;
+    static constexpr int kMaxTargets = 256;
+
+    // The MIME types (and the X names, such as "UTF8_STRING") another
+    // program offers; empty when nobody owns the clipboard, when the
+    // owner does not answer, or when the program is not on an X display.
+    // ok (when given) is false in the last case.
+    static QStringList offeredTypes(bool* ok = nullptr);
+    // Forgets the kept answer.
+    static void invalidate();
+};
+
+} // namespace platform
