@@ -5,14 +5,34 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEvent>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+// The blur spreads like a Gaussian whose deviation is half the radius.
+constexpr double kShadowSigma = SWCenteringClipView::kShadowBlurRadius / 2;
+// Beyond three deviations the shadow is below a level of 1/255.
+const int kShadowReach = int(std::ceil(3 * kShadowSigma)) + 1;
+
+// Share of a blurred line from `low` to `high` that covers x.
+double blurredSpan(double x, double low, double high)
+{
+    const auto below = [](double t) { return 0.5 * std::erfc(-t / (kShadowSigma * std::sqrt(2.0))); };
+    return below(x - low) - below(x - high);
+}
+} // namespace
 
 SWCenteringClipView::SWCenteringClipView(QWidget* parent)
     : QWidget(parent)
 {
     setAcceptDrops(true);
     setAutoFillBackground(false);
+    // Every pixel is painted below: nothing needs clearing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 SWCenteringClipView::~SWCenteringClipView() = default;
@@ -35,26 +55,30 @@ double SWCenteringClipView::actualMagnification() const
     return scrollView ? scrollView->actualMagnification() : 1.0;
 }
 
+double SWCenteringClipView::shadowAlpha(const QRectF& sheet, const QPointF& point)
+{
+    const QRectF shadow = sheet.translated(kShadowOffset);
+    return blurredSpan(point.x(), shadow.left(), shadow.right()) *
+           blurredSpan(point.y(), shadow.top(), shadow.bottom());
+}
+
 void SWCenteringClipView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    // The surround: a flat light grey.
-    painter.fillRect(rect(), QColor::fromRgbF(0.88f, 0.88f, 0.88f));
+    // The surround, from the bottom edge up.
+    const QColor surround = QColor::fromRgbF(float(kSurroundWhite), float(kSurroundWhite), float(kSurroundWhite));
+    QLinearGradient gradient(0, height(), 0, 0);
+    gradient.setColorAt(0, surround);
+    gradient.setColorAt(1, surround);
+    painter.fillRect(event->rect(), gradient);
     QWidget* sheetView = documentView();
-    if (!sheetView || !sheetView->isVisible())
+    if (!sheetView || !sheetView->isVisible() || sheetView->geometry().isEmpty())
         return;
     const QRect sheet = sheetView->geometry();
-    if (!event->region().intersects(sheet.adjusted(-16, -16, 20, 20)))
-        return;
-    // A soft shadow 3 pixels right and down, fading over about 15 pixels.
-    constexpr int kBlur = 15;
-    const QRect shadowBase = sheet.translated(3, 3);
-    for (int ring = kBlur; ring > 0; ring -= 3)
-        painter.fillRect(shadowBase.adjusted(-ring, -ring, ring, ring), QColor(0, 0, 0, 10));
-    painter.fillRect(shadowBase, QColor(0, 0, 0, 60));
-    // The sheet under the canvas, seen where the picture is transparent. The
-    // tile follows the zoom like the canvas does.
+    drawShadow(painter, event->region(), sheet);
+    // The sheet under the canvas. The tile follows the zoom like the canvas
+    // does: one pattern pixel to one canvas pixel.
     if (m_bgImagePattern.isNull()) {
         painter.fillRect(sheet, Qt::white);
     } else {
@@ -65,15 +89,43 @@ void SWCenteringClipView::paintEvent(QPaintEvent* event)
     }
 }
 
+void SWCenteringClipView::drawShadow(QPainter& painter, const QRegion& exposed, const QRect& sheet) const
+{
+    // Only the band around the sheet shows: the sheet covers the rest.
+    const QRect reach = sheet.translated(kShadowOffset.toPoint())
+                            .adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
+    const QRegion band = (exposed & reach) - QRegion(sheet);
+    const double ratio = devicePixelRatioF();
+    const QRectF sheetF(sheet);
+    std::vector<double> columns;
+    for (const QRect& area : band) {
+        const QSize size = (QSizeF(area.size()) * ratio).toSize();
+        if (size.isEmpty())
+            continue;
+        QImage shade(size, QImage::Format_ARGB32_Premultiplied);
+        if (shade.isNull())
+            continue;
+        shade.setDevicePixelRatio(ratio);
+        const QRectF shadow = sheetF.translated(kShadowOffset);
+        // Device pixel centres, in the clip view's coordinates.
+        columns.resize(size_t(size.width()));
+        for (int i = 0; i < size.width(); ++i)
+            columns[size_t(i)] = blurredSpan(area.x() + (i + 0.5) / ratio, shadow.left(), shadow.right());
+        for (int row = 0; row < size.height(); ++row) {
+            const double weight = blurredSpan(area.y() + (row + 0.5) / ratio, shadow.top(), shadow.bottom());
+            auto* pixels = reinterpret_cast<QRgb*>(shade.scanLine(row));
+            for (int i = 0; i < size.width(); ++i)
+                pixels[i] = QRgb(std::lround(weight * columns[size_t(i)] * 255.0)) << 24;
+        }
+        painter.drawImage(area.topLeft(), shade);
+    }
+}
+
 namespace {
 // The same drag event, addressed to the canvas in its own widget coordinates.
 template <typename Event>
 void forwardDrag(QWidget* from, QWidget* to, Event* event)
 {
-    if (!to) {
-        event->ignore();
-        return;
-    }
     const QPointF position = to->mapFrom(from, event->position());
     Event forwarded(position.toPoint(), event->possibleActions(), event->mimeData(), event->buttons(),
                     event->modifiers());
@@ -81,28 +133,45 @@ void forwardDrag(QWidget* from, QWidget* to, Event* event)
     event->setDropAction(forwarded.dropAction());
     event->setAccepted(forwarded.isAccepted());
 }
+
+bool overCanvas(QWidget* canvas, const QPointF& position)
+{
+    return canvas && canvas->isVisible() && QRectF(canvas->geometry()).contains(position);
+}
 } // namespace
 
 void SWCenteringClipView::dragEnterEvent(QDragEnterEvent* event)
 {
-    forwardDrag(this, documentView(), event);
+    // Entering the clip view is entering the drag's way to the canvas: the
+    // moves that follow decide where a drop is taken.
+    QWidget* canvas = documentView();
+    if (!canvas) {
+        event->ignore();
+        return;
+    }
+    forwardDrag(this, canvas, event);
 }
 
 void SWCenteringClipView::dragMoveEvent(QDragMoveEvent* event)
 {
-    forwardDrag(this, documentView(), event);
+    QWidget* canvas = documentView();
+    if (!overCanvas(canvas, event->position())) {
+        event->ignore();
+        return;
+    }
+    forwardDrag(this, canvas, event);
 }
 
 void SWCenteringClipView::dropEvent(QDropEvent* event)
 {
-    QWidget* target = documentView();
-    if (!target) {
+    QWidget* canvas = documentView();
+    if (!overCanvas(canvas, event->position())) {
         event->ignore();
         return;
     }
-    const QPointF position = target->mapFrom(this, event->position());
+    const QPointF position = canvas->mapFrom(this, event->position());
     QDropEvent forwarded(position, event->possibleActions(), event->mimeData(), event->buttons(), event->modifiers());
-    QCoreApplication::sendEvent(target, &forwarded);
+    QCoreApplication::sendEvent(canvas, &forwarded);
     event->setDropAction(forwarded.dropAction());
     event->setAccepted(forwarded.isAccepted());
 }

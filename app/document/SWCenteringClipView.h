@@ -1,20 +1,34 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 
 // The viewport of the zooming scroll view: paints the grey surround and a
-// shadowed sheet under the canvas, filled with a tiled pattern (or white).
+// shadowed sheet under the canvas, filled with a tiled pattern (or white),
+// which shows wherever the picture is transparent.
 // Images dropped on the canvas arrive here, because the overlay in front of
-// the canvas takes no drops, and are handed to the canvas.
+// the canvas takes no drops, and are handed to the canvas; a drag over the
+// surround is refused.
 class SWCenteringClipView : public QWidget {
     Q_OBJECT
 public:
+    // The surround: a gradient whose two ends are the same calibrated white.
+    static constexpr double kSurroundWhite = 0.88;
+    // The sheet's shadow: black, moved right and down, blurred.
+    static constexpr QPointF kShadowOffset{3, 3};
+    static constexpr double kShadowBlurRadius = 15;
+
     explicit SWCenteringClipView(QWidget* parent = nullptr);
     ~SWCenteringClipView() override;
 
     QImage bgImagePattern() const { return m_bgImagePattern; }
     void setBgImagePattern(const QImage& pattern);
+
+    // Opacity of the sheet's shadow at a point, for a sheet at `sheet`
+    // (both in the clip view's coordinates).
+    static double shadowAlpha(const QRectF& sheet, const QPointF& point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +39,7 @@ protected:
 private:
     QWidget* documentView() const;
     double actualMagnification() const;
+    void drawShadow(QPainter& painter, const QRegion& exposed, const QRect& sheet) const;
 
     QImage m_bgImagePattern;
 };

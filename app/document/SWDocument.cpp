@@ -40,6 +40,7 @@
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/DocumentWindow.h"
 #include "platform/appkit/FontPanel.h"
+#include "platform/appkit/ImageResource.h"
 #include "platform/appkit/MenuItem.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/PrintOperation.h"
@@ -879,7 +880,14 @@ void SWDocument::setUpToolsAndCanvasViews(platform::DocumentWindow* window)
     QObject::connect(m_scrollView, &SWScalingScrollView::clipViewScrolled, this, [this] {
         setNeedsDisplayForGraphicsAccessory(QRectF(0, 0, 3.4028234663852886e38, 3.4028234663852886e38));
     });
+    m_scrollView->setBackgroundColor(QColor::fromRgbF(0.1568627506494522f, 0.1568627506494522f,
+                                                      0.1568627506494522f, 1.0f));
+    m_scrollView->setDrawsBackground(true);
     m_scrollView->setScaleFactor(1.0, true);
+    // Without a pattern of the bundle's the sheet under the canvas is white.
+    const QList<QImage> pattern = platform::ImageResource::load(QStringLiteral("bgImage"));
+    if (!pattern.isEmpty())
+        m_clipView->setBgImagePattern(pattern.first());
     m_paintView->setBackgroundColor(Qt::transparent);
     column->addWidget(m_scrollView, 1);
 

@@ -109,8 +109,9 @@ void SWPreferenceController::loadWindow()
     connect(m_fileTypeButton, &QComboBox::activated, this, [this] { changeFileType(); });
     connect(m_antialiasButton, &QCheckBox::clicked, this, [this] { changeAntialias(); });
     connect(m_undoStepper, &SWStepper::actionSent, this, [this] { changeUndoLimit(m_undoStepper); });
-    // Once per end of editing (Return or leaving the field), so typing "200"
-    // never applies 2 and 20 on the way and drops history it should keep.
+    // Every keystroke applies, and so does the end of editing (Return or
+    // leaving the field), which may have corrected the text.
+    connect(m_undoTextField, &QLineEdit::textEdited, this, [this] { changeUndoLimit(m_undoTextField); });
     connect(m_undoTextField, &VTRNumericTextField::actionSent, this, [this] { changeUndoLimit(m_undoTextField); });
 
     awakeFromNib();

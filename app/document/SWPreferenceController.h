@@ -41,8 +41,8 @@ public:
     // Actions of the controls.
     void changeFileType();
     void changeAntialias();
-    // sender: the stepper or the text field; the limit is applied when the
-    // field's editing ends, not at every keystroke.
+    // sender: the stepper or the text field; the field sends it at every
+    // keystroke and when its editing ends.
     void changeUndoLimit(QObject* sender);
 
     // Identifiers of the toolbar's pane buttons, in order.

@@ -9,6 +9,8 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QComboBox>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -214,11 +216,55 @@ void SWScalingScrollView::layoutDocumentView()
     horizontal->setPageStep(std::max(1, shown.width()));
     vertical->setRange(0, std::max(0, height + 2 * kContentInset - shown.height()));
     vertical->setPageStep(std::max(1, shown.height()));
+    // A side that fits with its margins is centred (nothing scrolls that
+    // way); a longer one keeps the margin and scrolls.
+    const auto place = [](int length, int room, int scrolled) {
+        return length + 2 * kContentInset <= room ? (room - length) / 2 : kContentInset - scrolled;
+    };
     if (m_documentView)
-        m_documentView->setGeometry(kContentInset - horizontal->value(), kContentInset - vertical->value(), width,
-                                    height);
+        m_documentView->setGeometry(place(width, shown.width(), horizontal->value()),
+                                    place(height, shown.height(), vertical->value()), width, height);
     viewport()->update();
     m_laying = false;
+}
+
+void SWScalingScrollView::setBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    update();
+}
+
+void SWScalingScrollView::setDrawsBackground(bool draws)
+{
+    m_drawsBackground = draws;
+    update();
+}
+
+bool SWScalingScrollView::event(QEvent* event)
+{
+    // The scroll view's own surface (the viewport paints itself, see below).
+    if (event->type() == QEvent::Paint && m_drawsBackground) {
+        QPainter painter(this);
+        painter.fillRect(static_cast<QPaintEvent*>(event)->rect(), m_backgroundColor);
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool SWScalingScrollView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    // The scroll area hands these events of its viewport to its own
+    // handlers, so the clip view would never paint the surround nor see a
+    // drop. Left alone, they reach the clip view's handlers.
+    case QEvent::Paint:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return false;
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
 }
 
 void SWScalingScrollView::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -20,6 +21,11 @@ class SWDocument;
 // The document view (the canvas) keeps its own coordinates in canvas pixels;
 // the scroll view sizes and places the widget at frame size x actual
 // magnification logical pixels, with a margin of kContentInset around it.
+// A canvas smaller than the visible area sits in its middle.
+//
+// The clip view (the viewport) paints itself and takes the drags over the
+// canvas: the scroll area would otherwise keep those events of its viewport
+// to itself.
 class SWScalingScrollView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -74,6 +80,12 @@ public:
     QPointF documentPointFromViewport(const QPointF& viewportPoint) const;
     QPointF viewportPointFromDocument(const QPointF& documentPoint) const;
 
+    // Filled behind the clip view and the scrollers when drawsBackground.
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor& color);
+    bool drawsBackground() const { return m_drawsBackground; }
+    void setDrawsBackground(bool draws);
+
     SWDocument* document() const { return m_document; }
     void setDocument(SWDocument* document) { m_document = document; }
     QRect designTimeViewFrame() const { return m_designTimeViewFrame; }
@@ -86,6 +98,8 @@ signals:
     void clipViewScrolled();
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
@@ -104,5 +118,7 @@ private:
     KZTexturalView* m_scrollerSquareView = nullptr;
     SWDocument* m_document = nullptr; // weak: the document owns this view
     QRect m_designTimeViewFrame;
+    QColor m_backgroundColor = Qt::white;
+    bool m_drawsBackground = false;
     bool m_laying = false;
 };

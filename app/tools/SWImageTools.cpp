@@ -321,7 +321,8 @@ QImage SWImageTools::readImageFromPasteboard(const QMimeData* pasteboard, double
             *pixelPerPoint = r.pixelPerPoint;
         return r.image;
     };
-    // Encoded data first: it carries the resolution.
+    // Encoded data first: it carries the resolution. Every picture goes
+    // through our own reader, which bounds what a hostile file may cost.
     for (const QString& format : pasteboard->formats()) {
         if (!format.startsWith(QLatin1String("image/")))
             continue;
@@ -332,7 +333,11 @@ QImage SWImageTools::readImageFromPasteboard(const QMimeData* pasteboard, double
         if (r.ok())
             return take(r);
     }
-    if (pasteboard->hasImage()) {
+    // A decoded image is only ever held by an offer made in this program (a
+    // copy, a drag within the program). Asked of another program's offer,
+    // the toolkit would decode its bytes itself, with no bound: a picture
+    // our reader refused may declare gigabytes.
+    if (!pasteboard->inherits("QInternalMimeData") && pasteboard->hasImage()) {
         QImage image = qvariant_cast<QImage>(pasteboard->imageData());
         if (!image.isNull()) {
             if (pixelPerPoint)

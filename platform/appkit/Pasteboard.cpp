@@ -1,11 +1,11 @@
 #include "Pasteboard.h"
 
 #include "X11SelectionTargets.h"
+#include "platform/graphics/ImageDecoder.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 #include <qguiapplication_platform.h>
@@ -71,12 +71,10 @@ const QMimeData* mime()
     return clipboard->mimeData();
 }
 
+// Through our own reader, which bounds what a hostile picture may cost.
 QImage decode(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    return reader.read();
+    return ImageDecoder::decode(bytes).image;
 }
 } // namespace
 
@@ -212,7 +210,9 @@ QImage Pasteboard::readImage() const
                 return image;
         }
     }
-    if (data->hasImage()) {
+    // Another program's offer is never asked for "an image": the toolkit
+    // would decode its bytes itself, with no bound.
+    if (!data->inherits("QInternalMimeData") && data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (!image.isNull())
             return image;

@@ -75,7 +75,7 @@ TEST_F(PreferencesTest, TheControlsShowTheSettingsAndStoreEveryChange)
     EXPECT_FALSE(defaults.boolean(QStringLiteral("AllowAntialias")));
 }
 
-TEST_F(PreferencesTest, TheUndoLimitAppliesWhenEditingEndsAndReachesEveryDocument)
+TEST_F(PreferencesTest, EveryKeystrokeInTheUndoFieldAppliesTheLimitToEveryDocument)
 {
     DocumentWindowFixture first;
     DocumentWindowFixture second;
@@ -85,50 +85,47 @@ TEST_F(PreferencesTest, TheUndoLimitAppliesWhenEditingEndsAndReachesEveryDocumen
     VTRNumericTextField* field = preferences.undoTextField();
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
-    // Typing "200" passes through 2 and 20: nothing applies yet, so no
-    // history is dropped on the way.
+    // No Return: the field sends its value as it is typed.
     QTest::keyClicks(field, "200");
-    EXPECT_TRUE(posted.empty());
-    EXPECT_EQ(first.document->undoManager()->undoCount(), 5);
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(posted, std::vector<int>{200});
+    EXPECT_EQ(posted, (std::vector<int>{2, 20, 200}));
     EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("UndoLevels")), 200);
     EXPECT_EQ(first.document->undoManager()->levelsOfUndo(), 200);
     EXPECT_EQ(second.document->undoManager()->levelsOfUndo(), 200);
-    EXPECT_EQ(first.document->undoManager()->undoCount(), 5);
-
-    // A lower limit drops the oldest steps of every document at once.
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-    QTest::keyClicks(field, "2");
-    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(preferences.undoStepper()->value(), 200);
+    // On the way through 2 the oldest steps went, in every document at once.
     EXPECT_EQ(first.document->undoManager()->undoCount(), 2);
-    EXPECT_EQ(second.document->undoManager()->levelsOfUndo(), 2);
-    EXPECT_EQ(preferences.undoStepper()->value(), 2);
+
+    // The end of editing sends the value once more.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(posted.back(), 200);
 
     // The stepper applies at every click and shows in the field.
     preferences.undoStepper()->upButton()->click();
-    EXPECT_EQ(posted.back(), 3);
-    EXPECT_EQ(preferences.undoTextField()->text(), "3");
-    EXPECT_EQ(second.document->undoManager()->levelsOfUndo(), 3);
+    EXPECT_EQ(posted.back(), 201);
+    EXPECT_EQ(preferences.undoTextField()->text(), "201");
+    EXPECT_EQ(second.document->undoManager()->levelsOfUndo(), 201);
     preferences.window()->close();
 }
 
-TEST_F(PreferencesTest, ANegativeUndoLimitIsRefusedAndTheLimitStays)
+TEST_F(PreferencesTest, ANegativeUndoLimitIsRefusedAndTheControlsShowNoLimit)
 {
     SWPreferenceController preferences;
     preferences.showWindow();
     VTRNumericTextField* field = preferences.undoTextField();
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
-    QTest::keyClicks(field, "-5");
+    QTest::keyClicks(field, "5");
+    EXPECT_EQ(posted.back(), 5);
+    // A minus before the 5: no number the field takes.
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClicks(field, "-");
+    EXPECT_EQ(field->text(), "0");
+    EXPECT_EQ(preferences.undoStepper()->value(), 0);
+    EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("UndoLevels")), 0);
+    EXPECT_EQ(posted.back(), 0);
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(alerts.size(), 1);
-    EXPECT_EQ(field->text(), "128");
-    EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("UndoLevels")), 128);
-    EXPECT_EQ(preferences.undoStepper()->value(), 128);
+    EXPECT_TRUE(alerts.isEmpty());
     // The stepper stops at 0 (no limit).
-    preferences.undoStepper()->setValue(0);
     preferences.undoStepper()->stepDown();
     EXPECT_EQ(preferences.undoStepper()->value(), 0);
     preferences.window()->close();

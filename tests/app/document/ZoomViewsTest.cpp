@@ -7,7 +7,11 @@
 
 #include "KZTexturalPopUpButton.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -30,6 +34,22 @@ struct ScaleNotes {
     std::vector<const void*> senders;
 };
 
+// A transparent canvas that takes every drop and notes where it landed.
+class DropCanvas : public QWidget {
+public:
+    DropCanvas() { setAcceptDrops(true); }
+    std::vector<QPointF> drops;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        drops.push_back(event->position());
+        event->acceptProposedAction();
+    }
+};
+
 // A window with a scroll view around a canvas-sized widget and an overlay.
 struct ZoomWindow {
     ZoomWindow(QSizeF canvas = QSizeF(300, 200))
@@ -38,7 +58,7 @@ struct ZoomWindow {
         scrollView = new SWScalingScrollView(&window);
         scrollView->setGeometry(0, 0, 400, 300);
         scrollView->setContentView(new SWCenteringClipView);
-        canvasView = new QWidget;
+        canvasView = new DropCanvas;
         scrollView->setDocumentView(canvasView);
         scrollView->setDocumentFrameSize(canvas);
         overlay = new KZOverlayView(scrollView->viewport());
@@ -47,7 +67,7 @@ struct ZoomWindow {
     }
     QWidget window;
     SWScalingScrollView* scrollView;
-    QWidget* canvasView;
+    DropCanvas* canvasView;
     KZOverlayView* overlay;
 };
 } // namespace
@@ -103,6 +123,57 @@ TEST(SWScalingScrollView, ZoomKeepsTheVisibleTopLeftCanvasPoint)
     EXPECT_NEAR(before.x(), after.x(), 1.0);
     EXPECT_NEAR(before.y(), after.y(), 1.0);
     EXPECT_GT(after.x(), 100.0);
+}
+
+TEST(SWCenteringClipView, PaintsTheSurroundAndAShadowedWhiteSheetAroundACentredCanvas)
+{
+    ZoomWindow w(QSizeF(60, 40));
+    QApplication::processEvents();
+    QWidget* clip = w.scrollView->viewport();
+    const QRect sheet = w.canvasView->geometry();
+    // Centred in the clip view, not at its top-left margin.
+    EXPECT_EQ(sheet.size(), QSize(60, 40));
+    EXPECT_LE(std::abs(sheet.left() - (clip->width() - sheet.right() - 1)), 1);
+    EXPECT_LE(std::abs(sheet.top() - (clip->height() - sheet.bottom() - 1)), 1);
+
+    const QImage shown = w.window.grab().toImage();
+    const auto at = [&](QPoint inClip) { return QColor(shown.pixel(clip->mapTo(&w.window, inClip))); };
+    // The transparent canvas shows the white sheet.
+    EXPECT_EQ(at(sheet.center()), QColor(Qt::white));
+    // The surround: calibrated white 0.88, far from the sheet.
+    EXPECT_EQ(at(QPoint(5, 5)), QColor(224, 224, 224));
+    EXPECT_EQ(at(QPoint(sheet.left() - 40, sheet.center().y())), QColor(224, 224, 224));
+    // The shadow lies right and below the sheet.
+    const QPoint right(sheet.right() + 2, sheet.center().y());
+    const QPoint left(sheet.left() - 2, sheet.center().y());
+    EXPECT_LT(at(right).red(), at(left).red());
+    EXPECT_LT(at(right).red(), 224 - 60);
+    const double alpha = SWCenteringClipView::shadowAlpha(QRectF(sheet), QPointF(right) + QPointF(0.5, 0.5));
+    EXPECT_NEAR(at(right).red(), 224 * (1 - alpha), 2);
+}
+
+TEST(SWCenteringClipView, DragsOverTheCanvasReachItAndDragsOverTheSurroundAreRefused)
+{
+    ZoomWindow w(QSizeF(60, 40));
+    QApplication::processEvents();
+    QWidget* clip = w.scrollView->viewport();
+    const QRect sheet = w.canvasView->geometry();
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), QByteArray("bytes"));
+    const auto drag = [&](QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(clip, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(clip, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(clip, &drop);
+        return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    };
+    EXPECT_TRUE(drag(sheet.topLeft() + QPoint(7, 5)));
+    ASSERT_EQ(w.canvasView->drops.size(), 1u);
+    EXPECT_EQ(w.canvasView->drops.front(), QPointF(7, 5));
+    EXPECT_FALSE(drag(QPoint(3, 3)));
+    EXPECT_EQ(w.canvasView->drops.size(), 1u);
 }
 
 TEST(KZOverlayView, FollowsOnlyItsOwnWindowsScaleChanges)
