@@ -338,6 +338,9 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b)
         const std::uint64_t length = b.be16(at);
         if (length < 2 || !b.has(at, length))
             break;
+        const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 8 && !r.declaredSize)
+            r.declaredSize = QSize(int(b.be16(at + 5)), int(b.be16(at + 3)));
         if (marker == 0xE0 && b.startsWith(at + 2, "JFIF\0", 5) && length >= 16) {
             const std::uint8_t units = b.u8(at + 9);
             const std::uint32_t x = b.be16(at + 10);
@@ -404,10 +407,10 @@ ImageFileInspector::Result inspectGif(const Bytes& b)
     ImageFileInspector::Result r;
     r.kind = ImageFileInspector::Kind::Gif;
     r.complete = false; // until the first picture's data is whole
-    // The reader allocates the whole logical screen, whatever size the
-    // picture on it reports.
-    std::uint32_t width = b.le16(6);
-    std::uint32_t height = b.le16(8);
+    // The picture is the whole logical screen, whatever size the image
+    // blocks on it have.
+    const std::uint32_t width = b.le16(6);
+    const std::uint32_t height = b.le16(8);
     r.declaredSize = QSize(int(width), int(height));
     std::uint64_t at = 13;
     const std::uint8_t screenFlags = b.u8(10);
@@ -426,9 +429,10 @@ ImageFileInspector::Result inspectGif(const Bytes& b)
             const std::uint32_t top = b.le16(at + 2);
             const std::uint32_t pictureWidth = b.le16(at + 4);
             const std::uint32_t pictureHeight = b.le16(at + 6);
-            width = std::max(width, left + pictureWidth);
-            height = std::max(height, top + pictureHeight);
-            r.declaredSize = QSize(int(width), int(height));
+            // A screen of no size takes the first picture's; a picture
+            // larger than its screen is cut to it.
+            if (width == 0 || height == 0)
+                r.declaredSize = QSize(int(left + pictureWidth), int(top + pictureHeight));
             const std::uint8_t flags = b.u8(at + 8);
             at += 9;
             if (flags & 0x80)
@@ -481,6 +485,7 @@ ImageFileInspector::Result inspectBmp(const Bytes& b)
         height = -height;
     if (width <= 0 || height <= 0)
         return r;
+    r.declaredSize = QSize(int(std::min<std::int64_t>(width, INT32_MAX)), int(std::min<std::int64_t>(height, INT32_MAX)));
     std::uint64_t needed = 0;
     if (compression == 0 || compression == 3 || compression == 6) { // plain rows
         const std::uint64_t stride = ((std::uint64_t(width) * bpp + 31) / 32) * 4;

@@ -40,6 +40,12 @@ LazyLibrary& gif()
     return library;
 }
 
+LazyLibrary& jpeg()
+{
+    static LazyLibrary library(VELUMO_SONAME_JPEG);
+    return library;
+}
+
 LazyLibrary& xml()
 {
     static LazyLibrary library(VELUMO_SONAME_XML, &setUpXMLParser);

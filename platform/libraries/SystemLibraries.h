@@ -11,6 +11,7 @@ LazyLibrary& tls();    // OpenSSL's TLS library
 LazyLibrary& crypto(); // OpenSSL's crypto library
 LazyLibrary& nettle(); // message digests for HTTP authentication and cache keys
 LazyLibrary& gif();    // GIF writing
+LazyLibrary& jpeg();   // JPEG reading
 LazyLibrary& xml();    // libxml2
 
 } // namespace platform::systemlibraries
