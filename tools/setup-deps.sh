@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev libxcb1-dev qt6-webengine-dev qt6-declarative-dev
-  zlib1g-dev libpng-dev libxml2-dev libgif-dev libjpeg62-turbo-dev
+  zlib1g-dev libpng-dev libxml2-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev

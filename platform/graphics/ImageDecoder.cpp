@@ -6,6 +6,7 @@
 #include "ImageFileInspector.h"
 #include "JpegReader.h"
 #include "PngRowReader.h"
+#include "TiffReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -129,7 +130,7 @@ void prepareReader(QImageReader& reader, const ImageFileInspector::Result& facts
 bool readsItself(ImageFileInspector::Kind kind)
 {
     using Kind = ImageFileInspector::Kind;
-    return kind == Kind::Bmp || kind == Kind::Gif || kind == Kind::Jpeg;
+    return kind == Kind::Bmp || kind == Kind::Gif || kind == Kind::Jpeg || kind == Kind::Tiff;
 }
 
 QString checkOwnHeader(const ImageFileInspector::Result& facts, QSize& declared)
@@ -223,6 +224,7 @@ ImageDecoder::Result readOwn(QIODevice* source, const ImageFileInspector::Result
     switch (facts.kind) {
     case Kind::Bmp: read = BmpReader::read(source, ImageDecoder::MaximumPixelCount); break;
     case Kind::Gif: read = GifReader::read(source, ImageDecoder::MaximumPixelCount); break;
+    case Kind::Tiff: read = TiffReader::read(source, ImageDecoder::MaximumPixelCount); break;
     default: read = JpegReader::read(source, ImageDecoder::MaximumPixelCount); break;
     }
     using Failure = ImageReadOutcome::Failure;

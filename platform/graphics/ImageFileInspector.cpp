@@ -115,6 +115,7 @@ struct TiffFacts {
     bool valid = false;
     bool complete = true;
     std::optional<QPointF> dotsPerMeter;
+    std::optional<QSize> size;
 };
 
 class TiffReader {
@@ -147,12 +148,19 @@ public:
             return facts;
         }
         double xres = 0, yres = 0;
+        std::uint32_t width = 0, height = 0;
         std::uint32_t unit = 2; // inches unless told otherwise
         Entry offsets, counts;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint64_t e = ifd + 2 + std::uint64_t(i) * 12;
             Entry entry{u16(e + 2), u32(e + 4), e + 8};
             switch (u16(e)) {
+            case 256: // width
+                width = entry.type == 3 ? u16(entry.valueAt) : u32(entry.valueAt);
+                break;
+            case 257: // length
+                height = entry.type == 3 ? u16(entry.valueAt) : u32(entry.valueAt);
+                break;
             case 282:
                 xres = rational(entry);
                 break;
@@ -178,6 +186,8 @@ public:
             const double perMeter = unit == 2 ? InchesPerMeter : CentimetersPerMeter;
             facts.dotsPerMeter = QPointF(xres * perMeter, yres * perMeter);
         }
+        if (width > 0 && height > 0)
+            facts.size = QSize(int(std::min<std::uint32_t>(width, INT32_MAX)), int(std::min<std::uint32_t>(height, INT32_MAX)));
         if (checkStrips && offsets.count > 0 && offsets.count == counts.count)
             facts.complete = stripsFit(offsets, counts);
         return facts;
@@ -464,14 +474,16 @@ ImageFileInspector::Result inspectBmp(const Bytes& b)
         width = b.le16(18);
         height = b.le16(20);
         bpp = b.le16(24);
-    } else if (headerSize >= 40) {
+    } else if (headerSize >= 16) {
+        // Windows headers and those of OS/2 2.x (16 to 64 bytes), whose
+        // fields a short header leaves out.
         width = std::int32_t(b.le32(18));
         height = std::int32_t(b.le32(22));
         bpp = b.le16(28);
-        compression = b.le32(30);
-        imageSize = b.le32(34);
-        const std::int32_t xppm = std::int32_t(b.le32(38));
-        const std::int32_t yppm = std::int32_t(b.le32(42));
+        compression = headerSize >= 20 ? b.le32(30) : 0;
+        imageSize = headerSize >= 24 ? b.le32(34) : 0;
+        const std::int32_t xppm = headerSize >= 32 ? std::int32_t(b.le32(38)) : 0;
+        const std::int32_t yppm = headerSize >= 32 ? std::int32_t(b.le32(42)) : 0;
         if (xppm > 0 && yppm > 0)
             r.dotsPerMeter = QPointF(xppm, yppm);
     } else {
@@ -530,6 +542,7 @@ ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data)
         const TiffFacts facts = TiffReader(b).read(true);
         r.complete = facts.complete;
         r.dotsPerMeter = facts.dotsPerMeter;
+        r.declaredSize = facts.size;
         return r;
     }
     return {};

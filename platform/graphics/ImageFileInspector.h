@@ -34,7 +34,7 @@ public:
         std::optional<QPointF> dotsPerMeter;
         // The size of the picture the file declares, for the formats read
         // by readers of the program's own (BMP, GIF: its logical screen,
-        // JPEG) and those whose Qt reader cannot tell the size before
+        // JPEG, TIFF: its first picture) and those whose Qt reader cannot tell the size before
         // decoding (MNG: the largest of its pictures).
         std::optional<QSize> declaredSize;
     };

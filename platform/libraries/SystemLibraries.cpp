@@ -46,6 +46,12 @@ LazyLibrary& jpeg()
     return library;
 }
 
+LazyLibrary& tiff()
+{
+    static LazyLibrary library(VELUMO_SONAME_TIFF);
+    return library;
+}
+
 LazyLibrary& xml()
 {
     static LazyLibrary library(VELUMO_SONAME_XML, &setUpXMLParser);

@@ -12,6 +12,7 @@ LazyLibrary& crypto(); // OpenSSL's crypto library
 LazyLibrary& nettle(); // message digests for HTTP authentication and cache keys
 LazyLibrary& gif();    // GIF writing
 LazyLibrary& jpeg();   // JPEG reading
+LazyLibrary& tiff();   // TIFF reading
 LazyLibrary& xml();    // libxml2
 
 } // namespace platform::systemlibraries

@@ -23,10 +23,11 @@ const char* const kOpenGLDriverFiles[] = {"_dri.so", "libgallium", "libLLVM"};
 // with the first script, which a run without such a proxy never has.
 const char* const kScriptEngineFiles[] = {"libVelumoPACScript.so", "libQt6Qml.so"};
 // Libraries of features that a fresh window does not use: TLS, digests for
-// HTTP authentication, GIF writing, XML, printing. Each loads with the
-// feature's first use.
-const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so", "libnettle.so",          "libgif.so",
-                                          "libxml2.so", "libQt6PrintSupport.so", "libVelumoPrinting.so"};
+// HTTP authentication, GIF writing, JPEG and TIFF reading, XML, printing.
+// Each loads with the feature's first use.
+const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so",          "libnettle.so",        "libgif.so",
+                                          "libjpeg.so", "libtiff.so",            "libxml2.so",
+                                          "libQt6PrintSupport.so", "libVelumoPrinting.so"};
 // The cookie module and the toolkit's network library under it, with the
 // proxy resolver and Kerberos libraries that one brings: they load with the
 // first cookie a server sets.
