@@ -68,7 +68,7 @@ public:
 
     // False when the memory beside the canvas cannot be had, or would be
     // more than mostExtra bytes (a picture whose colours are not
-    // subsampled needs half a canvas more, a CMYK one a whole canvas).
+    // subsampled needs half a canvas more).
     bool place(const jpeg_decompress_struct& cinfo, QImage& canvas, std::size_t mostExtra)
     {
         const int components = cinfo.num_components;
@@ -315,7 +315,9 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
         failure = Failure::NoMemory;
         return false;
     }
-    context.mostExtra = std::size_t(context.canvas->sizeInBytes());
+    // Beside the canvas: up to another canvas (a CMYK picture needs that
+    // much), and for a small picture what its padded blocks need.
+    context.mostExtra = std::max<std::size_t>(std::size_t(context.canvas->sizeInBytes()), std::size_t(64) << 20);
     // Arrays of the library's own kind (none for a plain decode) may take
     // a little; ours are counted apart.
     cinfo.mem->max_memory_to_use = 64L * 1024 * 1024;
