@@ -132,25 +132,34 @@ public:
         if (m_x == m_block.width)
             flush();
     }
-    std::uint64_t pixels() const { return m_pixels; }
+    // Draws the pixels of a row the data ended in.
+    void finish()
+    {
+        if (!done() && m_x > 0)
+            draw(m_x);
+        m_x = 0;
+    }
 
 private:
     void flush()
     {
+        draw(m_block.width);
         m_x = 0;
-        m_pixels += std::uint64_t(m_block.width);
+        advance();
+    }
+    void draw(int count)
+    {
         const int y = m_block.top + m_y;
         if (y < m_canvas.height()) {
             auto* out = reinterpret_cast<std::uint32_t*>(m_canvas.scanLine(y));
             const int from = m_block.left;
-            const int to = std::min(m_canvas.width(), m_block.left + m_block.width);
+            const int to = std::min(m_canvas.width(), m_block.left + count);
             const std::uint16_t* in = m_row.data();
             const int transparent = m_block.transparent;
             for (int x = from; x < to; ++x, ++in)
                 if (*in != transparent)
                     out[x] = m_palette[*in];
         }
-        advance();
     }
     void advance()
     {
@@ -173,7 +182,6 @@ private:
     int m_x = 0;
     int m_y = 0;
     int m_pass = 0;
-    std::uint64_t m_pixels = 0;
 };
 
 // The LZW table: each code stands for its prefix's string and one more
@@ -210,8 +218,10 @@ Decoded decodeBlock(BufferedInput& in, int minimumCodeSize, RowPlacer& placer, T
         const CodeStream::Status status = codes.next(bits, code);
         if (status == CodeStream::FileEnd)
             return Decoded::CutShort;
-        if (status == CodeStream::DataEnd)
+        if (status == CodeStream::DataEnd) {
+            placer.finish();
             return placer.done() ? Decoded::Whole : Decoded::CutShort;
+        }
         if (code == clear) {
             next = clear + 2;
             bits = minimumCodeSize + 1;
@@ -258,6 +268,7 @@ Decoded decodeBlock(BufferedInput& in, int minimumCodeSize, RowPlacer& placer, T
     }
     // Pixels the data does not give stay as they were; data after the end
     // code is not looked at.
+    placer.finish();
     return codes.finish() ? Decoded::Whole : Decoded::CutShort;
 }
 
