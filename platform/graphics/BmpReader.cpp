@@ -67,6 +67,8 @@ public:
     bool present() const { return m_mask != 0; }
     std::uint8_t of(std::uint32_t pixel) const
     {
+        if (m_mask == 0)
+            return 0; // a channel the pixels do not hold
         const std::uint32_t v = (pixel & m_mask) >> m_shift;
         return m_bits <= 16 ? m_table[v] : BmpReader::widen(v, m_bits);
     }

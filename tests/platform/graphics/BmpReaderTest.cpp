@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Alpha bit fields (compression 6) after a plain header.
         BitFieldCase{"alphabitfields_8888", 40, 32, 6, {0x0000FF00u, 0x00FF0000u, 0xFF000000u, 0x000000FFu},
                      0x112233FFu, qRgba(0x33, 0x22, 0x11, 0xFF)},
+        // No red at all: the channel reads 0.
+        BitFieldCase{"no_red_mask", 40, 32, 3, {0, 0x0000FF00u, 0x000000FFu}, 0x00FFFFFFu, qRgb(0, 255, 255)},
         // Blue and red swapped from the usual places.
         BitFieldCase{"bitfields_bgr", 40, 32, 3, {0x000000FFu, 0x0000FF00u, 0x00FF0000u}, 0x00C08040u,
                      qRgb(0x40, 0x80, 0xC0)}),
