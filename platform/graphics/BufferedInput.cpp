@@ -67,7 +67,10 @@ bool BufferedInput::seek(std::uint64_t offset)
         m_begin = std::size_t(offset - m_bufferAt);
         return true;
     }
-    if (offset > std::uint64_t(std::numeric_limits<qint64>::max()) || !m_device->seek(qint64(offset))) {
+    // Past the end of the data there is nothing to read (and a device
+    // would only complain).
+    const bool pastEnd = !m_device->isSequential() && offset > std::uint64_t(std::max<qint64>(0, m_device->size()));
+    if (pastEnd || offset > std::uint64_t(std::numeric_limits<qint64>::max()) || !m_device->seek(qint64(offset))) {
         m_failed = true;
         return false;
     }

@@ -40,7 +40,7 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence)
         to += device->pos();
     else if (whence == SEEK_END)
         to += device->size();
-    if (to < 0 || !device->seek(to))
+    if (to < 0 || to > device->size() || !device->seek(to))
         return toff_t(-1);
     return toff_t(to);
 }
