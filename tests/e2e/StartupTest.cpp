@@ -160,9 +160,10 @@ TEST(Startup, ImageReadersLoadWithTheFirstPictureNotWithTheFirstLook)
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
 }
 
-// A picture opens with the one image reader its kind needs, or with none
-// where the toolkit reads the kind itself (PNG): a reader left to recognise
-// the data asks every image format plug-in, which loads them all.
+// A picture opens with the one decoding library its kind needs, and with
+// none of the toolkit's image format plug-ins where our own reader reads
+// the kind (PNG, JPEG): a reader left to recognise the data asks every
+// plug-in, which loads them all.
 TEST(Startup, APictureLoadsOnlyTheReaderOfItsKind)
 {
     E2EHarness h;
@@ -171,8 +172,8 @@ TEST(Startup, APictureLoadsOnlyTheReaderOfItsKind)
     ASSERT_TRUE(QImage(png).save(jpeg, "JPEG"));
     const struct {
         QString file;
-        const char* reader; // the one plug-in expected, or none
-    } cases[] = {{png, nullptr}, {jpeg, "/imageformats/libqjpeg.so"}};
+        const char* library; // the decoding library expected beside the program's own, or none
+    } cases[] = {{png, nullptr}, {jpeg, "libjpeg.so"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         ASSERT_TRUE(h.launch({c.file}));
@@ -188,7 +189,9 @@ TEST(Startup, APictureLoadsOnlyTheReaderOfItsKind)
             }
             return found;
         }();
-        EXPECT_EQ(readers.join(' ').toStdString(), c.reader ? c.reader : "");
+        EXPECT_EQ(readers.join(' ').toStdString(), "");
+        if (c.library)
+            EXPECT_TRUE(mappedFiles(h.processId()).contains(c.library));
         h.quitCleanly(window);
     }
 }
