@@ -3,9 +3,7 @@
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/ImageFileInspector.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImageReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,16 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const platform::ImageFileInspector::Result facts = platform::ImageFileInspector::inspect(bytes);
-    // The decoders behind are Qt's; small inputs keep each run quick, and
-    // pictures that are large by design (up to ImageDecoder's limit, gigabytes)
-    // would only exhaust the fuzzer's memory, so they stop here.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QSize declared = QImageReader(&buffer).size();
-    if (facts.declaredSize)
-        declared = declared.isValid() ? declared.expandedTo(*facts.declaredSize) : *facts.declaredSize;
-    if (declared.isValid() && qint64(declared.width()) * declared.height() > 4096 * 4096)
+    // Pictures that are large by design (up to ImageDecoder's limit,
+    // gigabytes) would only exhaust the fuzzer's memory, so they stop here;
+    // the size comes from the file's structure, as the program reads it.
+    // The readers of each format are fuzzed on their own (*_read_fuzz).
+    if (facts.declaredSize && qint64(facts.declaredSize->width()) * facts.declaredSize->height() > 4096 * 4096)
         return 0;
     if (size <= 64 * 1024) {
         const platform::ImageDecoder::Result result = platform::ImageDecoder::decode(bytes);

@@ -4,18 +4,29 @@
 # the given number of seconds. New inputs go to build/fuzz/found/<target>/,
 # crashes to build/fuzz/found/<target>-*.
 #   fuzz/run.sh [seconds] [target...]      (default: 600 s, every target)
+#   fuzz/run.sh --build-only [target...]   (builds, runs nothing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-seconds=${1:-600}
-shift || true
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+  seconds=0
+else
+  seconds=${1:-600}
+  shift || true
+fi
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   for f in "$root"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELUMO_FUZZ=ON -DVELUMO_SANITIZE=ON -DVELUMO_TESTS=OFF -DVELUMO_BENCH=OFF >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" --parallel "${VELUMO_FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
+if ((build_only)); then
+  exit 0
+fi
 mkdir -p "$build/found"
 pids=()
 for target in "${targets[@]}"; do

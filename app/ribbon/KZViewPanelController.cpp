@@ -68,7 +68,7 @@ KZViewPanelController::KZViewPanelController(QObject* parent)
         white.setColor(QPalette::WindowText, Qt::white);
         box->setPalette(white);
         connect(box, &QCheckBox::clicked, this,
-                [box, action] { platform::TargetAction::sendAction(action, nullptr, box, box); });
+                [box = box, action = action] { platform::TargetAction::sendAction(action, nullptr, box, box); });
     }
     m_showItem = new KZOrbStyleToolPanelItem(this);
     m_showItem->setTitle(QStringLiteral("Show"));

@@ -4,6 +4,10 @@
 
 #include <QSettings>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace platform {
 
 UserDefaults& UserDefaults::standard()
@@ -54,7 +58,11 @@ int UserDefaults::integer(const QString& key) const
         return v.toBool() ? 1 : 0;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok ? int(d) : 0;
+    if (!ok || std::isnan(d))
+        return 0;
+    // The file is the user's to edit: a number beyond an int's range reads
+    // as the nearest one it has, not as whatever the conversion makes of it.
+    return int(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 double UserDefaults::doubleValue(const QString& key) const

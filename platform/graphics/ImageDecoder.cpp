@@ -1,8 +1,12 @@
 #include "ImageDecoder.h"
 
+#include "BmpReader.h"
 #include "CanvasBitmap.h"
+#include "GifReader.h"
 #include "ImageFileInspector.h"
+#include "JpegReader.h"
 #include "PngRowReader.h"
+#include "TiffReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -121,6 +125,24 @@ void prepareReader(QImageReader& reader, const ImageFileInspector::Result& facts
 // before they decode, and allocate for it while decoding; others allocate
 // more than the size they tell (GIF: the whole screen). The file's own
 // header speaks for them.
+// The kinds of picture the program reads with readers of its own, not
+// Qt's: their sizes come from the file's structure.
+bool readsItself(ImageFileInspector::Kind kind)
+{
+    using Kind = ImageFileInspector::Kind;
+    return kind == Kind::Bmp || kind == Kind::Gif || kind == Kind::Jpeg || kind == Kind::Tiff;
+}
+
+QString checkOwnHeader(const ImageFileInspector::Result& facts, QSize& declared)
+{
+    if (!facts.declaredSize || facts.declaredSize->isEmpty())
+        return QStringLiteral("The file is not a picture in a format Velumo can read.");
+    declared = *facts.declaredSize;
+    if (exceedsLimit(declared))
+        return tooLarge(declared);
+    return {};
+}
+
 QString checkHeader(QImageReader& reader, const ImageFileInspector::Result& facts, QSize& declared)
 {
     if (!reader.canRead())
@@ -190,11 +212,49 @@ ImageDecoder::Result readPng(QIODevice* source, QSize declared)
     return result;
 }
 
+ImageDecoder::Result readOwn(QIODevice* source, const ImageFileInspector::Result& facts)
+{
+    QSize declared;
+    if (const QString refused = checkOwnHeader(facts, declared); !refused.isEmpty())
+        return failure(refused);
+    if (!source->seek(0))
+        return failure(QStringLiteral("The file cannot be read again."));
+    using Kind = ImageFileInspector::Kind;
+    ImageReadOutcome read;
+    switch (facts.kind) {
+    case Kind::Bmp: read = BmpReader::read(source, ImageDecoder::MaximumPixelCount); break;
+    case Kind::Gif: read = GifReader::read(source, ImageDecoder::MaximumPixelCount); break;
+    case Kind::Tiff: read = TiffReader::read(source, ImageDecoder::MaximumPixelCount); break;
+    default: read = JpegReader::read(source, ImageDecoder::MaximumPixelCount); break;
+    }
+    using Failure = ImageReadOutcome::Failure;
+    switch (read.failure) {
+    case Failure::None:
+        break;
+    case Failure::NoMemory:
+        return failure(noMemory(declared));
+    case Failure::TooLarge:
+        return failure(tooLarge(declared));
+    case Failure::Unsupported:
+        return failure(QStringLiteral("The picture is stored in a way Velumo cannot read (%1).").arg(read.detail));
+    case Failure::Damaged:
+        return failure(QStringLiteral("The file is damaged: its picture cannot be read (%1).").arg(read.detail));
+    }
+    if (read.image.isNull())
+        return failure(noMemory(declared));
+    ImageDecoder::Result result;
+    result.image = std::move(read.image);
+    return withResolution(std::move(result), facts);
+}
+
 // Decodes what source holds, whose structure facts describe. A file read
 // as it decodes keeps only the decoded picture in memory, where a mapped
 // file would stay resident as a whole beside it.
 ImageDecoder::Result decodeFrom(QIODevice* source, const ImageFileInspector::Result& facts)
 {
+    if (readsItself(facts.kind))
+        return readOwn(source, facts);
+
     // Set before any reader looks at the data.
     limitAllocations();
     QImageReader reader(source);
@@ -336,6 +396,10 @@ ImageDecoder::Header ImageDecoder::readHeader(const QString& path)
         ImageFileInspector::Result facts;
         if (inspectFile(file, facts) && !facts.complete) {
             header.error = incomplete().error;
+            return header;
+        }
+        if (readsItself(facts.kind)) {
+            header.error = checkOwnHeader(facts, header.size);
             return header;
         }
         limitAllocations();

@@ -115,6 +115,7 @@ struct TiffFacts {
     bool valid = false;
     bool complete = true;
     std::optional<QPointF> dotsPerMeter;
+    std::optional<QSize> size;
 };
 
 class TiffReader {
@@ -147,12 +148,19 @@ public:
             return facts;
         }
         double xres = 0, yres = 0;
+        std::uint32_t width = 0, height = 0;
         std::uint32_t unit = 2; // inches unless told otherwise
         Entry offsets, counts;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint64_t e = ifd + 2 + std::uint64_t(i) * 12;
             Entry entry{u16(e + 2), u32(e + 4), e + 8};
             switch (u16(e)) {
+            case 256: // width
+                width = entry.type == 3 ? u16(entry.valueAt) : u32(entry.valueAt);
+                break;
+            case 257: // length
+                height = entry.type == 3 ? u16(entry.valueAt) : u32(entry.valueAt);
+                break;
             case 282:
                 xres = rational(entry);
                 break;
@@ -178,6 +186,8 @@ public:
             const double perMeter = unit == 2 ? InchesPerMeter : CentimetersPerMeter;
             facts.dotsPerMeter = QPointF(xres * perMeter, yres * perMeter);
         }
+        if (width > 0 && height > 0)
+            facts.size = QSize(int(std::min<std::uint32_t>(width, INT32_MAX)), int(std::min<std::uint32_t>(height, INT32_MAX)));
         if (checkStrips && offsets.count > 0 && offsets.count == counts.count)
             facts.complete = stripsFit(offsets, counts);
         return facts;
@@ -338,6 +348,9 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b)
         const std::uint64_t length = b.be16(at);
         if (length < 2 || !b.has(at, length))
             break;
+        const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 8 && !r.declaredSize)
+            r.declaredSize = QSize(int(b.be16(at + 5)), int(b.be16(at + 3)));
         if (marker == 0xE0 && b.startsWith(at + 2, "JFIF\0", 5) && length >= 16) {
             const std::uint8_t units = b.u8(at + 9);
             const std::uint32_t x = b.be16(at + 10);
@@ -404,10 +417,10 @@ ImageFileInspector::Result inspectGif(const Bytes& b)
     ImageFileInspector::Result r;
     r.kind = ImageFileInspector::Kind::Gif;
     r.complete = false; // until the first picture's data is whole
-    // The reader allocates the whole logical screen, whatever size the
-    // picture on it reports.
-    std::uint32_t width = b.le16(6);
-    std::uint32_t height = b.le16(8);
+    // The picture is the whole logical screen, whatever size the image
+    // blocks on it have.
+    const std::uint32_t width = b.le16(6);
+    const std::uint32_t height = b.le16(8);
     r.declaredSize = QSize(int(width), int(height));
     std::uint64_t at = 13;
     const std::uint8_t screenFlags = b.u8(10);
@@ -426,9 +439,10 @@ ImageFileInspector::Result inspectGif(const Bytes& b)
             const std::uint32_t top = b.le16(at + 2);
             const std::uint32_t pictureWidth = b.le16(at + 4);
             const std::uint32_t pictureHeight = b.le16(at + 6);
-            width = std::max(width, left + pictureWidth);
-            height = std::max(height, top + pictureHeight);
-            r.declaredSize = QSize(int(width), int(height));
+            // A screen of no size takes the first picture's; a picture
+            // larger than its screen is cut to it.
+            if (width == 0 || height == 0)
+                r.declaredSize = QSize(int(left + pictureWidth), int(top + pictureHeight));
             const std::uint8_t flags = b.u8(at + 8);
             at += 9;
             if (flags & 0x80)
@@ -460,14 +474,16 @@ ImageFileInspector::Result inspectBmp(const Bytes& b)
         width = b.le16(18);
         height = b.le16(20);
         bpp = b.le16(24);
-    } else if (headerSize >= 40) {
+    } else if (headerSize >= 16) {
+        // Windows headers and those of OS/2 2.x (16 to 64 bytes), whose
+        // fields a short header leaves out.
         width = std::int32_t(b.le32(18));
         height = std::int32_t(b.le32(22));
         bpp = b.le16(28);
-        compression = b.le32(30);
-        imageSize = b.le32(34);
-        const std::int32_t xppm = std::int32_t(b.le32(38));
-        const std::int32_t yppm = std::int32_t(b.le32(42));
+        compression = headerSize >= 20 ? b.le32(30) : 0;
+        imageSize = headerSize >= 24 ? b.le32(34) : 0;
+        const std::int32_t xppm = headerSize >= 32 ? std::int32_t(b.le32(38)) : 0;
+        const std::int32_t yppm = headerSize >= 32 ? std::int32_t(b.le32(42)) : 0;
         if (xppm > 0 && yppm > 0)
             r.dotsPerMeter = QPointF(xppm, yppm);
     } else {
@@ -481,6 +497,7 @@ ImageFileInspector::Result inspectBmp(const Bytes& b)
         height = -height;
     if (width <= 0 || height <= 0)
         return r;
+    r.declaredSize = QSize(int(std::min<std::int64_t>(width, INT32_MAX)), int(std::min<std::int64_t>(height, INT32_MAX)));
     std::uint64_t needed = 0;
     if (compression == 0 || compression == 3 || compression == 6) { // plain rows
         const std::uint64_t stride = ((std::uint64_t(width) * bpp + 31) / 32) * 4;
@@ -525,6 +542,7 @@ ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data)
         const TiffFacts facts = TiffReader(b).read(true);
         r.complete = facts.complete;
         r.dotsPerMeter = facts.dotsPerMeter;
+        r.declaredSize = facts.size;
         return r;
     }
     return {};

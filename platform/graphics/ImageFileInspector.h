@@ -32,9 +32,10 @@ public:
         bool complete = true;
         // Declared resolution in dots per metre (x, y), when the file has one.
         std::optional<QPointF> dotsPerMeter;
-        // The largest picture the file declares, for formats whose Qt reader
-        // cannot tell the size before decoding (MNG) or allocates more than
-        // the size it tells (GIF: the whole screen).
+        // The size of the picture the file declares, for the formats read
+        // by readers of the program's own (BMP, GIF: its logical screen,
+        // JPEG, TIFF: its first picture) and those whose Qt reader cannot tell the size before
+        // decoding (MNG: the largest of its pictures).
         std::optional<QSize> declaredSize;
     };
 

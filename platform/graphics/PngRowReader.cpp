@@ -144,8 +144,15 @@ public:
         m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, input, stopDecoding, ignoreWarning);
         if (m_png)
             m_info = png_create_info_struct(m_png);
-        if (m_info)
+        if (m_info) {
             png_set_read_fn(m_png, input, readInput);
+            // Text and colour profiles are not used: they are skipped, not
+            // held (a chunk may declare gigabytes in a few bytes); no other
+            // chunk may take more than a few megabytes either.
+            static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0";
+            png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, unused, 4);
+            png_set_chunk_malloc_max(m_png, 8 * 1024 * 1024);
+        }
     }
     ~Decoder() { png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr); }
     Decoder(const Decoder&) = delete;

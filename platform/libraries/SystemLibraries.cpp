@@ -40,6 +40,18 @@ LazyLibrary& gif()
     return library;
 }
 
+LazyLibrary& jpeg()
+{
+    static LazyLibrary library(VELUMO_SONAME_JPEG);
+    return library;
+}
+
+LazyLibrary& tiff()
+{
+    static LazyLibrary library(VELUMO_SONAME_TIFF);
+    return library;
+}
+
 LazyLibrary& xml()
 {
     static LazyLibrary library(VELUMO_SONAME_XML, &setUpXMLParser);

@@ -11,6 +11,8 @@ LazyLibrary& tls();    // OpenSSL's TLS library
 LazyLibrary& crypto(); // OpenSSL's crypto library
 LazyLibrary& nettle(); // message digests for HTTP authentication and cache keys
 LazyLibrary& gif();    // GIF writing
+LazyLibrary& jpeg();   // JPEG reading
+LazyLibrary& tiff();   // TIFF reading
 LazyLibrary& xml();    // libxml2
 
 } // namespace platform::systemlibraries

@@ -23,10 +23,11 @@ const char* const kOpenGLDriverFiles[] = {"_dri.so", "libgallium", "libLLVM"};
 // with the first script, which a run without such a proxy never has.
 const char* const kScriptEngineFiles[] = {"libVelumoPACScript.so", "libQt6Qml.so"};
 // Libraries of features that a fresh window does not use: TLS, digests for
-// HTTP authentication, GIF writing, XML, printing. Each loads with the
-// feature's first use.
-const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so", "libnettle.so",          "libgif.so",
-                                          "libxml2.so", "libQt6PrintSupport.so", "libVelumoPrinting.so"};
+// HTTP authentication, GIF writing, JPEG and TIFF reading, XML, printing.
+// Each loads with the feature's first use.
+const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so",          "libnettle.so",        "libgif.so",
+                                          "libjpeg.so", "libtiff.so",            "libxml2.so",
+                                          "libQt6PrintSupport.so", "libVelumoPrinting.so"};
 // The cookie module and the toolkit's network library under it, with the
 // proxy resolver and Kerberos libraries that one brings: they load with the
 // first cookie a server sets.
@@ -159,9 +160,10 @@ TEST(Startup, ImageReadersLoadWithTheFirstPictureNotWithTheFirstLook)
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
 }
 
-// A picture opens with the one image reader its kind needs, or with none
-// where the toolkit reads the kind itself (PNG): a reader left to recognise
-// the data asks every image format plug-in, which loads them all.
+// A picture opens with the one decoding library its kind needs, and with
+// none of the toolkit's image format plug-ins where our own reader reads
+// the kind (PNG, JPEG): a reader left to recognise the data asks every
+// plug-in, which loads them all.
 TEST(Startup, APictureLoadsOnlyTheReaderOfItsKind)
 {
     E2EHarness h;
@@ -170,8 +172,8 @@ TEST(Startup, APictureLoadsOnlyTheReaderOfItsKind)
     ASSERT_TRUE(QImage(png).save(jpeg, "JPEG"));
     const struct {
         QString file;
-        const char* reader; // the one plug-in expected, or none
-    } cases[] = {{png, nullptr}, {jpeg, "/imageformats/libqjpeg.so"}};
+        const char* library; // the decoding library expected beside the program's own, or none
+    } cases[] = {{png, nullptr}, {jpeg, "libjpeg.so"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         ASSERT_TRUE(h.launch({c.file}));
@@ -187,7 +189,9 @@ TEST(Startup, APictureLoadsOnlyTheReaderOfItsKind)
             }
             return found;
         }();
-        EXPECT_EQ(readers.join(' ').toStdString(), c.reader ? c.reader : "");
+        EXPECT_EQ(readers.join(' ').toStdString(), "");
+        if (c.library)
+            EXPECT_TRUE(mappedFiles(h.processId()).contains(c.library));
         h.quitCleanly(window);
     }
 }

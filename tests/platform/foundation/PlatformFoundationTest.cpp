@@ -10,8 +10,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace platform;
@@ -66,6 +68,35 @@ TEST(UserDefaults, RegisteredValuesAreNeverWritten)
     EXPECT_EQ(defaults.size("TestSize"), QSizeF(400, 300));
     EXPECT_EQ(defaults.integer("TestAbsentKey"), 0);
     EXPECT_EQ(defaults.string("TestAbsentKey"), "");
+}
+
+// Numbers as a user may write them into the settings file: whatever is
+// out of an int's range reads as the nearest int (and no undefined
+// conversion happens on the way, which the sanitizer build would report).
+TEST(UserDefaults, IntegersFromTheFileAreReadRangeChecked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hand-edited.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nHuge=1e300\nTiny=-1e300\nPastInt=4294967296\nInfinite=inf\nNotANumber=nan\n"
+               "Fraction=12.9\nNegativeFraction=-3.7\nText=twelve\n");
+    file.close();
+    auto& defaults = UserDefaults::standard();
+    defaults.useSettingsFile(path);
+    const struct {
+        const char* key;
+        int expected;
+    } cases[] = {{"Huge", std::numeric_limits<int>::max()},
+                 {"Tiny", std::numeric_limits<int>::min()},
+                 {"PastInt", std::numeric_limits<int>::max()},
+                 {"Infinite", std::numeric_limits<int>::max()},
+                 {"NotANumber", 0},
+                 {"Fraction", 12},
+                 {"NegativeFraction", -3},
+                 {"Text", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(defaults.integer(c.key), c.expected) << c.key;
 }
 
 TEST(NotificationCenter, DeliversSynchronouslyByNameAndSender)

@@ -135,8 +135,8 @@ TEST(ImageFileInspector, PngChunksMustFitInTheFile)
     EXPECT_FALSE(ImageFileInspector::inspect(whole.left(whole.size() - 1)).complete);
 }
 
-// The GIF reader allocates the whole screen, whatever size its picture
-// reports; and the picture's data must be able to fill the picture.
+// A GIF is its whole screen, whatever size its picture has; and the
+// picture's data must be able to fill the picture.
 TEST(ImageFileInspector, GifDeclaresItsScreenAndItsDataMustFillThePicture)
 {
     auto gif = [](int sw, int sh, int pw, int ph, int dataBytes) {
@@ -153,8 +153,10 @@ TEST(ImageFileInspector, GifDeclaresItsScreenAndItsDataMustFillThePicture)
     EXPECT_TRUE(small.complete);
     ASSERT_TRUE(small.declaredSize.has_value());
     EXPECT_EQ(*small.declaredSize, QSize(40, 30));
-    // A picture larger than its screen: the larger of both.
-    EXPECT_EQ(*ImageFileInspector::inspect(gif(40, 30, 60, 10, 100)).declaredSize, QSize(60, 30));
+    // A picture larger than its screen is cut to it; a screen of no size
+    // takes the picture's.
+    EXPECT_EQ(*ImageFileInspector::inspect(gif(40, 30, 60, 10, 100)).declaredSize, QSize(40, 30));
+    EXPECT_EQ(*ImageFileInspector::inspect(gif(0, 0, 60, 10, 100)).declaredSize, QSize(60, 10));
     // 242 bytes of codes cannot make 1324 x 11384 pixels.
     const ImageFileInspector::Result sparse = ImageFileInspector::inspect(gif(9376, 11384, 1324, 11384, 242));
     EXPECT_FALSE(sparse.complete);

@@ -23,6 +23,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+
 using platform::CanvasBitmap;
 using platform::PngRowReader;
 using platform::ImageDecoder;
@@ -498,4 +500,30 @@ TEST(PngRowReader, TakesEveryPngButInterlacedOnesOfSixteenBits)
         EXPECT_EQ(PngRowReader::takes(&buffer), c.taken);
         EXPECT_EQ(buffer.pos(), 0);
     }
+}
+
+// The reader on its own, with no structure check in front of it: a text
+// chunk after the pixels that declares 1.7 GB in a file of 275 bytes is
+// skipped, not allocated, and the read fails at the file's end.
+TEST(PngRowReader, AChunkThatDeclaresGigabytesIsNotAllocated)
+{
+    const QByteArray file = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEUlEQVR42mM4oaGBFTEMLQkAgl1GARdiiXVlU/EAdEVYdENvbW1l"
+        "bnQAeHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4"
+        "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4"
+        "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHg=");
+    ASSERT_EQ(file.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    PngRowReader::Failure why = PngRowReader::Failure::None;
+    QString detail;
+    const QImage image = PngRowReader::read(&buffer, std::int64_t(1) << 22, &why, &detail);
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(why, PngRowReader::Failure::Damaged);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB";
 }

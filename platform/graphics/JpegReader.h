@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ImageReadOutcome.h"
+
+#include <cstdint>
+
+class QIODevice;
+
+namespace platform {
+
+// Reads JPEG pictures (baseline, progressive, grey, RGB, CMYK) straight
+// into a canvas bitmap, row by row, so that opening one costs its canvas
+// and little more. A progressive picture (or one whose colours come in
+// scans of their own) needs all of its coefficients before the first row
+// can be made; they are kept in the canvas's own memory, in the rows that
+// the decoded picture has not reached yet, and only what does not fit
+// there (a picture whose colours are not subsampled) takes memory beside
+// it.
+// The data is untrusted: corrupt entropy-coded data, data that ends early
+// and more scans than any encoder writes fail the read.
+class JpegReader {
+public:
+    JpegReader() = delete;
+
+    // maximumPixels bounds the picture's area, checked before any pixel
+    // memory is taken.
+    static ImageReadOutcome read(QIODevice* source, std::int64_t maximumPixels);
+
+    // The most scans a picture may have.
+    static constexpr int MaximumScans = 100;
+};
+
+} // namespace platform

@@ -1,0 +1,216 @@
+// TIFF files written here with libtiff in the layouts the reader meets, each
+// read back and compared with the toolkit's own decode of the same file;
+// and a small file whose one strip would decode to gigabytes, refused
+// before it costs them.
+#include "platform/graphics/CanvasBitmap.h"
+#include "platform/graphics/ImageDecoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/resource.h>
+#include <tiffio.h>
+
+using platform::CanvasBitmap;
+using platform::ImageDecoder;
+
+namespace {
+
+struct Layout {
+    const char* name;
+    int width;
+    int height;
+    int samples;       // per pixel
+    int bits;          // per sample
+    int photometric;   // PHOTOMETRIC_*
+    int compression;   // COMPRESSION_*
+    bool alpha;        // the last sample is unassociated alpha
+    bool tiled;
+    bool separate;     // one plane per sample
+};
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+
+int sampleAt(const Layout& l, int x, int y, int s)
+{
+    const int most = (1 << l.bits) - 1;
+    if (l.alpha && s == l.samples - 1)
+        return (x * 37 + y * 11) % (most + 1);
+    return ((x * (3 + s) + y * (5 + 2 * s)) * (most / 15 + 1)) % (most + 1);
+}
+
+// Packs one row (or one plane of a row) of samples at l.bits each.
+std::vector<unsigned char> packedRow(const Layout& l, int y, int plane)
+{
+    const int perPixel = l.separate ? 1 : l.samples;
+    std::vector<unsigned char> row((std::size_t(l.width) * perPixel * l.bits + 7) / 8);
+    std::size_t bit = 0;
+    for (int x = 0; x < l.width; ++x)
+        for (int k = 0; k < perPixel; ++k) {
+            const int v = sampleAt(l, x, y, l.separate ? plane : k);
+            if (l.bits == 16) {
+                const auto w = std::uint16_t(v);
+                std::memcpy(&row[bit / 8], &w, 2); // host order, as libtiff writes
+            } else {
+                for (int b = l.bits - 1; b >= 0; --b, ++bit)
+                    if ((v >> b) & 1)
+                        row[bit / 8] |= static_cast<unsigned char>(0x80 >> (bit % 8));
+                continue;
+            }
+            bit += 16;
+        }
+    return row;
+}
+
+QByteArray writeTiff(const QString& path, const Layout& l)
+{
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(l.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(l.height));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(l.samples));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t(l.bits));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, std::uint16_t(l.photometric));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, std::uint16_t(l.compression));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, std::uint16_t(l.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+    if (l.alpha) {
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), &extra);
+    }
+    if (l.photometric == PHOTOMETRIC_PALETTE) {
+        const int n = 1 << l.bits;
+        std::vector<std::uint16_t> r(static_cast<std::size_t>(n)), g(r), b(r);
+        for (int i = 0; i < n; ++i) {
+            r[std::size_t(i)] = std::uint16_t(i * 4000);
+            g[std::size_t(i)] = std::uint16_t(65535 - i * 3000);
+            b[std::size_t(i)] = std::uint16_t((i * 9000) & 0xFFFF);
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    }
+    const int planes = l.separate ? l.samples : 1;
+    if (l.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, std::uint32_t(16));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, std::uint32_t(16));
+        const tmsize_t tileBytes = TIFFTileSize(tiff);
+        std::vector<unsigned char> tile(static_cast<std::size_t>(tileBytes));
+        const std::size_t rowBytes = std::size_t(tileBytes) / 16;
+        for (int plane = 0; plane < planes; ++plane)
+            for (int ty = 0; ty < l.height; ty += 16)
+                for (int tx = 0; tx < l.width; tx += 16) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (int y = ty; y < std::min(l.height, ty + 16); ++y) {
+                        const std::vector<unsigned char> row = packedRow(l, y, plane);
+                        const std::size_t from = std::size_t(tx) * (l.separate ? 1 : l.samples) * l.bits / 8;
+                        const std::size_t count = std::min(rowBytes, row.size() - std::min(row.size(), from));
+                        std::memcpy(&tile[std::size_t(y - ty) * rowBytes], row.data() + from, count);
+                    }
+                    TIFFWriteTile(tiff, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane));
+                }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::uint32_t(7));
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < l.height; ++y) {
+                std::vector<unsigned char> row = packedRow(l, y, plane);
+                TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), std::uint16_t(plane));
+            }
+    }
+    TIFFClose(tiff);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage toolkitDecode(const QByteArray& file)
+{
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "tiff");
+    QImage image = reader.read();
+    return image.isNull() ? image : image.convertToFormat(CanvasBitmap::Format);
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int i = 0; i < a.width() * 4; ++i)
+            worst = std::max(worst, std::abs(int(a.constScanLine(y)[i]) - int(b.constScanLine(y)[i])));
+    return worst;
+}
+
+} // namespace
+
+class TiffLayouts : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(TiffLayouts, ReadAsTheToolkitReadsThem)
+{
+    const Layout& l = GetParam();
+    QTemporaryDir dir;
+    const QByteArray file = writeTiff(dir.filePath("picture.tif"), l);
+    ASSERT_FALSE(file.isEmpty());
+    const QImage expected = toolkitDecode(file);
+    ASSERT_FALSE(expected.isNull());
+    const ImageDecoder::Result r = ImageDecoder::decode(file);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.image.size(), QSize(l.width, l.height));
+    // 16-bit samples and premultiplied alpha may round one step apart.
+    EXPECT_LE(largestDifference(r.image, expected), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TiffLayouts,
+    ::testing::Values(
+        Layout{"rgb8", 23, 17, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, false},
+        Layout{"rgba8_lzw", 23, 17, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, true, false, false},
+        Layout{"grey8_deflate", 30, 9, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, false, false, false},
+        Layout{"bilevel_white_is_zero", 19, 5, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS, false, false, false},
+        Layout{"palette4", 13, 11, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, false, false, false},
+        Layout{"rgb16", 12, 10, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, false},
+        Layout{"rgb8_tiles", 40, 35, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, false, true, false},
+        Layout{"rgb8_planes", 21, 15, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 16000 x 16000 in one deflated strip: a small file whose strip alone
+// would decode to 732 MiB beside a canvas of 977 MiB. It is refused with
+// its reason before either is taken.
+TEST(TiffReader, AFileWhoseOneStripHoldsAHugePictureIsRefusedCheaply)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bomb.tif");
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const std::uint32_t side = 16000;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_ADOBE_DEFLATE));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+    std::vector<unsigned char> row(std::size_t(side) * 3, 0);
+    for (std::uint32_t y = 0; y < side; ++y)
+        ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    TIFFClose(tiff);
+    ASSERT_LT(QFileInfo(path).size(), 2 * 1024 * 1024);
+
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    const ImageDecoder::Result r = ImageDecoder::readFile(path);
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("strip")) << r.error.toStdString();
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB";
+}
