@@ -1,17 +1,32 @@
-// The script engine behind VNPACScriptRunner, in a module of its own
-// (libVelumoPACScript.so): the engine's libraries are large, few users
-// ever have a proxy auto-configuration script, and so start-up does not
-// load them; the first script to run does.
-#include <QFile>
+// The script engine behind VNPACScriptRunner, in a program of its own
+// (velumo-pacscript, beside the libraries). A proxy auto-configuration
+// script is somebody else's code, and a single allocation it asks for
+// cannot be stopped from inside the process that makes it: here the
+// system bounds how far the address space may grow, and the caller kills
+// the whole process once its time is up. The caller's own process never
+// loads the script engine or its libraries.
+//
+// Usage: velumo-pacscript MEMORY-LIMIT-BYTES
+// Standard input: the URL, a newline, the host, a newline, then the
+// script, all UTF-8, up to the end of input. Standard output: one byte
+// ("R") once the engine is ready to run the script, then the script's
+// answer as UTF-8. Ends with 0 after an answer, 1 when the script fails,
+// throws, runs out of memory or answers no string, 2 when used wrongly.
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QString>
-#include <QtGlobal>
 
+#include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -54,49 +69,97 @@ function dateRange() { return true; }
 function timeRange() { return true; }
 )JS";
 
-// The process's resident size in bytes (0 when unknown).
-qint64 residentBytes()
+// The caller sends at most a megabyte of script (in UTF-16 units, so at
+// most three in UTF-8) and two short lines.
+constexpr qint64 MaximumInput = qint64(4) << 20;
+
+bool readInput(QByteArray& input)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (input.size() + got > MaximumInput)
+            return false;
+        input.append(buffer, qsizetype(got));
+    }
 }
 
-// Interrupts the engine when the time is up or the process has grown past
-// the memory bound, unless told the run ended. Growth is looked at often
-// enough that a script filling memory as fast as it can is stopped within
-// a few megabytes of the bound.
-class Watchdog {
+bool writeAll(const QByteArray& bytes)
+{
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const ssize_t sent = ::write(STDOUT_FILENO, bytes.constData() + at, std::size_t(bytes.size() - at));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        at += sent;
+    }
+    return true;
+}
+
+// The bytes of address space the process has mapped now (0 when unknown).
+// Read without allocating: the watch thread must not make a heap arena of
+// its own, which would take a share of the bound.
+qint64 mappedBytes()
+{
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[64];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return 0;
+    qint64 pages = 0;
+    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + (text[i] - '0');
+    return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// A script that grows step by step would spend its last megabytes
+// collecting garbage for a long while before the bound stops it: the
+// engine is interrupted once the process has grown by half the limit.
+class GrowthWatch {
 public:
-    Watchdog(QJSEngine& engine, std::chrono::milliseconds limit, qint64 memoryLimit)
-        : m_thread([this, &engine, limit, memoryLimit] {
-            const auto deadline = std::chrono::steady_clock::now() + limit;
-            const qint64 baseline = residentBytes();
-            std::unique_lock lock(m_lock);
-            while (!m_finished) {
-                if (std::chrono::steady_clock::now() >= deadline
-                    || (baseline > 0 && residentBytes() - baseline > memoryLimit)) {
-                    engine.setInterrupted(true);
-                    return;
-                }
-                m_done.wait_for(lock, std::chrono::milliseconds(5));
-            }
-        })
+    GrowthWatch(QJSEngine& engine, qint64 allowance)
+        : m_engine(engine)
+        , m_allowance(allowance)
     {
     }
-    ~Watchdog()
+    ~GrowthWatch()
     {
         {
             std::lock_guard lock(m_lock);
             m_finished = true;
         }
         m_done.notify_all();
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void start(qint64 baseline)
+    {
+        m_thread = std::thread([this, baseline] {
+            std::unique_lock lock(m_lock);
+            while (!m_finished) {
+                if (mappedBytes() - baseline > m_allowance) {
+                    m_engine.setInterrupted(true);
+                    return;
+                }
+                m_done.wait_for(lock, std::chrono::milliseconds(5));
+            }
+        });
     }
 
 private:
+    QJSEngine& m_engine;
+    const qint64 m_allowance;
     std::mutex m_lock;
     std::condition_variable m_done;
     bool m_finished = false;
@@ -104,32 +167,56 @@ private:
 };
 } // namespace
 
-// Runs the script's FindProxyForURL for the URL and host; true with its
-// answer (a string) in *answer, false when the script fails, throws, runs
-// past the time limit, grows the process past the memory limit or answers
-// no string. The limits are the caller's; nothing here is unbounded.
-extern "C" Q_DECL_EXPORT bool velumoRunPACScript(const QString& script, const QString& url, const QString& host,
-    qint64 timeLimitMs, qint64 memoryLimit, QString* answer)
+int main(int argc, char** argv)
 {
-    if (!answer || script.isEmpty() || timeLimitMs <= 0 || memoryLimit <= 0)
-        return false;
+    // Never outlive the caller, and never leave a core file behind.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const rlimit noCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (argc != 2)
+        return 2;
+    bool numeric = false;
+    const qint64 memoryLimit = QByteArray(argv[1]).toLongLong(&numeric);
+    if (!numeric || memoryLimit <= 0)
+        return 2;
+    QByteArray input;
+    if (!readInput(input))
+        return 1;
+    const qsizetype urlEnd = input.indexOf('\n');
+    const qsizetype hostEnd = urlEnd < 0 ? -1 : input.indexOf('\n', urlEnd + 1);
+    if (hostEnd < 0)
+        return 1;
+    const QString url = QString::fromUtf8(input.left(urlEnd));
+    const QString host = QString::fromUtf8(input.mid(urlEnd + 1, hostEnd - urlEnd - 1));
+    const QString script = QString::fromUtf8(input.mid(hostEnd + 1));
+    input = QByteArray();
+
+    // The engine needs an application object; both are made before the
+    // bound, which counts only what the script makes.
+    QCoreApplication application(argc, argv);
     QJSEngine engine;
-    QJSValue result;
-    {
-        Watchdog watchdog(engine, std::chrono::milliseconds(timeLimitMs), memoryLimit);
-        engine.evaluate(QString::fromLatin1(Helpers));
-        const QJSValue loaded = engine.evaluate(script);
-        if (loaded.isError() || engine.isInterrupted())
-            return false;
-        QJSValue find = engine.globalObject().property(QStringLiteral("FindProxyForURL"));
-        if (!find.isCallable())
-            return false;
-        result = find.call({ QJSValue(url), QJSValue(host) });
-        if (engine.isInterrupted())
-            return false;
-    }
-    if (result.isError() || !result.isString())
-        return false;
-    *answer = result.toString();
-    return true;
+    GrowthWatch watch(engine, memoryLimit / 2);
+    // From here the address space may grow by the limit and no more: an
+    // allocation past it fails at once, whatever its size.
+    const qint64 mapped = mappedBytes();
+    if (mapped <= 0)
+        return 1;
+    const rlimit space { rlim_t(mapped + memoryLimit), rlim_t(mapped + memoryLimit) };
+    if (::setrlimit(RLIMIT_AS, &space) != 0)
+        return 1;
+    watch.start(mapped);
+
+    engine.evaluate(QString::fromLatin1(Helpers));
+    if (!writeAll("R"))
+        return 1;
+    const QJSValue loaded = engine.evaluate(script);
+    if (loaded.isError() || engine.isInterrupted())
+        return 1;
+    QJSValue find = engine.globalObject().property(QStringLiteral("FindProxyForURL"));
+    if (!find.isCallable())
+        return 1;
+    const QJSValue result = find.call({ QJSValue(url), QJSValue(host) });
+    if (result.isError() || !result.isString() || engine.isInterrupted())
+        return 1;
+    return writeAll(result.toString().toUtf8()) ? 0 : 1;
 }
