@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace VNCompressionSupport;
@@ -58,23 +59,45 @@ VNError VNDataDecompressor::inflateErrorWithCode(int code)
     return VNCompressionSupport::error(QStringLiteral("Decompression of data failed with code %1").arg(code));
 }
 
-std::optional<VNError> VNDataDecompressor::inflateInto(const char* bytes, qsizetype length, const Sink& sink)
+std::optional<VNError> VNDataDecompressor::inflateStep(const char* bytes, qsizetype length, quint64 outputBudget,
+    const Sink& sink, Step* step)
 {
+    *step = Step {};
     if (!streamReady_)
         return inflateErrorWithCode(Z_STREAM_ERROR);
-    // A fixed window bounds what one step holds, whatever the ratio.
-    const qsizetype window = std::clamp(length + length / 2, MinimumWindow, MaximumWindow);
-    std::vector<Bytef> output(static_cast<size_t>(window));
+    if (streamEnded_) {
+        // Anything after the end of the stream is ignored.
+        step->ended = true;
+        step->consumed = std::max<qsizetype>(length, 0);
+        return std::nullopt;
+    }
+    // One output window, kept between steps: each piece is bounded whatever
+    // the ratio of the data.
+    if (window_.empty())
+        window_.resize(static_cast<size_t>(MaximumOutputPiece));
+    const qsizetype window = qsizetype(window_.size());
+    if (!bytes)
+        length = 0;
+    zStream_.next_in = nullptr;
+    zStream_.avail_in = 0;
     qsizetype offset = 0;
+    const auto taken = [&] { return offset - static_cast<qsizetype>(zStream_.avail_in); };
+    const auto stop = [&](bool pending) {
+        step->consumed = taken();
+        step->outputPending = pending;
+        // zlib must not keep a pointer into the caller's bytes.
+        zStream_.next_in = nullptr;
+        zStream_.avail_in = 0;
+        return std::nullopt;
+    };
     for (;;) {
         if (zStream_.avail_in == 0 && offset < length) {
-            const qsizetype piece = std::min(length - offset, MaximumPiece);
+            const qsizetype piece = std::min(length - offset, VNCompressionSupport::MaximumPiece);
             zStream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes + offset));
             zStream_.avail_in = static_cast<uInt>(piece);
             offset += piece;
         }
-        const bool allInputGiven = offset >= length;
-        zStream_.next_out = output.data();
+        zStream_.next_out = window_.data();
         zStream_.avail_out = static_cast<uInt>(window);
         const int status = inflate(&zStream_, Z_NO_FLUSH);
         const qsizetype produced = window - static_cast<qsizetype>(zStream_.avail_out);
@@ -85,28 +108,46 @@ std::optional<VNError> VNDataDecompressor::inflateInto(const char* bytes, qsizet
             if (maximumRatio_ > 0 && zStream_.total_out > ratioFloor_ && zStream_.total_out / std::max<uLong>(zStream_.total_in, 1) > maximumRatio_)
                 return VNCompressionSupport::error(
                     QStringLiteral("Decompression of data failed because the output is more than %1 times the input").arg(maximumRatio_));
-            if (auto failure = sink(reinterpret_cast<const char*>(output.data()), produced))
+            if (auto failure = sink(reinterpret_cast<const char*>(window_.data()), produced))
                 return failure;
+            step->produced += quint64(produced);
         }
         if (status == Z_STREAM_END) {
-            // Anything after the end of the stream is ignored.
             streamEnded_ = true;
-            return std::nullopt;
+            step->ended = true;
+            offset = length;
+            zStream_.avail_in = 0;
+            return stop(false);
         }
-        const bool inputDone = allInputGiven && zStream_.avail_in == 0;
+        const bool inputDone = offset >= length && zStream_.avail_in == 0;
+        const bool windowFull = zStream_.avail_out == 0;
         if (status == Z_OK) {
             // A full window may leave output pending inside zlib even when
             // all input is in.
-            if (zStream_.avail_out == 0 || !inputDone)
-                continue;
-            return std::nullopt;
+            if (!windowFull && inputDone)
+                return stop(false);
+            if (step->produced >= outputBudget)
+                return stop(windowFull);
+            continue;
         }
         // No progress possible with all input in: the stream waits for the
         // next chunk.
         if (status == Z_BUF_ERROR && inputDone)
-            return std::nullopt;
+            return stop(false);
         return inflateErrorWithCode(status);
     }
+}
+
+std::optional<VNError> VNDataDecompressor::inflateInto(const char* bytes, qsizetype length, const Sink& sink)
+{
+    Step step;
+    do {
+        if (auto failure = inflateStep(bytes, length, std::numeric_limits<quint64>::max(), sink, &step))
+            return failure;
+        bytes += step.consumed;
+        length -= step.consumed;
+    } while (!step.ended && (length > 0 || step.outputPending));
+    return std::nullopt;
 }
 
 std::optional<QByteArray> VNDataDecompressor::uncompressBytes(const char* bytes, qsizetype length, VNError* error)

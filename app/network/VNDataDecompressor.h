@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Inflates gzip or zlib data (window bits 47 detect the header), in memory
 // chunk by chunk or from file to file. Failures are VNHTTPRequestErrorDomain
@@ -43,6 +44,25 @@ public:
         ratioFloor_ = ratioFloor;
     }
 
+    // Takes output as it comes, in pieces of at most MaximumOutputPiece bytes; an
+    // error it answers stops the inflation with that error.
+    using Sink = std::function<std::optional<VNError>(const char* bytes, qsizetype length)>;
+    static constexpr qsizetype MaximumOutputPiece = 256 * 1024;
+
+    // What one bounded step did.
+    struct Step {
+        qsizetype consumed = 0; // input bytes taken (all of it once the stream ended)
+        quint64 produced = 0; // output bytes given to the sink
+        bool ended = false; // the end of the gzip or zlib stream was reached
+        bool outputPending = false; // zlib may hold more output: step again, even with no new input
+    };
+    // Inflates from the input until it is used up, the stream ends or about
+    // outputBudget bytes have come out, whichever is first, so that no call
+    // holds its thread for long whatever the ratio of the data. The input
+    // not consumed is the caller's to give again.
+    std::optional<VNError> inflateStep(const char* bytes, qsizetype length, quint64 outputBudget, const Sink& sink, Step* step);
+    bool streamEnded() const { return streamEnded_; }
+
     // The bytes this chunk inflates to; the stream carries over between
     // calls, so data may arrive in chunks of any size. Null without error
     // for an empty chunk; null with *error on failure.
@@ -60,7 +80,6 @@ public:
     static VNError inflateErrorWithCode(int code);
 
 private:
-    using Sink = std::function<std::optional<VNError>(const char* bytes, qsizetype length)>;
     std::optional<VNError> inflateInto(const char* bytes, qsizetype length, const Sink& sink);
 
     bool streamReady_ = false;
@@ -69,4 +88,5 @@ private:
     quint64 maximumRatio_ = 0;
     quint64 ratioFloor_ = 0;
     z_stream zStream_ {};
+    std::vector<Bytef> window_;
 };

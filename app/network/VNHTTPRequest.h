@@ -228,6 +228,15 @@ public:
     // comes near), in memory and in download files alike: error 11.
     static constexpr quint64 MaximumInflationRatio = 1000;
     static constexpr quint64 InflationRatioFloor = quint64(16) << 20;
+    // The most a gzip body may inflate to on its way to a download file or
+    // a data listener (in memory, maxResponseBodySize bounds it): past it
+    // the request fails with error 11. 0: no bound.
+    static constexpr quint64 DefaultMaxInflatedBodySize = quint64(256) << 20;
+    quint64 maxInflatedBodySize() const { return m_maxInflatedBodySize; }
+    void setMaxInflatedBodySize(quint64 bytes) { m_maxInflatedBodySize = bytes; }
+    // What one turn of the request's thread inflates at most: a body of any
+    // ratio is inflated over many turns, so other requests keep moving.
+    static constexpr quint64 InflationStepBytes = quint64(1) << 20;
     quint64 totalBytesRead() const { return m_totalBytesRead; }
     quint64 partialDownloadSize() const { return m_partialDownloadSize; }
     std::optional<VNError> error() const;
@@ -504,6 +513,18 @@ private:
     bool openDownloadFiles();
     void failResponseTooLarge();
     void applyKeepAlive();
+    bool deliverBody(const QByteArray& data);
+    void finishStreamComplete(bool wroteDownloadFile, std::optional<VNError> inflationError, bool inflatedToDestination);
+
+    // Inflation in bounded steps (_Inflation).
+    struct FinalInflation;
+    bool hasPendingInflation() const;
+    bool inflatePendingInput(quint64& budget);
+    std::optional<VNError> deliverInflatedPiece(const char* bytes, qsizetype length);
+    void postInflationStep();
+    void dropPendingInflation();
+    bool startFinalInflation(bool wroteDownloadFile);
+    void runFinalInflationStep();
 
     // Target and callbacks.
     QUrl m_url;
@@ -666,6 +687,20 @@ private:
     std::unique_ptr<QFile> m_fileDownloadOutputStream;
     std::unique_ptr<QFile> m_inflatedFileDownloadOutputStream;
     bool m_allowResumeForFileDownloads = false;
+    quint64 m_maxInflatedBodySize = DefaultMaxInflatedBodySize;
+    // A chunk read while inflating as bytes come, not yet wholly inflated;
+    // the stream is not read further until it is.
+    QByteArray m_pendingInflationInput;
+    qsizetype m_pendingInflationOffset = 0;
+    bool m_inflaterHoldsOutput = false;
+    // The stream ended while inflation was still behind it.
+    bool m_endWaitsForInflation = false;
+    bool m_inflationStepPosted = false;
+    // A body kept compressed, being inflated at the end in steps.
+    std::shared_ptr<FinalInflation> m_finalInflation;
+    // The pieces of a body inflated in memory as it came, joined at the
+    // end: one growing buffer would be copied whole each time it grows.
+    QList<QByteArray> m_inflatedPieces;
 
     // Progress and throttling (_Progress).
     void updateUploadProgress();

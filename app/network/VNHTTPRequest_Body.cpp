@@ -333,6 +333,7 @@ std::shared_ptr<VNHTTPRequest> VNHTTPRequest::HEADRequest()
     head->m_proxyType = m_proxyType;
     head->m_timeOutSeconds = m_timeOutSeconds;
     head->m_maxResponseBodySize = m_maxResponseBodySize;
+    head->m_maxInflatedBodySize = m_maxInflatedBodySize;
     head->m_useHTTPVersionOne = m_useHTTPVersionOne;
     head->m_validatesSecureCertificate = m_validatesSecureCertificate;
     head->m_clientCertificateChainFile = m_clientCertificateChainFile;
@@ -368,6 +369,7 @@ std::shared_ptr<VNHTTPRequest> VNHTTPRequest::copy() const
     r->m_haveBuiltPostBody = m_haveBuiltPostBody;
     r->m_timeOutSeconds = m_timeOutSeconds;
     r->m_maxResponseBodySize = m_maxResponseBodySize;
+    r->m_maxInflatedBodySize = m_maxInflatedBodySize;
     r->m_defaultResponseEncoding = m_defaultResponseEncoding;
     r->m_allowResumeForFileDownloads = m_allowResumeForFileDownloads;
     r->m_userInfo = m_userInfo;

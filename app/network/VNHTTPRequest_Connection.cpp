@@ -263,6 +263,7 @@ void VNHTTPRequest::cancelLoad()
         narrowQueue(m_PACQueueWidened);
     }
     destroyReadStream();
+    dropPendingInflation();
     if (m_downloadDestinationPath.isEmpty()) {
         if (!m_complete)
             m_rawResponseData.clear();

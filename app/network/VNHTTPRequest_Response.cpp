@@ -331,6 +331,11 @@ void VNHTTPRequest::performRedirect()
 
 void VNHTTPRequest::handleBytesAvailable()
 {
+    // The body ended and is being inflated: this turn takes the next step.
+    if (m_finalInflation) {
+        runFinalInflationStep();
+        return;
+    }
     if (!m_haveReadResponseHeaders)
         readResponseHeaders();
     if (m_complete || !m_readStream)
@@ -343,30 +348,30 @@ void VNHTTPRequest::handleBytesAvailable()
         return;
     }
     const bool inflateNow = isResponseCompressed() && !m_shouldWaitToInflateCompressedResponses;
-    while (!m_complete && m_readStream && m_readStreamIsScheduled && m_readStream->hasBytesAvailable()) {
+    // What this turn may inflate; the rest waits for a later turn, and the
+    // stream is not read while a chunk waits.
+    quint64 budget = InflationStepBytes;
+    for (;;) {
+        if (hasPendingInflation()) {
+            if (!inflatePendingInput(budget))
+                return;
+            if (hasPendingInflation()) {
+                postInflationStep();
+                break;
+            }
+            if (m_endWaitsForInflation) {
+                m_endWaitsForInflation = false;
+                handleStreamComplete();
+                return;
+            }
+        }
+        if (m_complete || !m_readStream || !m_readStreamIsScheduled || !m_readStream->hasBytesAvailable())
+            break;
         const qint64 size = throttledReadLength(m_contentLength > 262144 ? 262144 : m_contentLength > 65536 ? 65536 : 16384);
         const QByteArray chunk = m_readStream->read(size);
         if (chunk.isEmpty())
             break;
         countBytesRead(chunk.size());
-        QByteArray inflated;
-        if (inflateNow) {
-            if (!m_dataDecompressor) {
-                m_dataDecompressor = VNDataDecompressor::decompressor();
-                if (m_downloadDestinationPath.isEmpty() && !wantsReceivedData())
-                    m_dataDecompressor->setMaximumOutputLength(m_maxResponseBodySize);
-                m_dataDecompressor->setMaximumRatio(MaximumInflationRatio, InflationRatioFloor);
-            }
-            VNError error;
-            const auto out = m_dataDecompressor->uncompressBytes(chunk.constData(), chunk.size(), &error);
-            if (!out && !error.domain.isEmpty()) {
-                m_connectionCanBeReused = false;
-                cancelLoad();
-                failWithError(error);
-                return;
-            }
-            inflated = out.value_or(QByteArray());
-        }
         // The stretch is judged as bytes come, not only on the status
         // timer: a drip must not pass for a stream in bursts.
         if (transferTooSlow()) {
@@ -384,33 +389,66 @@ void VNHTTPRequest::handleBytesAvailable()
         // The body of a redirect answer is not the resource.
         if (m_needsRedirect)
             continue;
-        const QByteArray& data = inflateNow ? inflated : chunk;
-        if (wantsReceivedData()) {
-            if (!data.isEmpty())
-                sendDataReceivedCallback(data);
+        if (!inflateNow) {
+            if (!deliverBody(chunk))
+                return;
             continue;
         }
-        if (m_downloadDestinationPath.isEmpty()) {
-            if (quint64(m_rawResponseData.size()) + quint64(data.size()) > m_maxResponseBodySize) {
-                failResponseTooLarge();
+        // The raw bytes go to the download file as they come; the inflated
+        // ones follow, a bounded piece at a time.
+        if (!m_downloadDestinationPath.isEmpty() && !wantsReceivedData()) {
+            if (!m_fileDownloadOutputStream && !openDownloadFiles())
+                return;
+            if (m_fileDownloadOutputStream->write(chunk) != chunk.size()) {
+                m_connectionCanBeReused = false;
+                cancelLoad();
+                failWithError(requestError(FileManagementError,
+                    QStringLiteral("Failed to write to file at path '%1'").arg(m_downloadDestinationPath)));
                 return;
             }
-            m_rawResponseData.append(data);
-            continue;
         }
-        if (!m_fileDownloadOutputStream && !openDownloadFiles())
-            return;
-        const bool written = m_fileDownloadOutputStream->write(chunk) == chunk.size()
-            && (!inflateNow || m_inflatedFileDownloadOutputStream->write(inflated) == inflated.size());
-        if (!written) {
-            m_connectionCanBeReused = false;
-            cancelLoad();
-            failWithError(requestError(FileManagementError,
-                QStringLiteral("Failed to write to file at path '%1'").arg(m_downloadDestinationPath)));
-            return;
+        if (!m_dataDecompressor) {
+            m_dataDecompressor = VNDataDecompressor::decompressor();
+            // In memory the memory bound holds for what inflates; on its
+            // way to a file or a listener, the bound on inflated bytes.
+            const bool inMemory = m_downloadDestinationPath.isEmpty() && !wantsReceivedData();
+            m_dataDecompressor->setMaximumOutputLength(inMemory ? m_maxResponseBodySize : m_maxInflatedBodySize);
+            m_dataDecompressor->setMaximumRatio(MaximumInflationRatio, InflationRatioFloor);
         }
+        m_pendingInflationInput = chunk;
+        m_pendingInflationOffset = 0;
     }
     updateProgressIndicators();
+}
+
+// Raw bytes (or inflated ones, a piece at a time) to where the body goes:
+// the listener, memory or the download file. False when that failed the
+// request.
+bool VNHTTPRequest::deliverBody(const QByteArray& data)
+{
+    if (wantsReceivedData()) {
+        if (!data.isEmpty())
+            sendDataReceivedCallback(data);
+        return true;
+    }
+    if (m_downloadDestinationPath.isEmpty()) {
+        if (quint64(m_rawResponseData.size()) + quint64(data.size()) > m_maxResponseBodySize) {
+            failResponseTooLarge();
+            return false;
+        }
+        m_rawResponseData.append(data);
+        return true;
+    }
+    if (!m_fileDownloadOutputStream && !openDownloadFiles())
+        return false;
+    if (m_fileDownloadOutputStream->write(data) != data.size()) {
+        m_connectionCanBeReused = false;
+        cancelLoad();
+        failWithError(requestError(FileManagementError,
+            QStringLiteral("Failed to write to file at path '%1'").arg(m_downloadDestinationPath)));
+        return false;
+    }
+    return true;
 }
 
 void VNHTTPRequest::failResponseTooLarge()
@@ -471,6 +509,12 @@ void VNHTTPRequest::updatePartialDownloadSize()
 
 void VNHTTPRequest::handleStreamComplete()
 {
+    // The last chunk read is still being inflated: the end is taken up once
+    // it is.
+    if (hasPendingInflation()) {
+        m_endWaitsForInflation = true;
+        return;
+    }
     stopStatusTimer();
     m_downloadComplete = true;
     if (!m_haveReadResponseHeaders)
@@ -486,33 +530,52 @@ void VNHTTPRequest::handleStreamComplete()
         return;
     m_lastBytesSent = m_totalBytesSent;
     m_totalBytesSent = quint64(std::max<qint64>(m_readStream->requestBytesWritten(), 0));
-    m_complete = true;
     if (m_contentLength == 0)
         m_contentLength = m_totalBytesRead;
-    updateProgressIndicators();
     m_dataDecompressor.reset();
     if (m_didCreateTemporaryPostDataFile && m_authenticationNeeded == 0) {
         removeTemporaryUploadFile();
         removeTemporaryCompressedUploadFile();
         m_didCreateTemporaryPostDataFile = false;
     }
-
-    std::optional<VNError> completionError;
+    bool wroteDownloadFile = false;
     if (!m_downloadDestinationPath.isEmpty() && !m_needsRedirect && m_authenticationNeeded == 0) {
         if (m_fileDownloadOutputStream)
             m_fileDownloadOutputStream->close();
         if (m_inflatedFileDownloadOutputStream)
             m_inflatedFileDownloadOutputStream->close();
-        const bool wroteAny = bool(m_fileDownloadOutputStream);
+        wroteDownloadFile = bool(m_fileDownloadOutputStream);
         m_fileDownloadOutputStream.reset();
         m_inflatedFileDownloadOutputStream.reset();
+    }
+    // A body kept compressed is inflated now, over as many turns as it
+    // takes; the request completes when that is done. One that cannot be
+    // inflated (corrupt, or a bomb) fails the request instead of passing
+    // for an empty success.
+    if (startFinalInflation(wroteDownloadFile))
+        return;
+    finishStreamComplete(wroteDownloadFile, std::nullopt, false);
+}
+
+void VNHTTPRequest::finishStreamComplete(bool wroteDownloadFile, std::optional<VNError> inflationError, bool inflatedToDestination)
+{
+    m_complete = true;
+    updateProgressIndicators();
+
+    std::optional<VNError> completionError = inflationError;
+    if (!m_downloadDestinationPath.isEmpty() && !m_needsRedirect && m_authenticationNeeded == 0) {
         const auto moveFailed = [&](const QString& from) {
             return requestError(FileManagementError, QStringLiteral("Failed to move file from '%1' to '%2'").arg(from, m_downloadDestinationPath));
         };
         VNError error;
-        if (!wroteAny && m_partialDownloadSize == 0 && wantsReceivedData()) {
+        if (inflatedToDestination) {
+            // What was inflated before a failure is no download.
+            if (completionError)
+                QFile::remove(m_downloadDestinationPath);
+            removeTemporaryDownloadFile();
+        } else if (!wroteDownloadFile && m_partialDownloadSize == 0 && wantsReceivedData()) {
             // The listener took the body; there is no file to make.
-        } else if (!wroteAny && m_partialDownloadSize == 0) {
+        } else if (!wroteDownloadFile && m_partialDownloadSize == 0) {
             // An empty body still makes the (empty) file asked for.
             if (!removeFileAtPath(m_downloadDestinationPath, &error))
                 completionError = error;
@@ -521,17 +584,7 @@ void VNHTTPRequest::handleStreamComplete()
                 if (!empty.open(QIODevice::WriteOnly))
                     completionError = moveFailed(m_temporaryFileDownloadPath);
             }
-        } else if (isResponseCompressed() && m_shouldWaitToInflateCompressedResponses) {
-            if (!removeFileAtPath(m_downloadDestinationPath, &error))
-                completionError = error;
-            else if (!VNDataDecompressor::uncompressDataFromFile(m_temporaryFileDownloadPath, m_downloadDestinationPath, &error, 0,
-                         MaximumInflationRatio, InflationRatioFloor)) {
-                completionError = error;
-                // What was inflated before the failure is no download.
-                QFile::remove(m_downloadDestinationPath);
-            }
-            removeTemporaryDownloadFile();
-        } else if (isResponseCompressed()) {
+        } else if (isResponseCompressed() && !m_shouldWaitToInflateCompressedResponses) {
             if (!removeFileAtPath(m_downloadDestinationPath, &error))
                 completionError = error;
             else if (!QFile::rename(m_temporaryUncompressedDataDownloadPath, m_downloadDestinationPath))
@@ -547,10 +600,6 @@ void VNHTTPRequest::handleStreamComplete()
                 m_temporaryFileDownloadPath.clear();
         }
     }
-
-    // A body kept compressed is inflated now, once: one that cannot be
-    // (corrupt, or a bomb) fails the request instead of passing for an
-    // empty success.
     if (!completionError && m_downloadDestinationPath.isEmpty() && !m_needsRedirect && m_authenticationNeeded == 0
         && !m_rawResponseData.isEmpty() && isResponseCompressed() && m_shouldWaitToInflateCompressedResponses) {
         responseData();

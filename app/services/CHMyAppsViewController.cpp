@@ -21,7 +21,6 @@
 
 #include <QLabel>
 #include <QScrollArea>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,13 +81,6 @@ public:
     {
         if (m_owner)
             m_owner->requestFailed(request);
-    }
-    // The list is gathered by the controller, which bounds it.
-    bool wantsReceivedData() const override { return true; }
-    void requestDidReceiveData(VNHTTPRequest& request, const QByteArray& data) override
-    {
-        if (m_owner)
-            m_owner->requestDidReceiveData(request, data);
     }
     void detach() { m_owner = nullptr; }
 
@@ -154,7 +146,6 @@ void CHMyAppsViewController::cancelDownload()
         m_vnHTTPRequest->clearDelegatesAndCancel();
     m_vnHTTPRequest.reset();
     m_requestDelegate.reset();
-    m_listData.clear();
 }
 
 void CHMyAppsViewController::downloadMyAppsList()
@@ -164,6 +155,10 @@ void CHMyAppsViewController::downloadMyAppsList()
         VNHTTPRequest::setShouldUpdateNetworkActivityIndicator(true);
         m_vnHTTPRequest = VNHTTPRequest::requestWithURL(listURL());
         m_vnHTTPRequest->setDefaultResponseEncoding("UTF-8");
+        // The request keeps the list, inflated when the server sent it
+        // compressed; one larger than any list of ours (as sent or as
+        // inflated) fails the download instead of filling memory.
+        m_vnHTTPRequest->setMaxResponseBodySize(quint64(CHServiceLimits::kMyAppsListBytes));
         m_requestDelegate = std::make_shared<RequestDelegate>(this);
         m_vnHTTPRequest->setDelegate(m_requestDelegate);
         m_vnHTTPRequest->startAsynchronous();
@@ -194,37 +189,12 @@ void CHMyAppsViewController::hideHud()
     platform::exceptionGuard([this] { PHProgressHUD::hideAllHUDsForView(this, true); });
 }
 
-void CHMyAppsViewController::requestDidReceiveData(VNHTTPRequest& request, const QByteArray& data)
-{
-    platform::exceptionGuard([this, &request, &data] {
-        if (m_listData.size() + data.size() <= CHServiceLimits::kMyAppsListBytes) {
-            m_listData.append(data);
-            return;
-        }
-        // No list of ours is that large: the download stops and fails.
-        const std::shared_ptr<VNHTTPRequest> running = m_vnHTTPRequest;
-        cancelDownload();
-        requestFailed(request);
-    });
-}
-
-QString CHMyAppsViewController::listText(const VNHTTPRequest& request) const
-{
-    // As the request would decode it: the charset the server named, else UTF-8.
-    const QByteArray encoding = request.responseEncoding().isEmpty() ? QByteArray("UTF-8") : request.responseEncoding();
-    QStringDecoder decoder(encoding.constData());
-    if (!decoder.isValid() || m_listData.isEmpty())
-        return QString();
-    const QString text = decoder.decode(m_listData);
-    return decoder.hasError() ? QString() : text;
-}
-
 void CHMyAppsViewController::requestFinished(VNHTTPRequest& request)
 {
     platform::exceptionGuard([this, &request] {
         hideHud();
-        const QString text = listText(request);
-        m_listData.clear();
+        // Decoded as the server names it, else as UTF-8.
+        const QString text = request.responseString();
         if (text.isEmpty()) {
             requestFailed(request);
             return;

@@ -3,7 +3,21 @@
 #include "CHServiceLimits.h"
 #include "VNHTTPRequest.h"
 
+#include "platform/network/NetworkError.h"
+
 namespace {
+// An answer larger than any configuration, as it came or once inflated:
+// the file is unreadable rather than the exchange broken.
+bool isOversizedBody(const VNError& error)
+{
+    if (error.domain != QLatin1String(VNHTTPRequestErrorDomain))
+        return false;
+    if (error.code == VNHTTPRequest::CompressionError)
+        return true;
+    return error.underlyingError && error.underlyingError->domain == platform::NetworkError::NetworkDomain
+        && error.underlyingError->code == platform::NetworkError::ResponseTooLarge;
+}
+
 // Fetches the file with one GET through the program's HTTP client; both
 // outcomes arrive on the main thread as the request's blocks.
 class CHServerConfigHTTPFetcher : public CHServerConfigFetcher {
@@ -13,46 +27,34 @@ public:
         VNHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
         auto request = VNHTTPRequest::requestWithURL(url);
         request->setDefaultResponseEncoding("UTF-8");
-        // The body is gathered here, so that one larger than any
-        // configuration stops the download instead of filling memory.
-        struct Body {
-            QByteArray bytes;
-            bool tooLarge = false;
-        };
-        auto body = std::make_shared<Body>();
+        // The request keeps the body, inflated when the server sent it
+        // compressed; one larger than any configuration (as sent or as
+        // inflated) stops the download instead of filling memory.
+        request->setMaxResponseBodySize(quint64(CHServiceLimits::kConfigBodyBytes));
         // The blocks reach the request weakly: it holds them, and the queue
         // and the network thread keep it alive while it runs.
         std::weak_ptr<VNHTTPRequest> weak = request;
-        request->setDataReceivedBlock([weak, body, completion](const QByteArray& data) {
-            if (body->tooLarge)
-                return;
-            if (body->bytes.size() + data.size() <= CHServiceLimits::kConfigBodyBytes) {
-                body->bytes.append(data);
-                return;
-            }
-            body->tooLarge = true;
-            body->bytes.clear();
-            if (auto r = weak.lock())
-                r->clearDelegatesAndCancel();
-            // No configuration is that large: it reads as an unreadable one.
-            completion(Result{});
-        });
-        request->setCompletionBlock([body, completion] {
-            if (body->tooLarge)
-                return;
+        request->setCompletionBlock([weak, completion] {
             Result result;
-            if (!body->bytes.isEmpty())
-                result.body = body->bytes;
+            if (auto r = weak.lock()) {
+                const QByteArray body = r->responseData();
+                if (!body.isEmpty())
+                    result.body = body;
+            }
             completion(result);
         });
-        request->setFailedBlock([weak, body, completion] {
-            if (body->tooLarge)
-                return;
+        request->setFailedBlock([weak, completion] {
             Result result;
             auto r = weak.lock();
-            result.error = r && r->error() ? *r->error()
-                                           : VNHTTPRequest::requestError(VNHTTPRequest::ConnectionFailureErrorType,
-                                                 QStringLiteral("A connection failure occurred"));
+            const std::optional<VNError> error = r ? r->error() : std::nullopt;
+            // No configuration is that large: it reads as an unreadable one.
+            if (error && isOversizedBody(*error)) {
+                completion(result);
+                return;
+            }
+            result.error = error ? *error
+                                 : VNHTTPRequest::requestError(VNHTTPRequest::ConnectionFailureErrorType,
+                                       QStringLiteral("A connection failure occurred"));
             completion(result);
         });
         request->startAsynchronous();

@@ -6,8 +6,14 @@
 
 #include "platform/appkit/ProgressSpinner.h"
 #include "platform/appkit/TrackingArea.h"
+#include "platform/graphics/ImageDecoder.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <deque>
 
 // The view's link to its request. The request holds its delegate weakly, so
 // once the view drops this object nothing reaches the view any more.
@@ -16,12 +22,6 @@ public:
     explicit Connection(DLAsyncImageView* view)
         : m_view(view)
     {
-    }
-    bool wantsReceivedData() const override { return true; }
-    void requestDidReceiveData(VNHTTPRequest&, const QByteArray& data) override
-    {
-        if (m_view)
-            m_view->connectionDidReceiveData(data);
     }
     void requestFinished(VNHTTPRequest&) override
     {
@@ -39,6 +39,79 @@ private:
     DLAsyncImageView* m_view;
 };
 
+// Who may download now: a list of hundreds of rows starts hundreds of
+// downloads, which take their turns a few at a time, in the order they
+// were started. Main thread only.
+class DLAsyncImageView::Turns {
+public:
+    static Turns& shared()
+    {
+        static Turns turns;
+        return turns;
+    }
+    void wait(DLAsyncImageView* view)
+    {
+        m_waiting.push_back(view);
+        pump();
+    }
+    void leave(bool heldTurn)
+    {
+        if (heldTurn && m_running > 0)
+            --m_running;
+        pump();
+    }
+    void pump()
+    {
+        while (m_running < kDownloadsAtOnce && !m_waiting.empty()) {
+            QPointer<DLAsyncImageView> view = m_waiting.front();
+            m_waiting.pop_front();
+            if (!view || !view->m_waitingForTurn)
+                continue;
+            ++m_running;
+            view->m_waitingForTurn = false;
+            view->m_holdsTurn = true;
+            view->beginConnection();
+        }
+    }
+
+private:
+    std::deque<QPointer<DLAsyncImageView>> m_waiting;
+    int m_running = 0;
+};
+
+namespace {
+// The decodes of every view, a few at a time, off the main thread.
+QThreadPool& decodePool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(DLAsyncImageView::kDecodesAtOnce);
+    }
+    return *pool;
+}
+
+// The picture at the size it is shown (never larger than it came), or a
+// null image when the data is no picture or declares one larger than the
+// view accepts; that is judged from the header, before any pixel is
+// decoded.
+QImage decodeIcon(const QByteArray& data, QSize shown, int largestSide)
+{
+    const platform::ImageDecoder::Header header = platform::ImageDecoder::readHeaderOfData(data);
+    if (!header.ok() || !header.size.isValid() || header.size.isEmpty() || header.size.width() > largestSide
+        || header.size.height() > largestSide)
+        return QImage();
+    QImage image = platform::ImageDecoder::decode(data).image;
+    if (image.isNull() || shown.isEmpty())
+        return image;
+    if (image.width() <= shown.width() && image.height() <= shown.height())
+        return image;
+    // A thin picture keeps at least a pixel across.
+    const QSize target = image.size().scaled(shown, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
+
 DLAsyncImageView::DLAsyncImageView(QWidget* parent)
     : QWidget(parent)
 {
@@ -48,6 +121,7 @@ DLAsyncImageView::DLAsyncImageView(QWidget* parent)
 DLAsyncImageView::~DLAsyncImageView()
 {
     dropConnection(true);
+    leaveTurn();
 }
 
 void DLAsyncImageView::downloadImageFromURL(const QString& url, const QImage& placeholder, const QImage& errorImage,
@@ -60,11 +134,9 @@ void DLAsyncImageView::downloadImageFromURL(const QString& url, const QImage& pl
     setImage(placeholder);
     m_errorImage = errorImage;
     m_imageDownloadData = QByteArray();
-
-    m_connectionDelegate = std::make_shared<Connection>(this);
-    m_imageURLConnection = VNHTTPRequest::requestWithURL(QUrl(url));
-    m_imageURLConnection->setDelegate(m_connectionDelegate);
-    m_imageURLConnection->startAsynchronous();
+    m_url = url;
+    m_waitingForTurn = true;
+    Turns::shared().wait(this);
 
     if (!displaySpinningWheel)
         return;
@@ -83,14 +155,36 @@ void DLAsyncImageView::downloadImageFromURL(const QString& url, const QImage& pl
     m_spinningWheel->startAnimation();
 }
 
+void DLAsyncImageView::beginConnection()
+{
+    m_connectionDelegate = std::make_shared<Connection>(this);
+    m_imageURLConnection = VNHTTPRequest::requestWithURL(QUrl(m_url));
+    // The request keeps the body, inflated when it came compressed; one
+    // larger than any icon, as sent or inflated, fails the download.
+    m_imageURLConnection->setMaxResponseBodySize(quint64(CHServiceLimits::kIconBytes));
+    m_imageURLConnection->setDelegate(m_connectionDelegate);
+    m_imageURLConnection->startAsynchronous();
+}
+
+void DLAsyncImageView::leaveTurn()
+{
+    const bool held = m_holdsTurn;
+    m_waitingForTurn = false;
+    m_holdsTurn = false;
+    if (held)
+        Turns::shared().leave(true);
+}
+
 void DLAsyncImageView::cancelDownload()
 {
     m_userDidCancel = true;
     m_isLoadingImage = false;
     m_didFailLoadingImage = false;
+    ++m_generation;
     deleteToolTips();
     removeSpinningWheel();
     dropConnection(true);
+    leaveTurn();
     m_imageDownloadData = QByteArray();
     m_errorImage = QImage();
     setImage(QImage());
@@ -107,21 +201,64 @@ void DLAsyncImageView::connectionDidReceiveData(const QByteArray& data)
     connectionDidFailWithError();
 }
 
+int DLAsyncImageView::largestAcceptedSide() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return std::max(kIconSide, int(4 * std::max(width(), height()) * ratio));
+}
+
 void DLAsyncImageView::connectionDidFinishLoading()
 {
     m_didFailLoadingImage = false;
     m_userDidCancel = false;
     // The status is not looked at: an error page is simply no image.
-    const QImage loaded = QImage::fromData(m_imageDownloadData);
-    if (loaded.isNull()) {
+    if (m_imageURLConnection)
+        m_imageDownloadData = m_imageURLConnection->responseData();
+    dropConnection(false);
+    leaveTurn();
+    const QByteArray data = std::exchange(m_imageDownloadData, QByteArray());
+    if (data.isEmpty()) {
         connectionDidFailWithError();
         return;
     }
-    setImage(loaded);
+    decodeInBackground(data);
+}
+
+void DLAsyncImageView::decodeInBackground(const QByteArray& data)
+{
+    const quint64 generation = m_generation;
+    const QSize shown = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    const int largestSide = largestAcceptedSide();
+    QPointer<DLAsyncImageView> view(this);
+    decodePool().start([view, generation, data, shown, largestSide] {
+        QImage image;
+        try {
+            image = decodeIcon(data, shown, largestSide);
+        } catch (...) {
+            image = QImage();
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [view, generation, image] {
+            if (view)
+                view->decodedImage(generation, image);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void DLAsyncImageView::decodedImage(quint64 generation, const QImage& image)
+{
+    // A cancel or a new start came meanwhile: this picture is nobody's.
+    if (generation != m_generation || !m_isLoadingImage)
+        return;
+    if (image.isNull()) {
+        connectionDidFailWithError();
+        return;
+    }
+    QImage shown = image;
+    shown.setDevicePixelRatio(devicePixelRatioF());
+    setImage(shown);
     m_isLoadingImage = false;
     removeSpinningWheel();
     m_imageDownloadData = QByteArray();
-    dropConnection(false);
     m_errorImage = QImage();
 }
 
@@ -133,6 +270,7 @@ void DLAsyncImageView::connectionDidFailWithError()
     removeSpinningWheel();
     m_imageDownloadData = QByteArray();
     dropConnection(false);
+    leaveTurn();
     setImage(m_errorImage);
     m_errorImage = QImage();
 }

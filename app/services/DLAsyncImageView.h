@@ -20,6 +20,13 @@ class TrackingArea;
 // a placeholder and a spinning wheel meanwhile, an error image when loading
 // fails, and a tool tip of its own for loading, loaded and failed.
 // One download at a time: starting another cancels the first.
+//
+// The picture comes from a server, so it is judged before it costs
+// anything: a body larger than any icon fails, the size the picture
+// declares must be one the view can show (a few times its own size, or
+// the size of a large icon), and it is decoded off the main thread and
+// kept at the size the view shows it. Few downloads and decodes run at
+// once, however many views start one: the others wait their turn.
 class DLAsyncImageView : public QWidget, public platform::TrackingAreaOwner {
     Q_OBJECT
 public:
@@ -67,20 +74,38 @@ public:
     platform::ProgressSpinner* spinningWheel() const { return m_spinningWheel; }
     platform::TrackingArea* trackingArea() const { return m_trackingArea; }
 
+    // The most pixels a side of a picture may declare for this view.
+    int largestAcceptedSide() const;
+    static constexpr int kDownloadsAtOnce = 3;
+    static constexpr int kDecodesAtOnce = 2;
+    // A side any icon may have, whatever the view's size.
+    static constexpr int kIconSide = 1024;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Connection;
+    class Turns;
     void removeSpinningWheel();
     void dropConnection(bool cancel);
+    void beginConnection();
+    void leaveTurn();
+    void decodeInBackground(const QByteArray& data);
+    void decodedImage(quint64 generation, const QImage& image);
 
     QImage m_image;
     QImage m_errorImage;
     QByteArray m_imageDownloadData;
     std::shared_ptr<VNHTTPRequest> m_imageURLConnection;
     std::shared_ptr<Connection> m_connectionDelegate;
+    QString m_url;
+    // Tells a decode that ends after a cancel or a new start from the
+    // current one.
+    quint64 m_generation = 0;
+    bool m_waitingForTurn = false;
+    bool m_holdsTurn = false;
     platform::ProgressSpinner* m_spinningWheel = nullptr;
     platform::TrackingArea* m_trackingArea = nullptr;
     bool m_isLoadingImage = false;

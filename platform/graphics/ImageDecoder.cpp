@@ -348,6 +348,32 @@ ImageDecoder::Header ImageDecoder::readHeader(const QString& path)
     return header;
 }
 
+ImageDecoder::Header ImageDecoder::readHeaderOfData(const QByteArray& data)
+{
+    Header header;
+    if (data.isEmpty()) {
+        header.error = kEmpty;
+        return header;
+    }
+    try {
+        const ImageFileInspector::Result facts = ImageFileInspector::inspect(data);
+        if (!facts.complete) {
+            header.error = incomplete().error;
+            return header;
+        }
+        limitAllocations();
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        prepareReader(reader, facts);
+        header.error = checkHeader(reader, facts, header.size);
+    } catch (const std::bad_alloc&) {
+        header.error = kNoMemory;
+    }
+    return header;
+}
+
 ImageDecoder::Result ImageDecoder::readFile(const QString& path, const std::atomic<bool>* stop)
 {
     QFile file(path);

@@ -44,6 +44,9 @@ public:
     // cut short or declares a picture too large fails here at once, without
     // allocating for its pixels. One that passes may still fail to decode.
     static Header readHeader(const QString& path);
+    // The same for a picture held in memory (one downloaded, say), so that
+    // its declared size can be judged before it is decoded.
+    static Header readHeaderOfData(const QByteArray& data);
     // stop (when given) is polled at every read from the file: once it is
     // set the read fails, so a decode that nobody waits for ends early.
     static Result readFile(const QString& path, const std::atomic<bool>* stop = nullptr);

@@ -82,12 +82,10 @@ const char* const kList = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 } // namespace
 
-TEST(MyApps, PopoverListsTheServedAppsWithTheirIconsAndARowOpensTheStore)
+// The popover of the probe program, its list served by nginx on the port
+// given.
+static void listsTheServedAppsAndARowOpensTheStore(int port)
 {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
-        qunsetenv(name);
-    const QString nginx = LocalServers::shared().startNginx();
-    ASSERT_TRUE(nginx.isEmpty()) << nginx.toStdString();
     const QColor green(0, 200, 0);
     const QColor magenta(220, 0, 220);
     serve(QStringLiteral("paint.png"), iconOf(green));
@@ -99,7 +97,7 @@ TEST(MyApps, PopoverListsTheServedAppsWithTheirIconsAndARowOpensTheStore)
         QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
         QSettings settings(h.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("VelumoServiceAddress"),
-                          QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPort()));
+                          QStringLiteral("http://127.0.0.1:%1").arg(port));
     }
     ASSERT_TRUE(h.launch({}, QStringLiteral(VELUMO_MYAPPS_PROBE)));
     const QString window = h.waitForWindow(QStringLiteral("^My apps probe$"));
@@ -143,4 +141,26 @@ TEST(MyApps, PopoverListsTheServedAppsWithTheirIconsAndARowOpensTheStore)
     EXPECT_FALSE(h.standardError().contains(QLatin1String("ERROR: AddressSanitizer")) ||
                  h.standardError().contains(QLatin1String("runtime error:")))
         << h.standardError().toStdString();
+}
+
+class MyApps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
+            qunsetenv(name);
+        const QString nginx = LocalServers::shared().startNginx();
+        ASSERT_TRUE(nginx.isEmpty()) << nginx.toStdString();
+    }
+};
+
+// nginx as a web host sets it up: the property list goes out gzip-encoded.
+TEST_F(MyApps, PopoverListsTheServedAppsWithTheirIconsAndARowOpensTheStore)
+{
+    listsTheServedAppsAndARowOpensTheStore(LocalServers::shared().nginxPort());
+}
+
+TEST_F(MyApps, TheSameFromAHostThatNeverCompresses)
+{
+    listsTheServedAppsAndARowOpensTheStore(LocalServers::shared().nginxPlainPort());
 }

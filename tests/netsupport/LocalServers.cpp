@@ -253,6 +253,7 @@ QString LocalServers::startNginx()
 
     m_nginxPort = freePort();
     m_nginxShortPort = freePort();
+    m_nginxPlainPort = freePort();
     m_nginxTLSPort = freePort();
     m_nginxClientPort = freePort();
     QByteArray redirects;
@@ -263,6 +264,8 @@ QString LocalServers::startNginx()
         "    location = /post { return 200 \"posted\\n\"; }\n"
         "    location /list/ { autoindex on; }\n"
         "    location /private/ { auth_basic \"Velumo test\"; auth_basic_user_file " + d.toUtf8() + "/htpasswd; }\n"
+        // A host that compresses whatever it serves, pictures included.
+        "    location /gzip-all/ { gzip_types *; }\n"
         + redirects;
     QByteArray conf = "daemon off;\nmaster_process off;\nworker_processes 1;\n";
     if (::geteuid() == 0)
@@ -276,11 +279,15 @@ QString LocalServers::startNginx()
         "  fastcgi_temp_path " + d.toUtf8() + "/tmp/fastcgi;\n"
         "  uwsgi_temp_path " + d.toUtf8() + "/tmp/uwsgi;\n"
         "  scgi_temp_path " + d.toUtf8() + "/tmp/scgi;\n"
-        "  types { text/plain txt; text/html html; }\n"
+        "  types { text/plain txt; text/html html; application/xml xml; application/x-plist plist; application/json json;\n"
+        "          image/png png; image/gif gif; image/jpeg jpg; }\n"
         "  default_type application/octet-stream;\n"
-        "  gzip on; gzip_types text/plain; gzip_min_length 1;\n"
+        // As a web host sets it up: the text types it serves go out
+        // compressed to every client that accepts gzip.
+        "  gzip on; gzip_types text/plain application/xml application/x-plist application/json; gzip_min_length 1;\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxPort) + ";\n    keepalive_timeout 60s;\n" + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxShortPort) + ";\n    keepalive_timeout 1s;\n" + locations + "  }\n"
+        "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxPlainPort) + ";\n    gzip off;\n" + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxTLSPort) + " ssl;\n"
         "    ssl_certificate " + d.toUtf8() + "/cert.pem;\n    ssl_certificate_key " + d.toUtf8() + "/key.pem;\n"
         + locations + "  }\n"
@@ -292,7 +299,7 @@ QString LocalServers::startNginx()
     writeFile(d + "/nginx.conf", conf, everyoneReads);
     return m_nginxError = startProcess(QStringLiteral("nginx"), nginx,
                { "-p", d, "-c", d + "/nginx.conf", "-e", d + "/stderr.log" },
-               { m_nginxPort, m_nginxShortPort, m_nginxTLSPort, m_nginxClientPort }, m_nginx, d + "/error.log");
+               { m_nginxPort, m_nginxShortPort, m_nginxPlainPort, m_nginxTLSPort, m_nginxClientPort }, m_nginx, d + "/error.log");
 }
 
 QString LocalServers::startSquid()

@@ -36,6 +36,10 @@ public:
     // files of its own.
     QString nginxDocumentRoot() const { return m_root.filePath(QStringLiteral("nginx/www")); }
     int nginxShortKeepAlivePort() const { return m_nginxShortPort; }
+    // nginx compresses the text types it serves (XML, property lists, JSON,
+    // plain text) on its usual port, as a web host does, and everything
+    // under /gzip-all/; this port serves the same files never compressed.
+    int nginxPlainPort() const { return m_nginxPlainPort; }
     int nginxTLSPort() const { return m_nginxTLSPort; }
     // A TLS server that admits only clients showing the client certificate.
     int nginxClientCertificatePort() const { return m_nginxClientPort; }
@@ -79,7 +83,7 @@ private:
     QProcess* m_dante = nullptr;
     QString m_nginxError, m_squidError, m_danteError;
     bool m_nginxTried = false, m_squidTried = false, m_danteTried = false;
-    int m_nginxPort = 0, m_nginxShortPort = 0, m_nginxTLSPort = 0, m_nginxClientPort = 0;
+    int m_nginxPort = 0, m_nginxShortPort = 0, m_nginxPlainPort = 0, m_nginxTLSPort = 0, m_nginxClientPort = 0;
     int m_squidPort = 0, m_squidAuthPort = 0, m_dantePort = 0;
     QMap<QString, QProcess*> m_schemeSquids;
     QMap<QString, QString> m_schemeSquidErrors;

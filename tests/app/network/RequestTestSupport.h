@@ -2,6 +2,8 @@
 
 #include "VNHTTPRequest.h"
 
+#include "EventLoopWait.h"
+
 #include "platform/network/MainThread.h"
 
 #include <QCoreApplication>
@@ -9,19 +11,18 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
 
 // Serves the main thread's events until done() holds or the deadline
 // passes; answers done(). The deadline is generous: it only keeps a broken
-// request from hanging the test.
+// request from hanging the test. The thread sleeps in the event loop
+// between checks, so the wait takes no processor from the requests.
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(60))
 {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!done() && std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return processEventsUntil(done, int(std::min<std::chrono::milliseconds::rep>(deadline.count(), 1 << 30)));
 }
 
 // Lets callbacks already queued for the main thread run.

@@ -181,6 +181,44 @@ TEST(VNDataCompression, OutputLimitStopsABomb)
     EXPECT_FALSE(decompressor->uncompressBytes(small.constData(), small.size(), &error));
 }
 
+TEST(VNDataCompression, StepsBoundWhatOneCallInflatesAndHandsOver)
+{
+    // 12 MiB out of a few KiB: one chunk that inflates to far more than a
+    // step may give.
+    QByteArray input = mixedBytes(8 * 1024);
+    for (int i = 0; i < 11; ++i)
+        input += input;
+    input += QByteArray(4 * 1024 * 1024, 'z');
+    const QByteArray packed = *VNDataCompressor::compressData(input);
+    ASSERT_LT(packed.size(), 4 * ChunkSize);
+
+    for (const quint64 budget : { quint64(1), quint64(100000), quint64(1) << 20 }) {
+        SCOPED_TRACE(budget);
+        auto decompressor = VNDataDecompressor::decompressor();
+        QByteArray out;
+        qsizetype largestPiece = 0;
+        const VNDataDecompressor::Sink sink = [&](const char* bytes, qsizetype length) -> std::optional<VNError> {
+            out.append(bytes, length);
+            largestPiece = std::max(largestPiece, length);
+            return std::nullopt;
+        };
+        qsizetype offset = 0;
+        int steps = 0;
+        VNDataDecompressor::Step step;
+        do {
+            ASSERT_FALSE(decompressor->inflateStep(packed.constData() + offset, packed.size() - offset, budget, sink, &step));
+            EXPECT_LE(step.produced, budget + quint64(VNDataDecompressor::MaximumOutputPiece));
+            EXPECT_GE(step.consumed, 0);
+            offset += step.consumed;
+            ASSERT_LT(++steps, 100000);
+        } while (!step.ended);
+        EXPECT_EQ(offset, packed.size());
+        EXPECT_LE(largestPiece, VNDataDecompressor::MaximumOutputPiece);
+        EXPECT_GE(steps, int(quint64(input.size()) / (budget + quint64(VNDataDecompressor::MaximumOutputPiece))));
+        EXPECT_TRUE(out == input);
+    }
+}
+
 TEST(VNDataCompression, StreamLifecycle)
 {
     auto compressor = VNDataCompressor::compressor();

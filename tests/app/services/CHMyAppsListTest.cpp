@@ -11,6 +11,8 @@
 #include "PHProgressHUD.h"
 #include "VNHTTPRequest.h"
 
+#include "DeclaredPng.h"
+#include "EventLoopWait.h"
 #include "LocalServers.h"
 #include "StderrCapture.h"
 
@@ -28,6 +30,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,9 +129,7 @@ protected:
         controller->viewWillAppear();
         QPointer<PHProgressHUD> loading = PHProgressHUD::HUDForView(controller.get());
         ASSERT_TRUE(loading);
-        QDeadlineTimer deadline(60000);
-        while (loading && loading->alphaValue() >= 1.0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        processEventsUntil([&] { return !loading || loading->alphaValue() < 1.0; });
         ASSERT_TRUE(!loading || loading->alphaValue() < 1.0) << "the list never arrived";
         // Let the loading HUD finish going.
         clock.advance(1.0);
@@ -150,6 +151,18 @@ protected:
     {
         HoverTableRowView* rowView = controller->tableView()->rowViewAtRow(row);
         return rowView ? qobject_cast<CHMyAppsTableCellView*>(rowView->cellView()) : nullptr;
+    }
+
+    static qint64 residentBytes()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return -1;
     }
 
     ManualClock clock;
@@ -421,4 +434,92 @@ TEST_F(MyAppsList, RowTextsFromTheServerShowAsPlainText)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_FALSE(label->openExternalLinks());
     }
+}
+
+TEST_F(MyAppsList, ListArrivesFromAHostThatCompressesItAndFromOneThatDoesNot)
+{
+    serveFile(QStringLiteral("myapps.plist"),
+              listOf({entry(QStringLiteral("a"), QStringLiteral("One"), 2), entry(QStringLiteral("b"), QStringLiteral("Two"), 1)}));
+    const struct {
+        int port;
+        bool compressed;
+    } hosts[] = {{LocalServers::shared().nginxPort(), true}, {LocalServers::shared().nginxPlainPort(), false}};
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.port);
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(host.port);
+        pointAt(address);
+        auto probe = VNHTTPRequest::requestWithURL(CHMyAppsViewController::listURL());
+        probe->startSynchronous();
+        ASSERT_FALSE(probe->error());
+        ASSERT_EQ(probe->isResponseCompressed(), host.compressed);
+
+        controller = std::make_unique<CHMyAppsViewController>();
+        controller->setClock(&clock);
+        controller->resize(380, 420);
+        load();
+        EXPECT_EQ(titles(), QStringList({QStringLiteral("One"), QStringLiteral("Two")}));
+    }
+}
+
+TEST_F(MyAppsList, FiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMainThreadAlone)
+{
+    const QByteArray huge = declaredPng(5000, 5000);
+    ASSERT_LT(huge.size(), 256 * 1024);
+    serveFile(QStringLiteral("huge.png"), huge);
+    serveFile(QStringLiteral("small.png"), pngOf(Qt::green));
+    QStringList entries;
+    for (int i = 0; i < 500; ++i)
+        entries << entry(QStringLiteral("app%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("App %1").arg(i), 0,
+                         i == 250 ? QStringLiteral("small.png") : QStringLiteral("huge.png"));
+    serveFile(QStringLiteral("myapps.plist"), listOf(entries));
+
+    constexpr qint64 MiB = 1 << 20;
+    const qint64 baseline = residentBytes();
+    ASSERT_GT(baseline, 0);
+    load();
+    ASSERT_EQ(controller->tableView()->numberOfRows(), 500);
+
+    // A timer on the main thread, and the memory, watched while the icons load.
+    qint64 peak = baseline;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestGap {};
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+        peak = std::max(peak, residentBytes());
+    });
+    last = std::chrono::steady_clock::now();
+    watch.start();
+    const auto loading = [&] {
+        for (int row = 0; row < 500; ++row) {
+            if (cellAt(row)->ivIcon()->isLoadingImage())
+                return true;
+        }
+        return false;
+    };
+    // (Gives up early once past the bound, rather than filling the machine.)
+    processEventsUntil([&] { return !loading() || peak - baseline > 300 * MiB; }, 5 * 60 * 1000);
+    watch.stop();
+    EXPECT_FALSE(loading());
+
+    EXPECT_LT(peak - baseline, 300 * MiB) << "resident memory grew by " << (peak - baseline) / MiB << " MiB";
+    EXPECT_LT(longestGap, std::chrono::milliseconds(100))
+        << "the main thread was held " << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
+    // The pictures too large for a row were refused; the honest one shows,
+    // kept at the size the row shows it.
+    int refused = 0;
+    for (int row = 0; row < 500; ++row) {
+        DLAsyncImageView* icon = cellAt(row)->ivIcon();
+        if (icon->didFailLoadingImage() && icon->image().isNull())
+            ++refused;
+    }
+    EXPECT_EQ(refused, 499);
+    const int greenRow = int(titles().indexOf(QStringLiteral("App 250")));
+    ASSERT_GE(greenRow, 0);
+    DLAsyncImageView* green = cellAt(greenRow)->ivIcon();
+    ASSERT_FALSE(green->image().isNull());
+    EXPECT_EQ(green->image().pixelColor(2, 2), QColor(Qt::green));
 }

@@ -5,7 +5,9 @@
 #include "CHUserAnalytics.h"
 #include "RecordingServerConfigDelegate.h"
 #include "VNError.h"
+#include "VNHTTPRequest.h"
 
+#include "EventLoopWait.h"
 #include "LocalServers.h"
 
 #include "platform/foundation/DeferredPerform.h"
@@ -55,9 +57,7 @@ protected:
         platform::UserDefaults::standard().setValue(CHServiceAddress::settingKey(), address);
         const int before = delegate.successes + delegate.failures;
         config->postConfigInfoRequest();
-        QDeadlineTimer deadline(60000);
-        while (delegate.successes + delegate.failures == before && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        processEventsUntil([&] { return delegate.successes + delegate.failures != before; });
     }
 
     static void serve(const QByteArray& content)
@@ -73,6 +73,18 @@ protected:
     }
 
     static QString nginxAddress() { return QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPort()); }
+    static QString plainNginxAddress()
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPlainPort());
+    }
+    // Whether the server sends the configuration gzip-encoded, as asked by
+    // the request the service makes.
+    static bool servedCompressed(const QString& address)
+    {
+        auto r = VNHTTPRequest::requestWithURL(QUrl(address + QStringLiteral("/mac/velumo/cfg.xml")));
+        r->startSynchronous();
+        return !r->error() && r->isResponseCompressed();
+    }
 
     CHServerConfig* config = nullptr;
     RecordingServerConfigDelegate delegate;
@@ -81,17 +93,30 @@ protected:
 
 } // namespace
 
-TEST_F(ConfigOverHTTP, ServedFileReachesTheConfigurationParsed)
+TEST_F(ConfigOverHTTP, ServedFileReachesTheConfigurationParsedCompressedOrNot)
 {
     QFile sample(qEnvironmentVariable("VELUMO_TEST_DATA") + QStringLiteral("/services/cfg.xml"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     serve(sample.readAll());
-    requestFrom(nginxAddress());
-    ASSERT_EQ(delegate.successes, 1);
-    ASSERT_NE(config->serverConfigInfo(), nullptr);
-    EXPECT_EQ(delegate.last, config->serverConfigInfo());
-    EXPECT_EQ(config->serverConfigInfo()->dataFileVersion, QStringLiteral("7"));
-    EXPECT_EQ(config->serverConfigInfo()->appUrl, QStringLiteral("https://store.velumo.invalid/app/velumo"));
+    // nginx as a web host sets it up (gzip for XML), and one that never
+    // compresses.
+    const struct {
+        QString address;
+        bool compressed;
+    } hosts[] = { { nginxAddress(), true }, { plainNginxAddress(), false } };
+    int successes = 0;
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.address.toStdString());
+        ASSERT_EQ(servedCompressed(host.address), host.compressed);
+        config->setServerConfigInfo(nullptr);
+        requestFrom(host.address);
+        ASSERT_EQ(delegate.successes, ++successes);
+        ASSERT_NE(config->serverConfigInfo(), nullptr);
+        EXPECT_EQ(delegate.last, config->serverConfigInfo());
+        EXPECT_EQ(config->serverConfigInfo()->dataFileVersion, QStringLiteral("7"));
+        EXPECT_EQ(config->serverConfigInfo()->appUrl, QStringLiteral("https://store.velumo.invalid/app/velumo"));
+    }
+    EXPECT_EQ(delegate.failures, 0);
 }
 
 TEST_F(ConfigOverHTTP, FailuresOfTheExchangeOrTheFileReachTheObservers)
@@ -122,13 +147,19 @@ TEST_F(ConfigOverHTTP, ConfigurationLargerThanAnyHonestOneFailsAsUnreadable)
     const qsizetype root = padded.indexOf("<config>") + qsizetype(qstrlen("<config>"));
     padded.insert(root, "<!--" + QByteArray(8 << 20, 'x') + "-->");
     serve(padded);
-    requestFrom(nginxAddress());
-    ASSERT_EQ(delegate.failures, 1);
-    ASSERT_EQ(failures.size(), 1);
-    const VNError error = failures[0].value(CHServerConfig::requestDataKey()).value<VNError>();
-    EXPECT_EQ(error.domain, CHServerConfig::parseErrorDomain());
-    EXPECT_EQ(error.code, 11021);
-    EXPECT_EQ(config->serverConfigInfo(), nullptr);
+    // Compressed, it comes to a few kilobytes: the bound is on what it
+    // inflates to.
+    int failed = 0;
+    for (const QString& address : { nginxAddress(), plainNginxAddress() }) {
+        SCOPED_TRACE(address.toStdString());
+        requestFrom(address);
+        ASSERT_EQ(delegate.failures, ++failed);
+        ASSERT_EQ(failures.size(), failed);
+        const VNError error = failures.last().value(CHServerConfig::requestDataKey()).value<VNError>();
+        EXPECT_EQ(error.domain, CHServerConfig::parseErrorDomain());
+        EXPECT_EQ(error.code, 11021);
+        EXPECT_EQ(config->serverConfigInfo(), nullptr);
+    }
 
     // The same file without the padding still arrives.
     sample.seek(0);

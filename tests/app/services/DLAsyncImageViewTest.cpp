@@ -1,6 +1,9 @@
 #include "DLAsyncImageView.h"
 
+#include "DeclaredPng.h"
+#include "EventLoopWait.h"
 #include "LocalServers.h"
+#include "VNHTTPRequest.h"
 
 #include "platform/appkit/ProgressSpinner.h"
 
@@ -41,9 +44,9 @@ protected:
         errorImage.fill(Qt::red);
     }
 
-    static void serve(const QString& name, const QByteArray& content)
+    static void serve(const QString& name, const QByteArray& content, const QString& folder = QStringLiteral("dlimages/"))
     {
-        const QString path = LocalServers::shared().nginxDocumentPath(QStringLiteral("dlimages/") + name);
+        const QString path = LocalServers::shared().nginxDocumentPath(folder + name);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -58,9 +61,15 @@ protected:
     }
     static void waitWhileLoading(DLAsyncImageView& view)
     {
-        QDeadlineTimer deadline(60000);
-        while (view.isLoadingImage() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        processEventsUntil([&] { return !view.isLoadingImage(); });
+    }
+    static QByteArray pngOf(const QImage& picture)
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return png;
     }
 
     QImage errorImage;
@@ -174,4 +183,66 @@ TEST_F(AsyncImage, IconLargerThanAnyIconFailsInsteadOfFillingMemory)
     EXPECT_TRUE(view.didFailLoadingImage());
     EXPECT_EQ(view.image(), errorImage);
     EXPECT_EQ(view.spinningWheel(), nullptr);
+}
+
+TEST_F(AsyncImage, CompressedAnswersLoadAndPicturesAreKeptAtTheSizeShown)
+{
+    // A host that compresses every answer, pictures included.
+    serve(QStringLiteral("blue.png"), bluePng(), QStringLiteral("gzip-all/"));
+    const QString packed = QStringLiteral("http://127.0.0.1:%1/gzip-all/blue.png").arg(LocalServers::shared().nginxPort());
+    auto probe = VNHTTPRequest::requestWithURL(QUrl(packed));
+    probe->startSynchronous();
+    ASSERT_TRUE(probe->isResponseCompressed());
+
+    DLAsyncImageView view;
+    view.resize(40, 40);
+    view.downloadImageFromURL(packed, QImage(), errorImage, true);
+    waitWhileLoading(view);
+    EXPECT_FALSE(view.didFailLoadingImage());
+    ASSERT_EQ(view.image().size(), QSize(6, 4));
+    EXPECT_EQ(view.image().pixelColor(1, 1), QColor(Qt::blue));
+
+    // A large icon is kept at the size the view shows, not at its own.
+    QImage large(1000, 800, QImage::Format_ARGB32);
+    large.fill(Qt::red);
+    serve(QStringLiteral("large.png"), pngOf(large));
+    view.downloadImageFromURL(url(QStringLiteral("large.png")), QImage(), errorImage, true);
+    waitWhileLoading(view);
+    EXPECT_FALSE(view.didFailLoadingImage());
+    EXPECT_EQ(view.image().size(), QSize(40, 32));
+    EXPECT_EQ(view.image().pixelColor(20, 16), QColor(Qt::red));
+}
+
+TEST_F(AsyncImage, PictureDeclaringMoreThanTheViewCanShowIsRefusedUndecoded)
+{
+    // 5000 x 5000 in a few kilobytes: 100 MB if decoded.
+    const QByteArray huge = declaredPng(5000, 5000);
+    ASSERT_LT(huge.size(), 256 * 1024);
+    serve(QStringLiteral("declared.png"), huge);
+    // The largest side any view takes, and a little more.
+    serve(QStringLiteral("edge.png"), declaredPng(DLAsyncImageView::kIconSide, 16));
+    serve(QStringLiteral("over.png"), declaredPng(DLAsyncImageView::kIconSide + 1, 16));
+    DLAsyncImageView view;
+    view.resize(48, 48);
+    EXPECT_EQ(view.largestAcceptedSide(), DLAsyncImageView::kIconSide);
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {{"declared.png", true}, {"over.png", true}, {"edge.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.downloadImageFromURL(url(QString::fromLatin1(c.name)), QImage(), errorImage, true);
+        waitWhileLoading(view);
+        EXPECT_EQ(view.didFailLoadingImage(), c.refused);
+        if (c.refused)
+            EXPECT_EQ(view.image(), errorImage);
+        else
+            EXPECT_EQ(view.image().width(), 48);
+    }
+    // A view larger on screen takes larger pictures.
+    view.resize(400, 400);
+    EXPECT_EQ(view.largestAcceptedSide(), 1600);
+    view.downloadImageFromURL(url(QStringLiteral("over.png")), QImage(), errorImage, true);
+    waitWhileLoading(view);
+    EXPECT_FALSE(view.didFailLoadingImage());
 }
