@@ -75,6 +75,7 @@ public:
     QList<VNHTTPCookie> allCookies() const override { return copiedCookies<VNHTTPCookie>(QNetworkCookieJar::allCookies()); }
     void deleteCookie(const VNHTTPCookie& cookie) override { QNetworkCookieJar::deleteCookie(copiedCookie<QNetworkCookie>(cookie)); }
     void deleteAllCookies() override { setAllCookies({}); }
+    void replaceAllCookies(const QList<VNHTTPCookie>& cookies) override { setAllCookies(copiedCookies<QNetworkCookie>(cookies)); }
 };
 } // namespace
 

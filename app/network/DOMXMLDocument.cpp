@@ -35,12 +35,9 @@ DOMXMLDocument::~DOMXMLDocument() = default;
 
 std::unique_ptr<DOMXMLDocument> DOMXMLDocument::initWithData(const QByteArray& data, int, VNError* error)
 {
-    xmlDocPtr doc = nullptr;
-    // The XML library is loaded by the first document read; one that does
-    // not load fails the read like a document that does not parse.
-    if (data.size() <= INT_MAX && platform::systemlibraries::xml().load())
-        doc = xmlReadMemory(data.constData(), static_cast<int>(data.size()), nullptr, nullptr,
-            DOMXMLNode::ParseOptions);
+    // An XML library that does not load fails the read like a document
+    // that does not parse.
+    xmlDocPtr doc = DOMXMLNode::readDocument(data.constData(), data.size());
     if (!doc) {
         VNError::report(error, VNError::make(QString::fromLatin1(DOMXMLErrorDomain), -1));
         return nullptr;

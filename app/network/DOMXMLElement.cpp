@@ -36,8 +36,7 @@ DOMXMLElement::DOMXMLElement(Token token, xmlNodePtr record, std::shared_ptr<DOM
 DOMXMLElementPtr DOMXMLElement::initWithXMLString(const QString& string, VNError* error)
 {
     const QByteArray bytes = utf8(string);
-    xmlDocPtr doc = xmlReadMemory(bytes.constData(), static_cast<int>(std::strlen(bytes.constData())), nullptr,
-        nullptr, ParseOptions);
+    xmlDocPtr doc = readDocument(bytes.constData(), qsizetype(std::strlen(bytes.constData())));
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
     // A copy made without document owns all its names and namespaces.
     xmlNodePtr copy = root ? xmlCopyNode(root, 1) : nullptr;

@@ -3,18 +3,106 @@
 #include "DOMXMLElement.h"
 #include "DOMXMLTree.h"
 
+#include "platform/libraries/SystemLibraries.h"
+
+#include <QHash>
+
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace {
 
-// libxml2's parser is set up when the library is loaded, by the first call
-// of any of its functions (platform/libraries), so that parsing from any
-// thread finds it ready; start-up, which reads no XML, no longer loads it.
+// libxml2's parser is set up once as the program loads, before any document
+// is read on any thread (the library asks for that before parsing on
+// several threads at once). Loading the library sets it up
+// (platform/libraries).
+const bool xmlParserReady = platform::systemlibraries::xml().load();
+
+// What the text of a tree comes to with its entity references expanded, as
+// reading values would expand them, counted without expanding anything:
+// each entity is measured once. Counts stop at the limit.
+class ExpandedTextMeter {
+public:
+    explicit ExpandedTextMeter(qint64 limit)
+        : m_limit(limit)
+    {
+    }
+
+    bool exceeded() const { return m_exceeded; }
+
+    qint64 nodes(const xmlNode* node)
+    {
+        qint64 size = 0;
+        for (; node && !m_exceeded; node = node->next)
+            size = add(size, this->node(node));
+        return size;
+    }
+
+private:
+    qint64 add(qint64 a, qint64 b)
+    {
+        if (a > m_limit - b) {
+            m_exceeded = true;
+            return m_limit;
+        }
+        return a + b;
+    }
+
+    qint64 node(const xmlNode* node)
+    {
+        switch (node->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            return add(0, node->content ? qint64(std::strlen(reinterpret_cast<const char*>(node->content))) : 0);
+        case XML_ENTITY_REF_NODE:
+            return entity(xmlGetDocEntity(node->doc, node->name));
+        case XML_ENTITY_DECL:
+            return entity(reinterpret_cast<xmlEntityPtr>(const_cast<xmlNode*>(node)));
+        case XML_ELEMENT_NODE: {
+            qint64 size = 0;
+            for (const xmlAttr* attribute = node->properties; attribute && !m_exceeded; attribute = attribute->next)
+                size = add(size, nodes(attribute->children));
+            return add(size, nodes(node->children));
+        }
+        case XML_DOCUMENT_NODE:
+        case XML_DTD_NODE:
+            return nodes(node->children);
+        default:
+            return 0;
+        }
+    }
+
+    qint64 entity(const xmlEntity* entity)
+    {
+        if (!entity)
+            return 0;
+        if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
+            return entity->content ? qint64(std::strlen(reinterpret_cast<const char*>(entity->content))) : 0;
+        const auto known = m_entities.constFind(entity);
+        if (known != m_entities.constEnd()) {
+            // Still being measured: an entity that holds itself.
+            if (*known < 0) {
+                m_exceeded = true;
+                return m_limit;
+            }
+            return *known;
+        }
+        m_entities.insert(entity, -1);
+        const qint64 size = nodes(entity->children);
+        m_entities.insert(entity, size);
+        return size;
+    }
+
+    const qint64 m_limit;
+    bool m_exceeded = false;
+    QHash<const xmlEntity*, qint64> m_entities;
+};
 
 const xmlChar* xmlText(const QByteArray& bytes, const QString& source)
 {
@@ -66,6 +154,22 @@ DOMXMLNode::DOMXMLNode(Token, xmlNodePtr record, std::shared_ptr<DOMXMLTree> tre
 DOMXMLNode::~DOMXMLNode() = default;
 
 // --- helpers -----------------------------------------------------------------
+
+xmlDocPtr DOMXMLNode::readDocument(const char* bytes, qsizetype length)
+{
+    if (!xmlParserReady || length < 0 || length > INT_MAX || !platform::systemlibraries::xml().load())
+        return nullptr;
+    xmlDocPtr doc = xmlReadMemory(bytes, static_cast<int>(length), nullptr, nullptr, ParseOptions);
+    if (!doc)
+        return nullptr;
+    ExpandedTextMeter meter(length + std::max<qint64>(length, EntityExpansionAllowance));
+    meter.nodes(reinterpret_cast<xmlNodePtr>(doc));
+    if (meter.exceeded()) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    return doc;
+}
 
 bool DOMXMLNode::isNamespaceRecord(const xmlNode* record)
 {

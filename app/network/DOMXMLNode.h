@@ -63,6 +63,12 @@ public:
     // between elements is dropped; nothing is fetched from the network and
     // parse diagnostics are returned, not printed.
     static constexpr int ParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // Entities stay references in the tree, but reading a value expands
+    // them, and a few small declarations can expand to gigabytes. A
+    // document read here may give, all its entities expanded, at most its
+    // own size plus this allowance or its size again, whichever is more;
+    // one that would give more does not parse.
+    static constexpr qint64 EntityExpansionAllowance = qint64(1) << 20;
 
     DOMXMLNode(Token, xmlNodePtr record, std::shared_ptr<DOMXMLTree> tree);
     virtual ~DOMXMLNode();
@@ -138,6 +144,10 @@ protected:
     // a DOMXMLElement.
     static DOMXMLNodePtr wrap(xmlNodePtr record, const std::shared_ptr<DOMXMLTree>& tree);
     static DOMXMLNodePtr consume(xmlNodePtr record);
+    // Parses with ParseOptions and the entity bound; null when the text
+    // does not parse, would expand past the bound, or the XML library does
+    // not load. The caller frees the document.
+    static xmlDocPtr readDocument(const char* bytes, qsizetype length);
 
     static bool isNamespaceRecord(const xmlNode* record);
     // The namespace of an element or attribute record; null for any other.

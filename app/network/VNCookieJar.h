@@ -14,8 +14,11 @@ public:
     // Keeps those cookies that url may set.
     virtual void setCookies(const QList<VNHTTPCookie>& cookies, const QUrl& url) = 0;
     virtual QList<VNHTTPCookie> cookiesForURL(const QUrl& url) const = 0;
+    // Oldest first: a cookie set again moves to the end.
     virtual QList<VNHTTPCookie> allCookies() const = 0;
     // Drops the kept cookie with the same name, domain and path.
     virtual void deleteCookie(const VNHTTPCookie& cookie) = 0;
     virtual void deleteAllCookies() = 0;
+    // Keeps exactly these, in this order (oldest first).
+    virtual void replaceAllCookies(const QList<VNHTTPCookie>& cookies) = 0;
 };

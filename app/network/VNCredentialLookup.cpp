@@ -68,8 +68,6 @@ std::optional<HTTPCredential> VNCredentialLookup::findProxyCredentials(const Pro
         found = HTTPCredential { q.mainProxyUsername, q.mainProxyPassword, QString() };
     else if (isPair(q.proxyUsername, q.proxyPassword))
         found = HTTPCredential { q.proxyUsername, q.proxyPassword, QString() };
-    else if (q.proxyAuthenticationScheme.compare(QStringLiteral("NTLM"), Qt::CaseInsensitive) == 0 && isPair(q.username, q.password))
-        found = HTTPCredential { q.username, q.password, QString() };
     else
         found = VNSavedCredentials::savedProxyCredentials(q.proxyHost, q.proxyPort, q.url.scheme(), q.proxyAuthenticationRealm, storage);
     if (!found)

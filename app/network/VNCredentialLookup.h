@@ -12,10 +12,12 @@
 // the user name and password in the URL, the main request's, the
 // request's own, then (when the request keeps credentials) the saved ones
 // for the URL's space; for a proxy the main request's or the request's
-// proxy fields, for NTLM the server fields, then the saved ones for the
-// proxy. When the challenge needs an account domain it comes from the
-// domain field, else from a user name written "DOMAIN\user". A null string
-// means "not set"; a pair counts only when both halves are set.
+// proxy fields, then the saved ones for the proxy. A proxy never gets the
+// server's pair, not even for NTLM: that would hand the server's user name
+// and an answer computed from its password to another party. When the
+// challenge needs an account domain it comes from the domain field, else
+// from a user name written "DOMAIN\user". A null string means "not set";
+// a pair counts only when both halves are set.
 class VNCredentialLookup {
 public:
     struct ServerQuery {
@@ -37,12 +39,10 @@ public:
         QString proxyUsername;
         QString proxyPassword;
         QString proxyDomain;
-        QString username;
-        QString password;
+        // The request's account domain, the fallback for proxyDomain.
         QString domain;
         QString proxyHost;
         int proxyPort = 0;
-        QString proxyAuthenticationScheme;
         QString proxyAuthenticationRealm;
         bool needsAccountDomain = false;
     };

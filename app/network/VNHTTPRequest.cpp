@@ -346,12 +346,30 @@ bool VNHTTPRequest::shouldTimeOut() const
 void VNHTTPRequest::countTransferredBytes(quint64 count)
 {
     m_stretchBytes += count;
+    // Seconds in which something moved: bytes spread thin make many of
+    // them, a burst after a long wait only one.
+    const auto t = now();
+    if (!m_activeSecondStart || t - *m_activeSecondStart >= std::chrono::seconds(1)) {
+        m_activeSecondStart = t;
+        ++m_activeTransferSeconds;
+    }
+    m_activeTransferBytes += count;
+}
+
+quint64 VNHTTPRequest::minimumAverageBytesPerSecond()
+{
+    // A request held back by our own bandwidth budget is not the server's doing.
+    const quint64 budget = maxBandwidthPerSecond();
+    return budget > 0 ? std::min(MinimumAverageBytesPerSecond, budget / 16) : MinimumAverageBytesPerSecond;
 }
 
 bool VNHTTPRequest::transferTooSlow()
 {
     if (!m_readStream || !m_stretchStart)
         return false;
+    if (m_activeTransferSeconds >= quint64(SlowTransferStretch.count())
+        && m_activeTransferBytes < m_activeTransferSeconds * minimumAverageBytesPerSecond())
+        return true;
     const auto t = now();
     if (t - *m_stretchStart < SlowTransferStretch)
         return false;

@@ -131,6 +131,10 @@ public:
     QList<VNHTTPCookie> requestCookies() const { return m_requestCookies; }
     void setRequestCookies(const QList<VNHTTPCookie>& cookies) { m_requestCookies = cookies; }
     void setUseCookiePersistence(bool on) { m_useCookiePersistence = on; }
+    // The longest "Cookie" value a request sends (the pairs that do not
+    // fit stay behind, in list order): a stock server refuses a longer
+    // header line outright.
+    static constexpr qsizetype MaximumCookieHeaderLength = 8192;
     void setUserAgentString(const QString& agent) { m_userAgentString = agent; }
     static QString defaultUserAgentString();
     static void setDefaultUserAgentString(const QString& agent);
@@ -161,6 +165,12 @@ public:
     // time-out's to judge, so a long time-out for a slow server still holds.
     static constexpr quint64 MinimumBytesPerStretch = 64;
     static constexpr std::chrono::seconds SlowTransferStretch { 60 };
+    // Judged over the whole transfer as well: once bytes have moved in as
+    // many seconds as a stretch has, they must average this many a second
+    // (counting only the seconds in which something moved, so a server
+    // that thinks long before it answers is not judged for its silence).
+    // A drip fast enough for every stretch still fails here.
+    static constexpr quint64 MinimumAverageBytesPerSecond = 64;
 
     // The clock the time-outs read: the steady clock, unless a test drives
     // one of its own (null goes back to the steady clock).
@@ -351,6 +361,13 @@ public:
     QString proxyAuthenticationRealm() const;
     Credentials requestCredentials() const;
     Credentials proxyCredentials() const;
+    // Credentials applied so far, to the server and to the proxy. A server
+    // (or proxy) that answers every answer with a new challenge (an endless
+    // "stale" nonce, say) would keep the request going for ever: a request
+    // that has answered this many challenges of one side fails with the
+    // authentication error instead. An honest exchange takes one or two
+    // per hop of a redirect chain, plus the delegate's tries.
+    static constexpr int MaximumAuthenticationAttempts = 20;
     int authenticationRetryCount() const;
     int proxyAuthenticationRetryCount() const;
     void setAuthenticationNeededBlock(Block block);
@@ -407,6 +424,7 @@ private:
     bool shouldTimeOut() const;
     bool transferTooSlow();
     void countTransferredBytes(quint64 count);
+    static quint64 minimumAverageBytesPerSecond();
     void startStatusTimer();
     void stopStatusTimer();
     void performOnMainThread(std::function<void(VNHTTPRequest&)> work);
@@ -432,6 +450,7 @@ private:
     void fetchPACFile();
     void runPACScript(const QString& script);
     void runPACScriptThenStart(const QString& script);
+    void readPACFileThenStart(const QString& path);
     void applyPACResult(const std::optional<QList<VNProxy>>& proxies);
     std::chrono::milliseconds PACScriptTimeLimit() const;
     void scheduleReadStream();
@@ -571,6 +590,9 @@ private:
     bool m_retriedOnNewConnection = false;
     std::optional<Clock::time_point> m_stretchStart;
     quint64 m_stretchBytes = 0;
+    std::optional<Clock::time_point> m_activeSecondStart;
+    quint64 m_activeTransferSeconds = 0;
+    quint64 m_activeTransferBytes = 0;
     quint64 m_uploadBufferSize = 0;
 
     // Connection.
@@ -588,6 +610,11 @@ private:
     QString m_proxyType;
     QUrl m_PACurl;
     std::shared_ptr<VNHTTPRequest> m_PACFileRequest;
+    // A script file being read (then run): whichever of the read's end,
+    // its time-out and a cancel comes first takes the request on.
+    enum PACFileReadState { PACReading, PACRunning, PACDone };
+    std::shared_ptr<std::atomic<int>> m_PACFileRead;
+    std::shared_ptr<platform::RunLoopTimer> m_PACFileReadTimer;
     std::shared_ptr<std::atomic<bool>> m_PACQueueWidened;
 
     // Response.

@@ -406,12 +406,9 @@ VNHTTPRequest::Credentials VNHTTPRequest::findProxyCredentials()
     query.proxyUsername = proxyUsername();
     query.proxyPassword = proxyPassword();
     query.proxyDomain = proxyDomain();
-    query.username = username();
-    query.password = password();
     query.domain = domain();
     query.proxyHost = m_proxyHost;
     query.proxyPort = m_proxyPort;
-    query.proxyAuthenticationScheme = m_proxyAuthenticationScheme;
     query.proxyAuthenticationRealm = m_proxyAuthenticationRealm;
     query.needsAccountDomain = m_proxyAuthentication && m_proxyAuthentication->requiresAccountDomain();
     return shared(VNCredentialLookup::findProxyCredentials(query));
@@ -555,6 +552,11 @@ void VNHTTPRequest::failAuthentication()
 
 void VNHTTPRequest::answerChallenge(bool proxy)
 {
+    if ((proxy ? m_proxyAuthenticationRetryCount : m_authenticationRetryCount) >= MaximumAuthenticationAttempts) {
+        cancelLoad();
+        failAuthentication();
+        return;
+    }
     AuthenticationSide side = authenticationSide(proxy);
     const QString applyFailed = proxy ? QStringLiteral("Failed to apply proxy credentials to request")
                                       : QStringLiteral("Failed to apply credentials to request");

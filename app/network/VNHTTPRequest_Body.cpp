@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -194,19 +195,42 @@ void VNHTTPRequest::buildRequestHeaders()
 void VNHTTPRequest::applyCookieHeader()
 {
     if (m_useCookiePersistence) {
-        for (const VNHTTPCookie& cookie : VNHTTPCookieStorage::shared().cookiesForURL(m_url)) {
-            if (!m_requestCookies.contains(cookie))
-                m_requestCookies.append(cookie);
+        const QList<VNHTTPCookie> stored = VNHTTPCookieStorage::shared().cookiesForURL(m_url);
+        if (!stored.isEmpty()) {
+            // Only the pair goes out: a cookie already listed with the same
+            // identity and value is not listed again.
+            const auto key = [](const VNHTTPCookie& c) {
+                return c.name() + '\0' + c.domain().toUtf8() + '\0' + c.path().toUtf8() + '\0' + c.value();
+            };
+            QSet<QByteArray> listed;
+            listed.reserve(m_requestCookies.size() + stored.size());
+            for (const VNHTTPCookie& cookie : std::as_const(m_requestCookies))
+                listed.insert(key(cookie));
+            for (const VNHTTPCookie& cookie : stored) {
+                if (!listed.contains(key(cookie))) {
+                    listed.insert(key(cookie));
+                    m_requestCookies.append(cookie);
+                }
+            }
         }
     }
     auto main = m_mainRequest.lock();
     const QList<VNHTTPCookie> cookies = main ? main->requestCookies() : m_requestCookies;
     if (cookies.isEmpty())
         return;
-    QStringList pairs;
-    for (const VNHTTPCookie& cookie : cookies)
-        pairs.append(QString::fromUtf8(cookie.name()) + QLatin1Char('=') + QString::fromUtf8(cookie.value()));
-    addRequestHeader(QStringLiteral("Cookie"), pairs.join(QStringLiteral("; ")));
+    // The pairs in list order, as many as the header's bound takes.
+    QString header;
+    for (const VNHTTPCookie& cookie : cookies) {
+        const QString pair = QString::fromUtf8(cookie.name()) + QLatin1Char('=') + QString::fromUtf8(cookie.value());
+        const qsizetype length = header.isEmpty() ? pair.size() : header.size() + 2 + pair.size();
+        if (length > MaximumCookieHeaderLength)
+            break;
+        if (!header.isEmpty())
+            header += QStringLiteral("; ");
+        header += pair;
+    }
+    if (!header.isEmpty())
+        addRequestHeader(QStringLiteral("Cookie"), header);
 }
 
 // ---- class operations ----
@@ -265,6 +289,9 @@ void VNHTTPRequest::addSessionCookie(const VNHTTPCookie& cookie)
         }
     }
     list.append(cookie);
+    // Bounded as the cookie store is: the oldest go first.
+    if (list.size() > VNHTTPCookieStorage::MaximumCookiesPerHost)
+        list = VNHTTPCookieStorage::withinLimits(list);
 }
 
 void VNHTTPRequest::clearSession()

@@ -8,9 +8,11 @@
 #include "VNPACScriptRunner.h"
 #include "VNSystemProxySettings.h"
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/network/NetworkError.h"
 #include "platform/network/OperationQueue.h"
 #include "platform/network/RunLoop.h"
+#include "platform/network/RunLoopTimer.h"
 
 #include <QFileInfo>
 
@@ -21,6 +23,16 @@ using platform::NetworkError;
 using platform::RunLoop;
 
 namespace {
+// Methods whose repetition does what one request does.
+bool isIdempotentMethod(const QString& method)
+{
+    for (const char* safe : { "GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE" }) {
+        if (method == QLatin1String(safe))
+            return true;
+    }
+    return false;
+}
+
 constexpr qint64 MaximumPACFileSize = VNPACScriptRunner::MaximumScriptLength;
 
 std::mutex& queueWidthLock()
@@ -197,6 +209,9 @@ void VNHTTPRequest::startRequest()
     m_lastActivityTime = now();
     m_stretchStart = m_lastActivityTime;
     m_stretchBytes = 0;
+    m_activeSecondStart.reset();
+    m_activeTransferSeconds = 0;
+    m_activeTransferBytes = 0;
     startStatusTimer();
 }
 
@@ -233,6 +248,14 @@ void VNHTTPRequest::destroyReadStream()
 
 void VNHTTPRequest::cancelLoad()
 {
+    if (m_PACFileRead) {
+        m_PACFileRead->store(PACDone);
+        m_PACFileRead.reset();
+    }
+    if (m_PACFileReadTimer) {
+        m_PACFileReadTimer->invalidate();
+        m_PACFileReadTimer.reset();
+    }
     if (m_PACFileRequest) {
         m_PACFileRequest->m_PACFinished = nullptr;
         m_PACFileRequest->cancel();
@@ -289,8 +312,11 @@ void VNHTTPRequest::handleStreamError()
             || (streamError.domain == NetworkError::PosixDomain && (streamError.code == EPIPE || streamError.code == ENOTCONN));
         // A kept-alive connection the server closed meanwhile: try once more
         // on a fresh one, unless part of the answer already came (the
-        // receiver would get it twice).
-        if (connectionGone && !m_haveReadResponseHeaders && m_totalBytesRead == 0 && retryUsingNewConnection())
+        // receiver would get it twice). On a connection of its own the
+        // request reached the server, which may have acted on it: only a
+        // method that may be repeated is sent again.
+        const bool mayResend = (m_readStream && m_readStream->isOnReusedConnection()) || isIdempotentMethod(m_requestMethod);
+        if (connectionGone && mayResend && !m_haveReadResponseHeaders && m_totalBytesRead == 0 && retryUsingNewConnection())
             return;
         VNError error;
         if (streamError.domain == NetworkError::NetworkDomain && streamError.code == NetworkError::RequestBodyFailed) {
@@ -366,19 +392,8 @@ bool VNHTTPRequest::configureProxies()
     }
     const QString scheme = m_PACurl.scheme().toLower();
     if (m_PACurl.isLocalFile()) {
-        QFile file(m_PACurl.toLocalFile());
-        if (file.open(QIODevice::ReadOnly) && file.size() <= MaximumPACFileSize) {
-            const QByteArray data = file.read(MaximumPACFileSize);
-            QString text = QString::fromUtf8(data);
-            if (text.contains(QChar::ReplacementCharacter))
-                text = QString::fromLatin1(data);
-            if (!m_isSynchronous && !text.isEmpty()) {
-                runPACScriptThenStart(text);
-                return false;
-            }
-            runPACScript(text);
-        }
-        return true;
+        readPACFileThenStart(m_PACurl.toLocalFile());
+        return false;
     }
     if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
         return true;
@@ -446,6 +461,67 @@ void VNHTTPRequest::runPACScript(const QString& script)
     if (script.isEmpty())
         return;
     applyPACResult(VNPACScriptRunner::proxiesForURL(script, m_url, PACScriptTimeLimit()));
+}
+
+// The script file is named by the user's settings, and the name may stand
+// for anything: a FIFO with no writer, a device that never ends, a file on
+// a share that stopped answering. Only a regular file is read, opened
+// without waiting and read to a bound, on a thread of its own with its
+// script, so the requests sharing this thread go on meanwhile. A read that
+// has not ended within the request's time-out counts as a failed read:
+// the request goes on without a script.
+void VNHTTPRequest::readPACFileThenStart(const QString& path)
+{
+    auto state = std::make_shared<std::atomic<int>>(PACReading);
+    m_PACFileRead = state;
+    std::weak_ptr<VNHTTPRequest> weak = std::static_pointer_cast<VNHTTPRequest>(shared_from_this());
+    if (m_timeOutSeconds > 0) {
+        const auto timeOut = std::chrono::duration_cast<platform::RunLoopTimer::Clock::duration>(
+            std::chrono::duration<double>(m_timeOutSeconds));
+        m_PACFileReadTimer = platform::RunLoopTimer::create(timeOut, false, [weak, state](platform::RunLoopTimer&) {
+            int reading = PACReading;
+            if (!state->compare_exchange_strong(reading, PACDone))
+                return;
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::lock_guard lock(self->m_lock);
+            if (self->m_complete || self->m_cancelled)
+                return;
+            self->guarded([&] { self->startRequest(); });
+        });
+        m_PACFileReadTimer->schedule(RunLoop::current(), m_runLoopMode);
+    }
+    std::thread([weak, state, path, url = m_url, limit = PACScriptTimeLimit()] {
+        const std::optional<QByteArray> data = platform::RegularFile::readAll(path, MaximumPACFileSize);
+        int reading = PACReading;
+        if (!state->compare_exchange_strong(reading, PACRunning))
+            return;
+        std::optional<QList<VNProxy>> proxies;
+        if (data && !data->isEmpty()) {
+            QString text = QString::fromUtf8(*data);
+            if (text.contains(QChar::ReplacementCharacter))
+                text = QString::fromLatin1(*data);
+            proxies = VNPACScriptRunner::proxiesForURL(text, url, limit);
+        }
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->performOnRequestThread([self, state, proxies] {
+            std::lock_guard lock(self->m_lock);
+            int running = PACRunning;
+            if (!state->compare_exchange_strong(running, PACDone))
+                return;
+            if (self->m_PACFileReadTimer)
+                self->m_PACFileReadTimer->invalidate();
+            if (self->m_complete || self->m_cancelled)
+                return;
+            self->guarded([&] {
+                self->applyPACResult(proxies);
+                self->startRequest();
+            });
+        });
+    }).detach();
 }
 
 // Somebody else's script may loop or grow until its watchdog stops it:

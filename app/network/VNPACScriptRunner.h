@@ -10,11 +10,12 @@
 
 // Runs a proxy auto-configuration script for a URL. The script is somebody
 // else's code: it runs in a bare engine with only the usual pure helper
-// functions (no host look-ups, no files, no network), is stopped by a
-// watchdog once its time is up or once the process has grown by more than
-// MaximumScriptMemory while it ran, and a script that fails, throws, runs
-// too long, grows too large or answers nothing usable yields no answer.
-// It blocks its caller: the HTTP client runs it on a thread of its own.
+// functions (no host look-ups, no files, no network), in a process of its
+// own (app/pacscript) whose address space may grow by MaximumScriptMemory
+// and no more, killed once the script's time is up. A script that fails,
+// throws, runs too long, grows too large or answers nothing usable yields
+// no answer. It blocks its caller: the HTTP client runs it on a thread of
+// its own.
 class VNPACScriptRunner {
 public:
     static constexpr qsizetype MaximumScriptLength = 1024 * 1024;

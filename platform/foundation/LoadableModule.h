@@ -11,11 +11,11 @@ namespace platform {
 class LoadableModule {
 public:
     // The function of that name in the module file (e.g.
-    // "libVelumoPACScript.so"), loading the module on the first call; null
+    // "libVelumoCookies.so"), loading the module on the first call; null
     // when the module does not load or has no such function (a warning
     // says why). A loaded module stays loaded. Safe from any thread.
     static void* resolve(const QString& fileName, const char* function);
-    // The folder the modules lie in.
+    // The folder the modules lie in, with the program's helper programs.
     static QString folder();
 };
 

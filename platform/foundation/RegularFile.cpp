@@ -9,7 +9,7 @@
 
 namespace platform {
 
-std::optional<QByteArray> RegularFile::readAll(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> RegularFile::readAll(const QString& path, qint64 maxBytes, Caching caching)
 {
     if (path.isEmpty() || maxBytes < 0)
         return std::nullopt;
@@ -45,6 +45,8 @@ std::optional<QByteArray> RegularFile::readAll(const QString& path, qint64 maxBy
         }
         if (!failed)
             result = std::move(bytes);
+        if (caching == Caching::DropAfterRead)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     }
     ::close(fd);
     return result;

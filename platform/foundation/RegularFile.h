@@ -13,7 +13,12 @@ namespace platform {
 // device may never end), and so is one larger than the caller's bound.
 class RegularFile {
 public:
-    static std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes);
+    enum class Caching {
+        Keep,
+        // The file's pages are not kept in the system's file cache.
+        DropAfterRead,
+    };
+    static std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes, Caching caching = Caching::Keep);
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // it reads or writes (see LazyLibrary).
 #include "SystemLibraries.h"
 
+#include <libxml/entities.h>
 #include <libxml/globals.h>
 #include <libxml/hash.h>
 #include <libxml/parser.h>
@@ -87,3 +88,4 @@ VELUMO_LAZY_FUNCTION(xml(), xmlXPathObjectPtr, xmlXPathEval, (const xmlChar* exp
 VELUMO_LAZY_FUNCTION(xml(), xmlXPathObjectPtr, xmlXPathEvalExpression,
                      (const xmlChar* expression, xmlXPathContextPtr context), (expression, context))
 VELUMO_LAZY_FUNCTION(xml(), void, xmlXPathFreeObject, (xmlXPathObjectPtr object), (object))
+VELUMO_LAZY_FUNCTION(xml(), xmlEntityPtr, xmlGetDocEntity, (const xmlDoc* doc, const xmlChar* name), (doc, name))

@@ -42,6 +42,7 @@ VELUMO_LAZY_FUNCTION(crypto(), int, CRYPTO_get_ex_new_index,
 VELUMO_LAZY_FUNCTION(crypto(), void, ERR_clear_error, (void), ())
 VELUMO_LAZY_FUNCTION(crypto(), void, ERR_error_string_n, (unsigned long e, char* buf, size_t len), (e, buf, len))
 VELUMO_LAZY_FUNCTION(crypto(), unsigned long, ERR_get_error, (void), ())
+VELUMO_LAZY_FUNCTION(crypto(), unsigned long, ERR_peek_error, (void), ())
 VELUMO_LAZY_FUNCTION(crypto(), int, X509_STORE_CTX_get_error, (const X509_STORE_CTX* ctx), (ctx))
 VELUMO_LAZY_FUNCTION(crypto(), void*, X509_STORE_CTX_get_ex_data, (const X509_STORE_CTX* ctx, int idx), (ctx, idx))
 VELUMO_LAZY_FUNCTION(crypto(), int, X509_VERIFY_PARAM_set1_host, (X509_VERIFY_PARAM* param, const char* name, size_t length),

@@ -372,6 +372,13 @@ NetworkConnection::IO NetworkConnection::tlsResult(int result, NetworkError& err
                 error = NetworkError::security(NetworkError::HandshakeFailed,
                     QStringLiteral("The secure handshake failed: %1").arg(openSSLErrors()));
             }
+        } else if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+            // The peer closed the connection without ending the secure
+            // session. No certificate is at fault: the stream judges, as for
+            // any lost connection, whether the answer was whole.
+            ERR_clear_error();
+            error = NetworkError::network(NetworkError::ConnectionLost,
+                QStringLiteral("The server closed the connection without ending the secure session"));
         } else {
             error = NetworkError::security(NetworkError::ProtocolFailure, openSSLErrors());
         }

@@ -33,7 +33,7 @@ NetworkError NetworkError::network(NetworkCode code, const QString& description)
         case ConnectionLost: text = QStringLiteral("The connection was lost"); break;
         case BadServerResponse: text = QStringLiteral("The server sent a malformed response"); break;
         case HeaderTooLarge: text = QStringLiteral("The response header is too large"); break;
-        case BodyCutShort: text = QStringLiteral("The response body ended early"); break;
+        case BodyCutShort: text = QStringLiteral("The connection was closed before the end of the response body"); break;
         case ProxyHandshakeFailed: text = QStringLiteral("The proxy refused the connection"); break;
         case RequestBodyFailed: text = QStringLiteral("The request body could not be read"); break;
         case ChunkLineTooLarge: text = QStringLiteral("A chunk line of the response is too large"); break;

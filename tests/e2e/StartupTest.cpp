@@ -19,15 +19,14 @@ QByteArray mappedFiles(qint64 pid)
 // driver that the engine sets up.
 const char* const kWebEngineFiles[] = {"libVelumoWebEngine.so", "libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so"};
 const char* const kOpenGLDriverFiles[] = {"_dri.so", "libgallium", "libLLVM"};
-// The engine for proxy auto-configuration scripts and its libraries load
-// with the first script, which a run without such a proxy never has.
-const char* const kScriptEngineFiles[] = {"libVelumoPACScript.so", "libQt6Qml.so"};
+// The engine for proxy auto-configuration scripts runs in a program of its
+// own: the program's process never loads its libraries.
+const char* const kScriptEngineFiles[] = {"libQt6Qml.so"};
 // Libraries of features that a fresh window does not use: TLS, digests for
-// HTTP authentication, GIF writing, JPEG and TIFF reading, XML, printing.
-// Each loads with the feature's first use.
-const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so",          "libnettle.so",        "libgif.so",
-                                          "libjpeg.so", "libtiff.so",            "libxml2.so",
-                                          "libQt6PrintSupport.so", "libVelumoPrinting.so"};
+// HTTP authentication, GIF writing, JPEG and TIFF reading, printing. Each
+// loads with the feature's first use.
+const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so", "libnettle.so",          "libgif.so",
+                                          "libjpeg.so", "libtiff.so",   "libQt6PrintSupport.so", "libVelumoPrinting.so"};
 // The cookie module and the toolkit's network library under it, with the
 // proxy resolver and Kerberos libraries that one brings: they load with the
 // first cookie a server sets.
@@ -118,6 +117,9 @@ TEST(Startup, LibrariesOfLaterFeaturesLoadWithTheirFirstUse)
     ASSERT_TRUE(started.contains("libQt6Widgets.so")); // the look sees what is there
     for (const char* file : kLaterFeatureFiles)
         EXPECT_FALSE(started.contains(file)) << file;
+    // The XML parser is set up as the program loads, before any document
+    // is read on any thread.
+    EXPECT_TRUE(started.contains("libxml2.so"));
     for (const char* file : kCookieFiles)
         EXPECT_FALSE(started.contains(file)) << file;
 

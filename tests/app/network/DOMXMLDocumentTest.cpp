@@ -194,6 +194,39 @@ TEST(DOMXMLDocument, ParsingFetchesNothingAndSubstitutesNoEntities)
     EXPECT_EQ(root->childAtIndex(0)->childCount(), 0);
 }
 
+TEST(DOMXMLDocument, EntitiesExpandOnlyWithinTheirBound)
+{
+    // One entity of 50,000 characters used 50,000 times: 2.5 GB of text.
+    QByteArray wide = "<!DOCTYPE r [<!ENTITY w \"" + QByteArray(50000, 'x') + "\">]><r>";
+    for (int i = 0; i < 50000; ++i)
+        wide += "&w;";
+    wide += "</r>";
+    // Each level ten uses of the one below, seven levels deep; in an
+    // attribute value as well.
+    QByteArray deep = "<!DOCTYPE r [<!ENTITY e0 \"" + QByteArray(100, 'x') + "\">";
+    for (int level = 1; level <= 7; ++level)
+        deep += "<!ENTITY e" + QByteArray::number(level) + " \"" + QByteArray("&e" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    deep += "]>";
+    const QByteArray deepInText = deep + "<r>&e7;</r>";
+    const QByteArray deepInAttribute = deep + "<r a=\"&e7;\"/>";
+    // A thousand characters used a thousand times: a megabyte, as an
+    // honest document might just do.
+    QByteArray modest = "<!DOCTYPE r [<!ENTITY m \"" + QByteArray(1000, 'm') + "\">]><r>";
+    for (int i = 0; i < 1000; ++i)
+        modest += "&m;";
+    modest += "</r>";
+
+    for (const QByteArray& bomb : { wide, deepInText, deepInAttribute }) {
+        VNError error;
+        EXPECT_EQ(DOMXMLDocument::initWithData(bomb, 0, &error), nullptr) << bomb.left(60).toStdString();
+        EXPECT_EQ(error.code, -1);
+        EXPECT_EQ(DOMXMLElement::initWithXMLString(QString::fromUtf8(bomb), &error), nullptr);
+    }
+    auto document = DOMXMLDocument::initWithData(modest, 0, nullptr);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->rootElement()->stringValue(), QString(1000 * 1000, u'm'));
+}
+
 TEST(DOMXMLDocument, DescriptionNamesClassAndAddress)
 {
     auto document = parse("<r/>");

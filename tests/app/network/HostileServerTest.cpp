@@ -320,6 +320,18 @@ TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
         }
         return false;
     });
+    // Two bytes a second: enough for every stretch, far too few on average.
+    auto sentInPairs = std::make_shared<std::atomic<qint64>>(0);
+    server.setScript(QStringLiteral("/drip-pairs"), [sentInPairs, clock = fake](ScriptedHTTPServer::Exchange& e) {
+        if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n"))
+            return false;
+        for (int i = 0; i < 1000 && e.send("dd"); ++i) {
+            *sentInPairs += 2;
+            advance(clock, 1000ms);
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    });
     // Two hundred bytes a second, for over three minutes.
     const QByteArray slow = prose(40000);
     server.setScript(QStringLiteral("/slow"), [slow, clock = fake](ScriptedHTTPServer::Exchange& e) {
@@ -341,6 +353,11 @@ TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
     // It went within a stretch or two of the server's clock.
     EXPECT_GE(sent->load(), qint64(VNHTTPRequest::SlowTransferStretch.count()));
     EXPECT_LT(sent->load(), 100000);
+
+    auto pairs = run(QStringLiteral("/drip-pairs"), [](VNHTTPRequest& r) { r.setTimeOutSeconds(3600); });
+    ASSERT_TRUE(pairs->error());
+    EXPECT_EQ(pairs->error()->code, VNHTTPRequest::RequestTimedOutErrorType);
+    EXPECT_LT(sentInPairs->load(), 2000);
 
     // (A long time-out: a loaded machine may read late while the server's
     // clock runs on, and idleness is not what this case is about.)

@@ -94,30 +94,27 @@ TEST_F(CredentialLookup, ProxyCredentialsComeInTheirOrder)
         const char* proxyUser;
         const char* proxyPassword;
         const char* proxyDomain;
-        const char* user;
-        const char* password;
         const char* domain;
-        const char* scheme;
         int port;
         bool needsDomain;
         const char* expected;
     };
     const Case cases[] = {
-        { "m", "mp", "p", "pp", nullptr, "u", "up", nullptr, "Basic", 3128, false, "m/mp" },
-        { nullptr, nullptr, "p", "pp", nullptr, "u", "up", nullptr, "Basic", 3128, false, "p/pp" },
-        // The server pair serves only an NTLM proxy; otherwise the saved pair.
-        { nullptr, nullptr, nullptr, nullptr, nullptr, "u", "up", nullptr, "NTLM", 3128, false, "u/up" },
-        { nullptr, nullptr, nullptr, nullptr, nullptr, "u", "up", nullptr, "Basic", 3128, false, "CORP\\proxysaved/ppw" },
-        { nullptr, nullptr, nullptr, nullptr, nullptr, "u", "up", nullptr, "Basic", 3129, false, "none" },
-        // Domains: proxy domain, else "DOMAIN\user", else the server domain, else empty.
-        { nullptr, nullptr, "EAST\\p", "pp", "WEST", nullptr, nullptr, "NORTH", "NTLM", 3128, true, "EAST\\p/pp @WEST|" },
-        { nullptr, nullptr, "EAST\\p", "pp", nullptr, nullptr, nullptr, "NORTH", "NTLM", 3128, true, "p/pp @EAST|" },
-        { nullptr, nullptr, "p", "pp", "", nullptr, nullptr, "NORTH", "NTLM", 3128, true, "p/pp @NORTH|" },
-        { nullptr, nullptr, "p", "pp", nullptr, nullptr, nullptr, nullptr, "NTLM", 3128, true, "p/pp @|" },
-        { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "NTLM", 3128, true, "proxysaved/ppw @CORP|" },
+        { "m", "mp", "p", "pp", nullptr, nullptr, 3128, false, "m/mp" },
+        { nullptr, nullptr, "p", "pp", nullptr, nullptr, 3128, false, "p/pp" },
+        // Without a proxy pair, the saved one for the proxy's space.
+        { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 3128, false, "CORP\\proxysaved/ppw" },
+        { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 3129, false, "none" },
+        { nullptr, nullptr, "p", nullptr, nullptr, nullptr, 3129, false, "none" },
+        // Domains: proxy domain, else "DOMAIN\user", else the request's domain, else empty.
+        { nullptr, nullptr, "EAST\\p", "pp", "WEST", "NORTH", 3128, true, "EAST\\p/pp @WEST|" },
+        { nullptr, nullptr, "EAST\\p", "pp", nullptr, "NORTH", 3128, true, "p/pp @EAST|" },
+        { nullptr, nullptr, "p", "pp", "", "NORTH", 3128, true, "p/pp @NORTH|" },
+        { nullptr, nullptr, "p", "pp", nullptr, nullptr, 3128, true, "p/pp @|" },
+        { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 3128, true, "proxysaved/ppw @CORP|" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.proxyUser ? c.proxyUser : "-") + " " + c.scheme + " " + std::to_string(c.port));
+        SCOPED_TRACE(std::string(c.proxyUser ? c.proxyUser : "-") + " " + std::to_string(c.port));
         VNCredentialLookup::ProxyQuery q;
         q.url = QUrl("https://127.0.0.1:8443/");
         q.mainProxyUsername = s(c.mainProxyUser);
@@ -125,12 +122,9 @@ TEST_F(CredentialLookup, ProxyCredentialsComeInTheirOrder)
         q.proxyUsername = s(c.proxyUser);
         q.proxyPassword = s(c.proxyPassword);
         q.proxyDomain = s(c.proxyDomain);
-        q.username = s(c.user);
-        q.password = s(c.password);
         q.domain = s(c.domain);
         q.proxyHost = "127.0.0.1";
         q.proxyPort = c.port;
-        q.proxyAuthenticationScheme = c.scheme;
         q.proxyAuthenticationRealm = "P";
         q.needsAccountDomain = c.needsDomain;
         EXPECT_EQ(describe(VNCredentialLookup::findProxyCredentials(q, m_storage)), QString::fromUtf8(c.expected));

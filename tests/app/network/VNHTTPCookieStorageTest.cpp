@@ -1,5 +1,6 @@
 #include "VNHTTPCookieStorage.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -85,6 +86,68 @@ TEST(HTTPCookieStorage, CookiesGoOnlyWhereTheyBelong)
     EXPECT_EQ(storage.allCookies().size(), 2);
     storage.deleteAllCookies();
     EXPECT_TRUE(storage.allCookies().isEmpty());
+}
+
+// A flood of cookies is kept to the newest a domain and the store may
+// hold; a cookie set again counts as new.
+TEST(HTTPCookieStorage, AFloodKeepsTheNewestWithinTheBounds)
+{
+    constexpr qsizetype PerHost = VNHTTPCookieStorage::MaximumCookiesPerHost;
+    constexpr qsizetype InAll = VNHTTPCookieStorage::MaximumCookies;
+    VNHTTPCookieStorage storage;
+    const auto setValues = [&](const QString& host, const QStringList& values) {
+        const QUrl from(QStringLiteral("http://%1/").arg(host));
+        const auto cookies = VNHTTPCookieStorage::parseSetCookieValues(values, from);
+        ASSERT_TRUE(cookies);
+        EXPECT_LE(cookies->size(), PerHost);
+        ASSERT_TRUE(storage.setCookies(*cookies, from));
+    };
+    const auto setMany = [&](const QString& host, const QByteArray& prefix, int count) {
+        QStringList values;
+        for (int i = 0; i < count; ++i)
+            values.append(QString::fromLatin1(prefix + QByteArray::number(i) + "=v; Path=/"));
+        setValues(host, values);
+    };
+    const auto namesFor = [&](const QString& host) {
+        QSet<QByteArray> names;
+        for (const VNHTTPCookie& cookie : storage.cookiesForURL(QUrl(QStringLiteral("http://%1/").arg(host))))
+            names.insert(cookie.name());
+        return names;
+    };
+
+    setMany(QStringLiteral("one.test"), "early", 2000);
+    setMany(QStringLiteral("one.test"), "late", 150);
+    QSet<QByteArray> kept = namesFor(QStringLiteral("one.test"));
+    EXPECT_EQ(kept.size(), PerHost);
+    for (int i = 0; i < 150; ++i)
+        EXPECT_TRUE(kept.contains("late" + QByteArray::number(i))) << i;
+    EXPECT_TRUE(kept.contains("early1999"));
+    EXPECT_FALSE(kept.contains("early1969"));
+
+    // Set again, an old cookie is new once more and outlives the others.
+    setValues(QStringLiteral("one.test"), { QStringLiteral("early1970=again; Path=/") });
+    setMany(QStringLiteral("one.test"), "later", 29);
+    kept = namesFor(QStringLiteral("one.test"));
+    EXPECT_EQ(kept.size(), PerHost);
+    EXPECT_TRUE(kept.contains("early1970"));
+    EXPECT_FALSE(kept.contains("early1971"));
+    EXPECT_TRUE(kept.contains("later28"));
+
+    // Across hosts the store as a whole keeps the newest.
+    const int hosts = int(InAll / PerHost) + 3;
+    for (int h = 0; h < hosts; ++h)
+        setMany(QStringLiteral("host%1.test").arg(h), "c", 300);
+    EXPECT_EQ(storage.allCookies().size(), InAll);
+    EXPECT_TRUE(namesFor(QStringLiteral("one.test")).isEmpty());
+    EXPECT_EQ(namesFor(QStringLiteral("host%1.test").arg(hosts - 1)).size(), PerHost);
+
+    // A cookie too large to send is not kept.
+    const auto large = VNHTTPCookieStorage::parseSetCookieValues(
+        { QStringLiteral("big=") + QString(VNHTTPCookieStorage::MaximumCookieSize, u'x'), QStringLiteral("small=1") },
+        QUrl(QStringLiteral("http://one.test/")));
+    ASSERT_TRUE(large);
+    ASSERT_EQ(large->size(), 1);
+    EXPECT_EQ(large->first().name(), "small");
 }
 
 } // namespace

@@ -355,6 +355,52 @@ TEST_F(HTTPRequestAuthentication, DigestAnswersTheScriptedServer)
     EXPECT_EQ(wrong->error()->code, 3);
 }
 
+TEST_F(HTTPRequestAuthentication, AnEndlessStaleChallengeEndsAfterABoundedNumberOfAnswers)
+{
+    // Every answer, right or not, meets a fresh nonce marked stale, as
+    // server and as proxy. (After a thousand the script lets the request
+    // through, so a client without a bound ends too, with the wrong result.)
+    constexpr int GiveUpAfter = 1000;
+    std::atomic<int> asked { 0 };
+    const auto endless = [&](bool proxy) {
+        return [&asked, proxy](ScriptedHTTPServer::Exchange& e) {
+            const int n = ++asked;
+            if (n > GiveUpAfter)
+                return e.send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nleak");
+            const QByteArray challenge = (proxy ? "407 Proxy Authentication Required\r\nProxy-Authenticate: "
+                                                : "401 Unauthorized\r\nWWW-Authenticate: ")
+                + QByteArray("Digest realm=\"loop\", qop=\"auth\", nonce=\"n") + QByteArray::number(n) + "\""
+                + (n > 1 ? ", stale=true" : "");
+            return e.send("HTTP/1.1 " + challenge + "\r\nContent-Length: 0\r\n\r\n");
+        };
+    };
+    server.setScript(QStringLiteral("/stale-server"), endless(false));
+    server.setScript(QStringLiteral("/stale-proxy"), endless(true));
+    for (const bool proxy : { false, true }) {
+        SCOPED_TRACE(proxy ? "proxy" : "server");
+        asked = 0;
+        resetSessionStores();
+        auto r = VNHTTPRequest::requestWithURL(QUrl(server.url(proxy ? QStringLiteral("/stale-proxy") : QStringLiteral("/stale-server"))));
+        if (proxy) {
+            r->setProxyHost(QStringLiteral("127.0.0.1"));
+            r->setProxyPort(server.port());
+            r->setProxyUsername(QStringLiteral("someone"));
+            r->setProxyPassword(Right);
+        } else {
+            r->setUsername(QStringLiteral("someone"));
+            r->setPassword(Right);
+        }
+        r->startSynchronous();
+        ASSERT_TRUE(r->error());
+        EXPECT_EQ(r->error()->code, VNHTTPRequest::AuthenticationErrorType);
+        EXPECT_EQ(r->error()->message, "Authentication needed");
+        // The first request plus one per answer.
+        EXPECT_EQ(asked.load(), VNHTTPRequest::MaximumAuthenticationAttempts + 1);
+        EXPECT_EQ(proxy ? r->proxyAuthenticationRetryCount() : r->authenticationRetryCount(),
+            VNHTTPRequest::MaximumAuthenticationAttempts);
+    }
+}
+
 TEST_F(HTTPRequestAuthentication, PermanentCredentialsGoOnlyToTheUsersOwnFile)
 {
     const QString file = platform::HTTPCredentialStorage::shared().filePath();
@@ -484,10 +530,9 @@ TEST_F(ProxyAuthentication, NTLMKeepsItsConnectionEvenForARequestThatWouldNot)
         auto r = throughProxy(tunnel ? nginxTLSURL("/hello.txt") : nginxURL("/hello.txt"), port);
         r->setShouldAttemptPersistentConnection(false);
         r->addRequestHeader(QStringLiteral("Connection"), QStringLiteral("close"));
-        // For NTLM the server's pair serves the proxy too, and a
-        // "DOMAIN\user" name gives the domain.
-        r->setUsername(QStringLiteral("VELUMO\\") + LocalServers::userName());
-        r->setPassword(Right);
+        // A "DOMAIN\user" name gives the domain.
+        r->setProxyUsername(QStringLiteral("VELUMO\\") + LocalServers::userName());
+        r->setProxyPassword(Right);
         auto delegate = std::make_shared<AnsweringDelegate>();
         run(r, delegate);
         ASSERT_FALSE(r->error()) << r->error()->message.toStdString();

@@ -191,6 +191,48 @@ TEST_F(HTTPRequestBody, ASessionCookieWithTheSameDomainPathAndNameReplacesTheOld
     EXPECT_EQ(cookies[1].value(), "3");
 }
 
+TEST_F(HTTPRequestBody, ACookieFloodLeavesLaterRequestsBounded)
+{
+    // A hundred answers of two thousand cookies each, every one new.
+    constexpr int Answers = 100;
+    constexpr int CookiesPerAnswer = 2000;
+    server.setScript(QStringLiteral("/flood"), [](ScriptedHTTPServer::Exchange& e) {
+        const QByteArray round = e.target.mid(e.target.indexOf('=') + 1);
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+        for (int i = 0; i < CookiesPerAnswer; ++i)
+            head += "Set-Cookie: r" + round + "c" + QByteArray::number(i) + "=v\r\n";
+        return e.send(head + "\r\n");
+    });
+    for (int round = 0; round < Answers; ++round) {
+        auto flood = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/flood?round=%1").arg(round))));
+        flood->startSynchronous();
+        ASSERT_FALSE(flood->error()) << flood->error()->message.toStdString();
+    }
+    EXPECT_LE(VNHTTPCookieStorage::shared().allCookies().size(), VNHTTPCookieStorage::MaximumCookiesPerHost);
+    EXPECT_LE(VNHTTPRequest::sessionCookies().size(), VNHTTPCookieStorage::MaximumCookiesPerHost);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto later = echo();
+    const QString cookie = run(later).fields.value(QStringLiteral("cookie"));
+    // Far more than such a request needs; without a bound it took tens of seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // What goes out is the newest answer's, all of what a host keeps.
+    EXPECT_EQ(cookie.count(QLatin1Char('=')), VNHTTPCookieStorage::MaximumCookiesPerHost);
+    EXPECT_EQ(cookie.count(QStringLiteral("r%1c").arg(Answers - 1)), VNHTTPCookieStorage::MaximumCookiesPerHost);
+
+    // However many cookies a request holds, its header stays within bounds,
+    // with the pairs in list order as far as they fit.
+    auto crowded = echo();
+    QList<VNHTTPCookie> many;
+    for (int i = 0; i < 1000; ++i)
+        many.append(VNHTTPCookie("k" + QByteArray::number(i), QByteArray(100, 'x')));
+    crowded->setRequestCookies(many);
+    const QString crowdedCookie = run(crowded).fields.value(QStringLiteral("cookie"));
+    EXPECT_LE(crowdedCookie.size(), VNHTTPRequest::MaximumCookieHeaderLength);
+    EXPECT_GT(crowdedCookie.size(), VNHTTPRequest::MaximumCookieHeaderLength - 120);
+    EXPECT_TRUE(crowdedCookie.startsWith(QStringLiteral("k0=x")));
+}
+
 TEST_F(HTTPRequestBody, DefaultHeadersNameTheProgramAndAcceptGzip)
 {
     VNHTTPRequest::setDefaultUserAgentString(QString());

@@ -7,7 +7,9 @@
 
 #include "platform/network/NetworkConnection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -15,8 +17,13 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <sys/socket.h>
 #include <netinet/in.h>
 
 using namespace std::chrono_literals;
@@ -97,6 +104,40 @@ TEST_F(HTTPRequestConnection, AKeptConnectionTheServerClosedIsRetriedOnceOnANewO
     EXPECT_EQ(server.acceptedConnections(), 2);
 }
 
+TEST_F(HTTPRequestConnection, ARequestTheServerReadOnAFreshConnectionIsResentOnlyWhenRepeatable)
+{
+    // The server reads each request and closes without a word: it may well
+    // have acted on it.
+    std::mutex lock;
+    QMap<QByteArray, int> received;
+    server.setScript(QStringLiteral("/read-and-close"), [&](ScriptedHTTPServer::Exchange& e) {
+        std::lock_guard guard(lock);
+        ++received[e.method];
+        return false;
+    });
+    const struct {
+        const char* method;
+        QByteArray body;
+        int expected;
+    } cases[] = {
+        { "POST", "order=1", 1 },
+        { "PATCH", "x", 1 },
+        { "GET", QByteArray(), 2 },
+        { "PUT", "same again", 2 },
+    };
+    for (const auto& c : cases) {
+        auto r = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/read-and-close"))));
+        r->setRequestMethod(QString::fromLatin1(c.method));
+        if (!c.body.isEmpty())
+            r->appendPostData(c.body);
+        r->startSynchronous();
+        ASSERT_TRUE(r->error()) << c.method;
+        EXPECT_EQ(r->error()->code, VNHTTPRequest::ConnectionFailureErrorType) << c.method;
+        std::lock_guard guard(lock);
+        EXPECT_EQ(received.value(c.method), c.expected) << c.method;
+    }
+}
+
 TEST_F(HTTPRequestConnection, KeepAliveHeaderDecidesReuseAndItsTimeOut)
 {
     const struct {
@@ -128,6 +169,31 @@ TEST_F(HTTPRequestConnection, AConnectionCutBeforeTheBodyEndsIsAFailure)
         EXPECT_EQ(delegate->count(QStringLiteral("finished")), 0) << path.toStdString();
         EXPECT_TRUE(r->responseData().isEmpty()) << path.toStdString();
     }
+}
+
+TEST_F(HTTPRequestConnection, ASecureBodyCutWithoutACloseNoticeBlamesTheCutNotTheCertificate)
+{
+    needServers(false);
+    const QString certificate = LocalServers::shared().certificateFile();
+    ScriptedHTTPServer secure;
+    ASSERT_TRUE(secure.enableTLS(certificate, QFileInfo(certificate).dir().filePath(QStringLiteral("key.pem"))));
+    // Forty of the hundred bytes announced, then the connection goes
+    // without the secure session's close notice.
+    secure.setScript(QStringLiteral("/cut"), [](ScriptedHTTPServer::Exchange& e) {
+        e.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + QByteArray(40, 'x'));
+        ::shutdown(e.fd, SHUT_RDWR);
+        return false;
+    });
+    auto r = VNHTTPRequest::requestWithURL(QUrl(secure.url(QStringLiteral("/cut"))));
+    r->setValidatesSecureCertificate(false);
+    r->startSynchronous();
+    ASSERT_TRUE(r->error());
+    EXPECT_EQ(r->error()->code, VNHTTPRequest::ConnectionFailureErrorType);
+    EXPECT_EQ(r->error()->message, QStringLiteral("A connection failure occurred"));
+    ASSERT_TRUE(r->error()->underlyingError);
+    EXPECT_EQ(r->error()->underlyingError->domain, platform::NetworkError::NetworkDomain);
+    EXPECT_EQ(r->error()->underlyingError->code, platform::NetworkError::BodyCutShort);
+    EXPECT_EQ(r->error()->underlyingError->message, QStringLiteral("The connection was closed before the end of the response body"));
 }
 
 TEST_F(HTTPRequestConnection, RefusedConnectionFailsWithCode1)
@@ -217,6 +283,63 @@ TEST_F(HTTPRequestConnection, SocksProxyCarriesTheRequest)
     r->startSynchronous();
     ASSERT_FALSE(r->error()) << r->error()->message.toStdString();
     EXPECT_EQ(r->responseData(), "Hello from nginx\n");
+}
+
+TEST_F(HTTPRequestConnection, ASpecialFileNamedAsTheScriptHoldsNothingUp)
+{
+    const QString fifo = dir.filePath(QStringLiteral("proxy.pac"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should a read wait for a writer of the FIFO, writers come along after
+    // a while and let it go on (with nothing), so the test ends either way.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool released = false;
+    std::thread releaser([&] {
+        std::unique_lock guard(lock);
+        if (finished.wait_for(guard, 30s, [&] { return done; }))
+            return;
+        released = true;
+        while (!finished.wait_for(guard, 100ms, [&] { return done; })) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+
+    for (const QString& script : { fifo, QStringLiteral("/dev/zero") }) {
+        SCOPED_TRACE(script.toStdString());
+        auto scriptedDelegate = std::make_shared<RecordingDelegate>();
+        auto scripted = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/hello"))));
+        scripted->setDelegate(scriptedDelegate);
+        scripted->setPACurl(QUrl::fromLocalFile(script));
+        scripted->setTimeOutSeconds(5);
+        scripted->startAsynchronous();
+        auto otherDelegate = std::make_shared<RecordingDelegate>();
+        auto other = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/connection"))));
+        other->setDelegate(otherDelegate);
+        other->startAsynchronous();
+        ASSERT_TRUE(waitUntil([&] { return otherDelegate->ended() && scriptedDelegate->ended(); }));
+        EXPECT_EQ(otherDelegate->events().last(), QStringLiteral("finished"));
+        // Unread, the script gives no proxy: the request goes direct.
+        EXPECT_EQ(scriptedDelegate->events().last(), QStringLiteral("finished"));
+        EXPECT_EQ(scripted->responseData(), QByteArray("hello"));
+
+        // On the main thread, too.
+        auto synchronous = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/hello"))));
+        synchronous->setPACurl(QUrl::fromLocalFile(script));
+        synchronous->setTimeOutSeconds(5);
+        synchronous->startSynchronous();
+        ASSERT_FALSE(synchronous->error()) << synchronous->error()->message.toStdString();
+        EXPECT_EQ(synchronous->responseData(), QByteArray("hello"));
+    }
+    {
+        std::lock_guard guard(lock);
+        done = true;
+    }
+    finished.notify_all();
+    releaser.join();
+    EXPECT_FALSE(released);
 }
 
 TEST_F(HTTPRequestConnection, ScriptAnswersAndEnvironmentSettingsAreRead)
@@ -446,14 +569,20 @@ qint64 residentPeak()
 
 TEST_F(HTTPRequestConnection, AScriptThatGrowsIsStoppedByItsMemoryBound)
 {
-    const qint64 before = residentPeak();
-    const auto started = std::chrono::steady_clock::now();
-    // Half a megabyte more each turn; the time bound alone would let it
-    // reach many gigabytes.
-    const auto proxies = VNPACScriptRunner::proxiesForURL(
-        QStringLiteral("function FindProxyForURL(u, h) { var a = []; for (;;) a.push(new Array(65536).fill(7)); }"),
-        QUrl(QStringLiteral("http://127.0.0.1/")), 600s);
-    EXPECT_FALSE(proxies);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 600s);
-    EXPECT_LT(residentPeak() - before, qint64(1) << 30);
+    // Half a megabyte more each turn, or all at once in one allocation that
+    // no watchdog inside the process could interrupt; the time bound alone
+    // would let either reach gigabytes.
+    const char* const scripts[] = {
+        "function FindProxyForURL(u, h) { var a = []; for (;;) a.push(new Array(65536).fill(7)); }",
+        // (Given the memory, it would answer.)
+        "function FindProxyForURL(u, h) { var a = new Uint8Array(1.5e9); a.fill(1); return 'PROXY big.test:1'; }",
+    };
+    for (const char* script : scripts) {
+        const qint64 before = residentPeak();
+        const auto started = std::chrono::steady_clock::now();
+        const auto proxies = VNPACScriptRunner::proxiesForURL(QString::fromLatin1(script), QUrl(QStringLiteral("http://127.0.0.1/")), 600s);
+        EXPECT_FALSE(proxies) << script;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 600s) << script;
+        EXPECT_LT(residentPeak() - before, qint64(1) << 30) << script;
+    }
 }

@@ -170,3 +170,67 @@ TEST_F(CredentialOrigin, ARedirectWithinTheOriginStillAuthenticates)
     }
     EXPECT_EQ(headsWith(b, "Authorization"), 0);
 }
+
+TEST_F(CredentialOrigin, AnNTLMProxyGetsOnlyProxyCredentials)
+{
+    // Server a is the proxy: an NTLM challenge, then a challenge message,
+    // then the way through once it has an answer.
+    const QByteArray challenge = QByteArray::fromHex(
+        "4e544c4d53535000020000000c000c003800000033828ae20123456789abcdef0000000000000000"
+        "2400240044000000060070170000000f530065007200760065007200"
+        "02000c0044006f006d00610069006e0001000c005300650072007600650072000000000000");
+    a.setScript(QStringLiteral("/through-proxy"), [challenge](ScriptedHTTPServer::Exchange& e) {
+        const QByteArray answer = e.field("Proxy-Authorization");
+        if (answer.isEmpty())
+            return e.send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n");
+        const QByteArray message = QByteArray::fromBase64(answer.mid(5));
+        if (message.size() > 8 && message[8] == 1)
+            return e.send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM " + challenge.toBase64()
+                + "\r\nContent-Length: 0\r\n\r\n");
+        return e.send("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nthrough");
+    });
+    // The user name as an NTLM authenticate message carries it.
+    const auto carriesUser = [&](const QString& user) {
+        const QByteArray wide(reinterpret_cast<const char*>(user.utf16()), user.size() * 2);
+        for (const QByteArray& head : a.requestHeads()) {
+            for (const QByteArray& line : head.split('\n')) {
+                if (line.toLower().startsWith("proxy-authorization:") && QByteArray::fromBase64(line.mid(26).trimmed()).contains(wide))
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto throughProxy = [&](VNHTTPRequest& r) {
+        r.setProxyHost(QStringLiteral("127.0.0.1"));
+        r.setProxyPort(a.port());
+        r.setUseSessionPersistence(false);
+    };
+    const QString url = QStringLiteral("http://127.0.0.1:%1/through-proxy").arg(b.port());
+
+    // Only the server's pair: the proxy hears nothing of it, and with no one
+    // to ask the request needs authentication.
+    auto serverOnly = run(url, [&](VNHTTPRequest& r) {
+        throughProxy(r);
+        r.setUsername(QStringLiteral("EAST\\") + User);
+        r.setPassword(Password);
+    });
+    ASSERT_TRUE(serverOnly->error());
+    EXPECT_EQ(serverOnly->error()->code, VNHTTPRequest::AuthenticationErrorType);
+    EXPECT_EQ(headsWith(a, "Proxy-Authorization"), 0);
+    EXPECT_EQ(headsWith(a, "Authorization"), 0);
+    EXPECT_FALSE(carriesUser(User));
+
+    // The proxy's own pair gets through.
+    auto withProxyPair = run(url, [&](VNHTTPRequest& r) {
+        throughProxy(r);
+        r.setUsername(User);
+        r.setPassword(Password);
+        r.setProxyUsername(QStringLiteral("proxy-user"));
+        r.setProxyPassword(QStringLiteral("proxy-password"));
+    });
+    ASSERT_FALSE(withProxyPair->error()) << withProxyPair->error()->message.toStdString();
+    EXPECT_EQ(withProxyPair->responseData(), QByteArray("through"));
+    EXPECT_TRUE(carriesUser(QStringLiteral("proxy-user")));
+    EXPECT_FALSE(carriesUser(User));
+    EXPECT_EQ(b.requestHeads().size(), 0);
+}

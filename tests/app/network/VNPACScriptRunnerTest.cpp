@@ -1,6 +1,5 @@
-// The script engine for proxy auto-configuration is a module that the
-// first script loads: a process that never runs one never maps it or the
-// script engine's libraries.
+// Proxy auto-configuration scripts run in a program of their own: the
+// process that asks never maps the script engine or its libraries.
 #include "VNPACScriptRunner.h"
 
 #include "FreshProcessRun.h"
@@ -17,27 +16,18 @@ QByteArray mappedFiles()
     return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
 
-const char* const kScriptEngineFiles[] = {"libVelumoPACScript.so", "libQt6Qml.so"};
+const char* const kScriptEngineFiles[] = {"libQt6Qml.so", "velumo-pacscript"};
 } // namespace
 
-// Other tests of this binary run scripts: the engine's arrival is seen in
-// a process of its own.
-TEST(PACScriptRunner, TheScriptEngineLoadsWithTheFirstScriptOnly)
+// Other tests of this binary run scripts: what the process maps is seen
+// in a process of its own.
+TEST(PACScriptRunner, TheScriptEngineNeverLoadsInTheAskingProcess)
 {
     if (!isFreshProcessChild()) {
-        runInFreshProcess(QStringLiteral("PACScriptRunner.TheScriptEngineLoadsWithTheFirstScriptOnly"));
+        runInFreshProcess(QStringLiteral("PACScriptRunner.TheScriptEngineNeverLoadsInTheAskingProcess"));
         return;
     }
-    const QByteArray before = mappedFiles();
-    ASSERT_FALSE(before.isEmpty());
-    for (const char* file : kScriptEngineFiles)
-        EXPECT_FALSE(before.contains(file)) << file;
-
-    // Refused before it would run: still nothing loaded.
     EXPECT_FALSE(VNPACScriptRunner::proxiesForURL(QString(), QUrl(QStringLiteral("http://10.0.0.1/")), 1000ms));
-    for (const char* file : kScriptEngineFiles)
-        EXPECT_FALSE(mappedFiles().contains(file)) << file;
-
     const auto proxies = VNPACScriptRunner::proxiesForURL(
         QStringLiteral("function FindProxyForURL(u, h) { return isPlainHostName(h) ? 'DIRECT' : 'PROXY p.test:3128; DIRECT'; }"),
         QUrl(QStringLiteral("http://a.test/x")), 5000ms);
@@ -46,6 +36,7 @@ TEST(PACScriptRunner, TheScriptEngineLoadsWithTheFirstScriptOnly)
     EXPECT_EQ(proxies->at(0), (VNProxy{QStringLiteral("p.test"), 3128, VNProxy::TypeHTTP}));
     EXPECT_TRUE(proxies->at(1).isDirect());
     const QByteArray after = mappedFiles();
+    ASSERT_FALSE(after.isEmpty());
     for (const char* file : kScriptEngineFiles)
-        EXPECT_TRUE(after.contains(file)) << file;
+        EXPECT_FALSE(after.contains(file)) << file;
 }

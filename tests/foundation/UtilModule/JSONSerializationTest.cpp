@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class JSONSerializationTest : public ::testing::Test {
@@ -58,4 +66,36 @@ TEST_F(JSONSerializationTest, EverythingElseGivesAnEmptyDictionary)
     }
     EXPECT_TRUE(JSONSerialization::jsonDict(QUrl()).isEmpty());
     EXPECT_TRUE(JSONSerialization::jsonDict(QUrl("http://h/x.json")).isEmpty());
+}
+
+TEST_F(JSONSerializationTest, SpecialFilesGiveAnEmptyDictionaryWithoutWaiting)
+{
+    const QString fifo = dir.filePath("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should a read wait for a writer of the FIFO, this one comes after a
+    // while and lets it go on (with nothing), so the test ends either way.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool released = false;
+    std::thread releaser([&] {
+        std::unique_lock guard(lock);
+        if (finished.wait_for(guard, std::chrono::seconds(30), [&] { return done; }))
+            return;
+        released = true;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (const QString& path : { fifo, QStringLiteral("/dev/zero") }) {
+        EXPECT_TRUE(JSONSerialization::jsonDict(path).isEmpty()) << path.toStdString();
+        EXPECT_TRUE(JSONSerialization::jsonSimpleDict(QUrl::fromLocalFile(path)).isEmpty()) << path.toStdString();
+    }
+    {
+        std::lock_guard guard(lock);
+        done = true;
+    }
+    finished.notify_all();
+    releaser.join();
+    EXPECT_FALSE(released);
 }

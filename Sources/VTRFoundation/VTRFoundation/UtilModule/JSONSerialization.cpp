@@ -1,27 +1,24 @@
 #include "JSONSerialization.h"
 
-#include <QFile>
+#include "platform/foundation/RegularFile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-
-#include <fcntl.h>
 
 #include <optional>
 
 namespace {
 
+// The largest file read: the framework's JSON files are small settings.
+constexpr qint64 MaximumFileSize = qint64(64) << 20;
+
 // The whole file, without keeping its pages in the system's file cache.
+// Only a regular file is read, and only to the bound: a FIFO named in its
+// place would hold the open for ever and a device would never end.
 std::optional<QByteArray> readUncached(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED);
-    return data;
+    return platform::RegularFile::readAll(path, MaximumFileSize, platform::RegularFile::Caching::DropAfterRead);
 }
 
 QJsonObject loadObject(const QUrl& url)
