@@ -3,7 +3,6 @@
 #include "CanvasBitmap.h"
 
 #include <QImage>
-#include <QRgb>
 
 #include <zlib.h>
 
@@ -323,22 +322,14 @@ void PngWriter::straightRow(const std::uint32_t* canvas, int width, int channels
         }
         return;
     }
-    for (int x = 0; x < width; ++x, in += 4, out += 4) {
-        const std::uint32_t alpha = in[3];
-        if (alpha == 255) {
-            std::memcpy(out, in, 4);
-        } else if (alpha == 0) {
-            std::memset(out, 0, 4);
-        } else {
-            // The toolkit's own factor and rounding, so that the samples
-            // are those its conversion gives (and premultiply back exactly).
-            const std::uint32_t inverse = qt_inv_premul_factor[alpha];
-            out[0] = std::uint8_t((in[0] * inverse + 0x8000) >> 16);
-            out[1] = std::uint8_t((in[1] * inverse + 0x8000) >> 16);
-            out[2] = std::uint8_t((in[2] * inverse + 0x8000) >> 16);
-            out[3] = std::uint8_t(alpha);
-        }
-    }
+    // The toolkit's own conversion: its rounding (which differs from the
+    // plain formula for some pairs, and may follow the processor) gives the
+    // samples the program always wrote, and premultiplies back exactly.
+    const QImage premultiplied(in, width, 1, QImage::Format_RGBA8888_Premultiplied);
+    const QImage straight = premultiplied.convertToFormat(QImage::Format_RGBA8888);
+    if (straight.isNull())
+        throw std::bad_alloc();
+    std::memcpy(out, straight.constBits(), std::size_t(width) * 4);
 }
 
 bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& sink, QString* error)

@@ -47,8 +47,9 @@ public:
     // in error when it cannot be written (no memory, or the sink refused).
     static bool write(const QImage& canvas, const Options& options, const Sink& sink, QString* error = nullptr);
 
-    // One row of canvas words to straight R, G, B (channels 3) or R, G, B, A
-    // (channels 4) bytes, as the toolkit unpremultiplies.
+    // One row of canvas words to straight R, G, B (channels 3: opaque rows
+    // only) or R, G, B, A (channels 4) bytes, as the toolkit unpremultiplies.
+    // Throws std::bad_alloc when out of memory.
     static void straightRow(const std::uint32_t* canvas, int width, int channels, std::uint8_t* out);
 };
 

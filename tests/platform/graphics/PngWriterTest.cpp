@@ -1,7 +1,7 @@
 // PNG files written straight from the canvas rows: libpng, which the
 // writer does not use, reads them back to the canvas's pixels, with the
-// straight samples the toolkit's own conversion gives, however the rows are
-// cut into pieces and threads; a refused write fails whole.
+// very samples of the file the toolkit's own writer makes, however the rows
+// are cut into pieces and threads; a refused write fails whole.
 #include "TestMain.h"
 
 #include "platform/graphics/CanvasBitmap.h"
@@ -9,8 +9,10 @@
 #include "platform/graphics/PngWriter.h"
 #include "SamePixels.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -43,6 +45,15 @@ Decoded decodeWithLibpng(const QByteArray& file)
     result.ok = png_image_finish_read(&image, nullptr, result.straight.bits(), result.straight.bytesPerLine(), nullptr);
     png_image_free(&image);
     return result;
+}
+
+QByteArray toolkitPng(const QImage& canvas)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(canvas);
+    return data;
 }
 
 QByteArray written(const QImage& canvas, const PngWriter::Options& options, QString* error = nullptr)
@@ -95,9 +106,10 @@ void expectReadsBackAsTheCanvas(const QImage& canvas, const QByteArray& file, bo
     const Decoded decoded = decodeWithLibpng(file);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.hasAlpha, translucent);
-    // The samples are those the toolkit's conversion makes of the canvas,
-    // and premultiplied again they are the canvas.
-    EXPECT_TRUE(samePixels(decoded.straight, canvas.convertToFormat(QImage::Format_RGBA8888)));
+    // The samples are those of the file the toolkit's own writer makes of
+    // the canvas (what the program wrote before), and premultiplied again
+    // they are the canvas.
+    EXPECT_TRUE(samePixels(decoded.straight, decodeWithLibpng(toolkitPng(canvas)).straight));
     EXPECT_TRUE(samePixels(decoded.straight.convertToFormat(CanvasBitmap::Format), canvas));
 }
 
