@@ -1,7 +1,7 @@
 // What the user waits for in a document window on a 4000 x 3000 picture,
 // from the event until the window has nothing left to do (the event loop
-// is about to sleep: every repaint and every piece of work queued by the
-// event is done):
+// has nothing left to handle: every repaint and every piece of work
+// queued by the event is done):
 // - the end of a 200-point pencil stroke: from the mouse release;
 // - undo of a flood fill that changed most of the picture: from Ctrl+Z.
 // Events go to the canvas the way the window delivers them (the key is
@@ -23,7 +23,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -56,19 +55,16 @@ void paintPicture(QImage& image)
     }
 }
 
-// Runs the event loop until it is about to sleep; the time then.
+// Handles events until none is left to handle (every repaint and every
+// piece of work the event queued is done); the time then.
 Clock::time_point settle()
 {
-    QEventLoop loop;
-    Clock::time_point settled;
     auto* dispatcher = QAbstractEventDispatcher::instance();
-    const auto connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
-        settled = Clock::now();
-        loop.quit();
-    });
-    loop.exec();
-    QObject::disconnect(connection);
-    return settled;
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            return Clock::now();
+    }
 }
 
 struct Window {
