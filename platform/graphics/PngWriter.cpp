@@ -457,24 +457,31 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
                 return failWith(error, noMemory);
             }
             bool refusedWrite = false;
-            for (int index = 0; index < pieceCount; ++index) {
-                Piece* piece;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return failed || pieces[std::size_t(index % ahead)].done; });
-                    if (failed)
+            try {
+                for (int index = 0; index < pieceCount; ++index) {
+                    Piece* piece;
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return failed || pieces[std::size_t(index % ahead)].done; });
+                        if (failed)
+                            break;
+                        piece = &pieces[std::size_t(index % ahead)];
+                    }
+                    // Workers do not touch a done slot until it is handed back.
+                    if (!writePiece(index, *piece)) {
+                        refusedWrite = true;
                         break;
-                    piece = &pieces[std::size_t(index % ahead)];
+                    }
+                    std::lock_guard lock(mutex);
+                    piece->done = false;
+                    ++written;
+                    changed.notify_all();
                 }
-                // Workers do not touch a done slot until it is handed back.
-                if (!writePiece(index, *piece)) {
-                    refusedWrite = true;
-                    break;
-                }
-                std::lock_guard lock(mutex);
-                piece->done = false;
-                ++written;
-                changed.notify_all();
+            } catch (...) {
+                // The sink ran out of memory: the workers end before the
+                // pieces they read go away.
+                stopAll();
+                return failWith(error, noMemory);
             }
             const bool noMemoryFailure = [&] {
                 std::lock_guard lock(mutex);

@@ -17,6 +17,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST(PngWriter, TheSavedFileOfALargePictureReadsBackAsTheCanvasWithItsResolution
     png_destroy_read_struct(&png, &info, nullptr);
 }
 
-TEST(PngWriter, ARefusedWriteFailsWholeOnAnyThreadCount)
+TEST(PngWriter, ARefusedOrFailingWriteFailsWholeOnAnyThreadCount)
 {
     const QImage canvas = grain(200, 120, true, 7);
     for (const int threads : {1, 4}) {
@@ -203,6 +204,21 @@ TEST(PngWriter, ARefusedWriteFailsWholeOnAnyThreadCount)
             EXPECT_FALSE(ok);
             EXPECT_FALSE(error.isEmpty());
         }
+        // A sink out of memory fails the write too, with every thread ended.
+        PngWriter::Options options;
+        options.threads = threads;
+        options.pieceBytes = 2000;
+        int calls = 0;
+        QString error;
+        EXPECT_FALSE(PngWriter::write(
+            canvas, options,
+            [&](const char*, std::size_t) -> bool {
+                if (++calls > 10)
+                    throw std::bad_alloc();
+                return true;
+            },
+            &error));
+        EXPECT_FALSE(error.isEmpty());
     }
 }
 
