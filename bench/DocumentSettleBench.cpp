@@ -46,11 +46,11 @@ void paintPicture(QImage& image)
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
         for (int x = 0; x < W; ++x) {
             const int grain = int(random() % 48);
-            row[x] = Field.contains(x, y) ? platform::CanvasBitmap::pack(250, 250, 250, 255)
-                                          : platform::CanvasBitmap::pack(std::uint8_t((x * 255 / W + grain) % 256),
-                                                                         std::uint8_t((y * 255 / H + grain) % 256),
-                                                                         std::uint8_t(((x + y) * 255 / (W + H) + grain) % 256),
-                                                                         255);
+            const auto sample = [&](int base) { return std::uint8_t((base + grain) % 256); };
+            row[x] = Field.contains(x, y)
+                         ? platform::CanvasBitmap::pack(250, 250, 250, 255)
+                         : platform::CanvasBitmap::pack(sample(x * 255 / W), sample(y * 255 / H),
+                                                        sample((x + y) * 255 / (W + H)), 255);
         }
     }
 }
@@ -93,7 +93,8 @@ struct Window {
     QWidget* canvas() const { return document->overlayView(); }
     QPointF at(const QPointF& picture) const
     {
-        return canvas()->mapFromGlobal(document->paintView()->mapToGlobal(picture * document->paintView()->viewScale()));
+        const SWPaintView* view = document->paintView();
+        return canvas()->mapFromGlobal(view->mapToGlobal(picture * view->viewScale()));
     }
     void mouse(QEvent::Type type, const QPointF& picture, Qt::MouseButtons buttons)
     {
@@ -184,7 +185,11 @@ void fillUndo(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(strokeEnd)->Name("StrokeEnd4000x3000/200points")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(strokeEnd)
+    ->Name("StrokeEnd4000x3000/200points")
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(fillUndo)->Name("FillUndo4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
