@@ -7,6 +7,7 @@
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/release --target BrushDabBench
 //   build/release/bench/BrushDabBench
+//   VELUMO_DAB_PATH=avx2 build/release/bench/BrushDabBench   (the eight-pixel path)
 #include "ColorAdapterRegistry.h"
 #include "DabSurface.h"
 #include "DevicePainter.h"

@@ -73,7 +73,9 @@ inline float cellOffset(int pixel, float centre)
 
 // SSE2 is part of every x86-64 processor; AVX2 and AVX-512 (with its byte and
 // word instructions) are taken when the processor has them. Every path gives
-// the same bytes as the plain loop.
+// the same bytes as the plain loop. The environment variable VELUMO_DAB_PATH
+// ("scalar", "sse2", "avx2", "avx512") caps the path the calls without a path
+// take, so that each can be measured on any processor.
 enum class Path { Scalar, Sse2, Avx2, Avx512 };
 
 // Whether this processor and build can run a path.
