@@ -2,6 +2,7 @@
 
 #include "CanvasBitmap.h"
 #include "GifEncoder.h"
+#include "PngWriter.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -55,6 +56,27 @@ QImage flattenedOntoWhite(const QImage& canvas)
     return flat;
 }
 
+// Straight from the canvas rows: no converted copy of the picture.
+QByteArray encodePng(const QImage& canvas, double pixelPerPoint, QString* error)
+{
+    const QImage source = CanvasBitmap::isCanvas(canvas) ? canvas : CanvasBitmap::copy(canvas);
+    if (source.isNull()) {
+        failWith(error, QStringLiteral("There is not enough memory to write the picture."));
+        return {};
+    }
+    PngWriter::Options options;
+    options.dotsPerMeter = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
+    QByteArray data;
+    const bool written = PngWriter::write(
+        source, options,
+        [&data](const char* bytes, std::size_t count) {
+            data.append(bytes, qsizetype(count));
+            return true;
+        },
+        error);
+    return written ? data : QByteArray();
+}
+
 } // namespace
 
 QString ImageEncoder::effectiveType(const QString& type)
@@ -75,6 +97,8 @@ QByteArray ImageEncoder::encode(const QImage& canvas, const QString& type, doubl
         return GifEncoder::encode(canvas, error);
 
     try {
+        if (chosen == QLatin1String("png"))
+            return encodePng(canvas, pixelPerPoint, error);
         // Shares the pixels; setting the resolution detaches once.
         QImage image = holdsTransparency(chosen) ? canvas : flattenedOntoWhite(canvas);
         const int dpm = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);

@@ -8,10 +8,11 @@ namespace platform {
 
 // Writes canvas bitmaps as image files. Types are the lower-case extensions
 // "bmp", "png", "jpg", "gif" and "tif"; any other type is written as PNG.
-// PNG, BMP, JPEG and TIFF go through Qt (TIFF uncompressed), GIF through
-// GifEncoder. BMP and JPEG keep no transparency. The resolution is the
-// pixels-per-point ratio: a ratio of 2 writes 144 dots per inch; 0 (no
-// ratio) writes one pixel per point; GIF has no field for it.
+// PNG goes through PngWriter, BMP, JPEG and TIFF through Qt (TIFF
+// uncompressed), GIF through GifEncoder. BMP and JPEG keep no
+// transparency. The resolution is the pixels-per-point ratio: a ratio of
+// 2 writes 144 dots per inch; 0 (no ratio) writes one pixel per point; GIF
+// has no field for it.
 class ImageEncoder {
 public:
     ImageEncoder() = delete;

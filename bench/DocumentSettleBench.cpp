@@ -1,0 +1,208 @@
+// What the user waits for in a document window on a 4000 x 3000 picture,
+// from the event until the window has nothing left to do (the event loop
+// has nothing left to handle: every repaint and every piece of work
+// queued by the event is done):
+// - the end of a 200-point pencil stroke: from the mouse release;
+// - undo of a flood fill that changed most of the picture: from Ctrl+Z.
+// Events go to the canvas the way the window delivers them (the key is
+// offered as a shortcut first, so the menu's Undo takes it). The picture is
+// noise-like (a gradient under coarse grain) around a flat field that the
+// fill changes. Run it pinned: taskset -c 2,3 bench/DocumentSettleBench
+#include "KZOverlayView.h"
+#include "KZToolboxController.h"
+#include "SWDocument.h"
+#include "SWImageDataSource.h"
+#include "SWMainMenu.h"
+#include "SWPaintView.h"
+#include "SWToolbox.h"
+
+#include "platform/appkit/DocumentController.h"
+#include "platform/appkit/DocumentWindow.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/CanvasBitmap.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+
+namespace {
+
+constexpr int W = 4000;
+constexpr int H = 3000;
+const QRect Field(200, 200, W - 400, H - 400);
+
+using Clock = std::chrono::steady_clock;
+
+void paintPicture(QImage& image)
+{
+    std::mt19937 random(11);
+    for (int y = 0; y < H; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const int grain = int(random() % 48);
+            const auto sample = [&](int base) { return std::uint8_t((base + grain) % 256); };
+            row[x] = Field.contains(x, y)
+                         ? platform::CanvasBitmap::pack(250, 250, 250, 255)
+                         : platform::CanvasBitmap::pack(sample(x * 255 / W), sample(y * 255 / H),
+                                                        sample((x + y) * 255 / (W + H)), 255);
+        }
+    }
+}
+
+// Handles events until none is left to handle (every repaint and every
+// piece of work the event queued is done); the time then.
+Clock::time_point settle()
+{
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            return Clock::now();
+    }
+}
+
+struct Window {
+    Window()
+    {
+        document = new SWDocument;
+        platform::DocumentController::shared().addDocument(document);
+        document->makeWindowControllers();
+        document->showWindows();
+        document->window()->resize(1600, 1000);
+        document->window()->setMenuBar(SWMainMenu::build(document->window()));
+        document->resizeToSize(QSizeF(W, H), false);
+        paintPicture(document->dataSource()->mainImage());
+        // The history's first look at the picture (a copy of it) is made
+        // here, not in the first measured step.
+        document->handleUndoWithImageData();
+        document->paintView()->update();
+        settle();
+    }
+    ~Window()
+    {
+        document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QWidget* canvas() const { return document->overlayView(); }
+    QPointF at(const QPointF& picture) const
+    {
+        const SWPaintView* view = document->paintView();
+        return canvas()->mapFromGlobal(view->mapToGlobal(picture * view->viewScale()));
+    }
+    void mouse(QEvent::Type type, const QPointF& picture, Qt::MouseButtons buttons)
+    {
+        const QPointF local = at(picture);
+        QMouseEvent event(type, local, canvas()->mapTo(canvas()->window(), local), canvas()->mapToGlobal(local),
+                          Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
+        if (!QApplication::sendEvent(canvas(), &override) || !override.isAccepted()) {
+            QKeyEvent down(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(canvas(), &down);
+        }
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(canvas(), &up);
+    }
+
+    SWDocument* document;
+};
+
+void report(benchmark::State& state, double returned, double settled, long count)
+{
+    state.counters["event_returns_ms"] = returned / double(std::max(1L, count)) * 1e3;
+    state.counters["settled_ms"] = settled / double(std::max(1L, count)) * 1e3;
+}
+
+void strokeEnd(benchmark::State& state)
+{
+    Window window;
+    window.document->toolboxController()->setCurrentTool(QStringLiteral("Brush"));
+    window.document->toolboxController()->setLineWidth(4);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(-24.0, 24.0);
+    double returned = 0, settled = 0;
+    long count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QPointF p(W / 2.0, H / 2.0);
+        window.mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+        for (int i = 1; i < 200; ++i) {
+            p = QPointF(std::clamp(p.x() + step(random), 0.0, double(W - 1)),
+                        std::clamp(p.y() + step(random), 0.0, double(H - 1)));
+            window.mouse(QEvent::MouseMove, p, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        settle();
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        window.mouse(QEvent::MouseButtonRelease, p, Qt::NoButton);
+        const auto t1 = Clock::now();
+        const auto t2 = settle();
+        returned += std::chrono::duration<double>(t1 - t0).count();
+        settled += std::chrono::duration<double>(t2 - t0).count();
+        ++count;
+    }
+    report(state, returned, settled, count);
+}
+
+void fillUndo(benchmark::State& state)
+{
+    Window window;
+    window.document->toolboxController()->setCurrentTool(QStringLiteral("Fill"));
+    double returned = 0, settled = 0;
+    long count = 0;
+    int colour = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.document->toolboxController()->setForegroundColor(QColor(20 + colour++ % 200, 40, 200));
+        const QPointF inside = Field.center();
+        window.mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+        window.mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
+        settle();
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        window.key(Qt::Key_Z, Qt::ControlModifier);
+        const auto t1 = Clock::now();
+        const auto t2 = settle();
+        returned += std::chrono::duration<double>(t1 - t0).count();
+        settled += std::chrono::duration<double>(t2 - t0).count();
+        ++count;
+    }
+    if (window.document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
+        state.SkipWithError("the fill was not undone");
+    report(state, returned, settled, count);
+}
+
+} // namespace
+
+BENCHMARK(strokeEnd)
+    ->Name("StrokeEnd4000x3000/200points")
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(fillUndo)->Name("FillUndo4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::UserDefaults::standard().registerDefaults({{QStringLiteral("AllowAntialias"), true},
+                                                         {QStringLiteral("UndoLevels"), 128}});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,112 @@
+// Saving a 4000 x 3000 picture as PNG until the file is complete (written
+// and renamed into place), with the program's encoder and, beside it, the
+// way it used to be written (the toolkit's image writer on the canvas), so
+// one run compares the two. Reported: the file's size in MB.
+//
+// range(0): the picture: 0 noise-like (a gradient under coarse grain,
+// opaque), 1 the same with every alpha, 2 a drawing (strokes on white).
+// range(1): 1 the program's encoder, 0 the toolkit's writer.
+//
+// Pin it to the cores to compare on, and interleave the two:
+//   taskset -c 2,3 bench/ImageSaveBench --benchmark_repetitions=8 \
+//     --benchmark_enable_random_interleaving=true
+#include "platform/graphics/CanvasBitmap.h"
+#include "platform/graphics/ImageEncoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "support/BenchMain.h"
+
+#include <random>
+
+namespace {
+
+constexpr int W = 4000;
+constexpr int H = 3000;
+
+QImage picture(int kind)
+{
+    QImage canvas = platform::CanvasBitmap::make(W, H);
+    if (kind == 2) {
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        std::mt19937 random(3);
+        for (int i = 0; i < 400; ++i) {
+            painter.setPen(QPen(QColor(int(random() % 256), int(random() % 256), int(random() % 256)),
+                                1 + int(random() % 40)));
+            painter.drawLine(int(random() % W), int(random() % H), int(random() % W), int(random() % H));
+        }
+        return canvas;
+    }
+    std::mt19937 random(11);
+    for (int y = 0; y < H; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const int grain = int(random() % 48);
+            const int alpha = kind == 1 ? int(random() % 256) : 255;
+            row[x] = platform::CanvasBitmap::pack(std::uint8_t((x * 255 / W + grain) % 256 * alpha / 255),
+                                                  std::uint8_t((y * 255 / H + grain) % 256 * alpha / 255),
+                                                  std::uint8_t(((x + y) * 255 / (W + H) + grain) % 256 * alpha / 255),
+                                                  std::uint8_t(alpha));
+        }
+    }
+    return canvas;
+}
+
+// What the program did before: the toolkit's PNG writer on the canvas, into
+// memory, then the file.
+bool toolkitSave(const QImage& canvas, const QString& path)
+{
+    QImage image = canvas;
+    const int dpm = platform::CanvasBitmap::dotsPerMeterFromPixelPerPoint(0);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image))
+            return false;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+void savePng(benchmark::State& state)
+{
+    const QImage canvas = picture(int(state.range(0)));
+    const bool program = state.range(1) != 0;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    for (auto _ : state) {
+        const bool saved = program ? platform::ImageEncoder::writeFile(path, canvas, QStringLiteral("png"), 0.8, 0)
+                                   : toolkitSave(canvas, path);
+        if (!saved) {
+            state.SkipWithError("not saved");
+            return;
+        }
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(savePng)
+    ->Name("SavePng4000x3000/picture/program")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return runToolBenchmarks(argc, argv);
+}
