@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <vector>
@@ -124,12 +125,19 @@ void SWCenteringClipView::drawShadow(QPainter& painter, const QRegion& exposed, 
 namespace {
 // The same drag event, addressed to the canvas in its own widget coordinates.
 template <typename Event>
-void forwardDrag(QWidget* from, QWidget* to, Event* event)
+void forwardDrag(QWidget* from, QWidget* to, Event* event, bool& forwarding)
 {
+    if (forwarding) {
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback<bool> guard(forwarding, true);
     const QPointF position = to->mapFrom(from, event->position());
     Event forwarded(position.toPoint(), event->possibleActions(), event->mimeData(), event->buttons(),
                     event->modifiers());
-    QCoreApplication::sendEvent(to, &forwarded);
+    // Straight to the canvas's own handler: sent through the application,
+    // an event the canvas ignores would travel up to its parent, this view.
+    static_cast<QObject*>(to)->event(&forwarded);
     event->setDropAction(forwarded.dropAction());
     event->setAccepted(forwarded.isAccepted());
 }
@@ -149,7 +157,7 @@ void SWCenteringClipView::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
         return;
     }
-    forwardDrag(this, canvas, event);
+    forwardDrag(this, canvas, event, m_forwardingDrag);
 }
 
 void SWCenteringClipView::dragMoveEvent(QDragMoveEvent* event)
@@ -159,7 +167,7 @@ void SWCenteringClipView::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
-    forwardDrag(this, canvas, event);
+    forwardDrag(this, canvas, event, m_forwardingDrag);
 }
 
 void SWCenteringClipView::dropEvent(QDropEvent* event)
@@ -169,9 +177,14 @@ void SWCenteringClipView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
+    if (m_forwardingDrag) {
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback<bool> guard(m_forwardingDrag, true);
     const QPointF position = canvas->mapFrom(this, event->position());
     QDropEvent forwarded(position, event->possibleActions(), event->mimeData(), event->buttons(), event->modifiers());
-    QCoreApplication::sendEvent(canvas, &forwarded);
+    static_cast<QObject*>(canvas)->event(&forwarded);
     event->setDropAction(forwarded.dropAction());
     event->setAccepted(forwarded.isAccepted());
 }

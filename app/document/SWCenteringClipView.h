@@ -42,4 +42,7 @@ private:
     void drawShadow(QPainter& painter, const QRegion& exposed, const QRect& sheet) const;
 
     QImage m_bgImagePattern;
+    // Set while a drag event is handed to the canvas: one the canvas ignores
+    // comes back up to its parent, this view, and must not be handed on again.
+    bool m_forwardingDrag = false;
 };

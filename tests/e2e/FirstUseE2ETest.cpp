@@ -63,9 +63,9 @@ QString writeTransparentPicture(E2EHarness& h, const QString& name)
 }
 } // namespace
 
-// At 400% a click anywhere in a pixel's screen square paints around that
-// pixel: the default 2-pixel pencil dot covers it and its upper-left
-// neighbours, never the pixel below or to the right.
+// At 400% a click anywhere in a pixel's screen square paints that pixel:
+// the default 2-pixel pencil dot, drawn without antialiasing, is centred on
+// the pixel and covers it alone, whichever quarter of the square was hit.
 TEST(FirstUseE2E, AZoomedClickPaintsThePixelUnderThePointer)
 {
     E2EHarness h;
@@ -99,12 +99,11 @@ TEST(FirstUseE2E, AZoomedClickPaintsThePixelUnderThePointer)
     for (int y = 0; y < 18; ++y)
         for (int x = 0; x < 24; ++x)
             painted += back.pixel(x, y) == qRgb(0, 0, 0);
-    EXPECT_EQ(painted, 4 * 5);
+    EXPECT_EQ(painted, 5);
     for (const auto& c : clicks) {
         SCOPED_TRACE(testing::Message() << c.pixel.x() << "," << c.pixel.y());
-        for (const QPoint d : {QPoint(0, 0), QPoint(-1, 0), QPoint(0, -1), QPoint(-1, -1)})
-            EXPECT_EQ(back.pixel(c.pixel + d), qRgb(0, 0, 0));
-        for (const QPoint d : {QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+        EXPECT_EQ(back.pixel(c.pixel), qRgb(0, 0, 0));
+        for (const QPoint d : {QPoint(-1, 0), QPoint(0, -1), QPoint(1, 0), QPoint(0, 1)})
             EXPECT_EQ(back.pixel(c.pixel + d), qRgb(20, 120, 220));
     }
     h.quitCleanly(window);

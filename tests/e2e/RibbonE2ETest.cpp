@@ -409,7 +409,9 @@ TEST(RibbonE2E, TheBrushesButtonPopUpsAndTheShowGridBoxFollowTheUser)
     // A click outside closes it too.
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Paste"), p.window));
     ASSERT_TRUE(p.h.findControl(QStringLiteral("Cut")).found);
-    const QRect title = p.h.controlExtents(QStringLiteral("Tools group"), p.window);
+    // (The Colors group keeps its controls at this width; narrower groups
+    // collapse to drop-down buttons.)
+    const QRect title = p.h.controlExtents(QStringLiteral("Colors group"), p.window);
     ASSERT_TRUE(title.isValid());
     p.h.mouseMove(title.center().x(), title.center().y());
     p.h.click(1);

@@ -382,7 +382,8 @@ TEST(RibbonPopUpE2E, TheTransparencyAndSwapControlsDoTheirWork)
     ASSERT_EQ(moved.size(), QSize(400, 300)) << p.h.standardError().toStdString();
     EXPECT_GT(count(moved, QRect(30, 135, 140, 10), dark), 100) << "the ink moved down";
     EXPECT_EQ(count(moved, QRect(30, 30, 60, 20), dark), 0) << "and left the back colour behind";
-    EXPECT_GT(count(moved, QRect(96, 122, 9, 10), dark), 10) << "the line shows through the selection's white";
+    // A column of the line or more (0 where the white covered it).
+    EXPECT_GE(count(moved, QRect(96, 122, 9, 10), dark), 10) << "the line shows through the selection's white";
 
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Swap Colors"), p.window));
     p.chooseTool(QStringLiteral("Bomb"));

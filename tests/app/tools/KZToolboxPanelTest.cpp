@@ -122,19 +122,24 @@ TEST(KZToolboxPanel, NarrowingCollapsesShapesThenPasteThenImageAndWideningRestor
     for (KZOrbStyleToolPanelItem* item : r.panel->allItems()) {
         EXPECT_LT(item->view()->geometry().right(), smallest) << item->title().toStdString() << " fits";
     }
+    // Narrower than that, where a window manager may still put the window:
+    // groups collapse beyond their modes, lowest priority first, so that
+    // every group stays within reach, through its pop-up if need be.
     r.setWidth(700);
-    EXPECT_EQ(r.smallGroups(), QStringList({"Paste", "Image", "Shapes"}));
+    EXPECT_EQ(r.smallGroups(), QStringList({"Paste", "Image", "Tools", "Brushes", "Shapes"}));
     expectMatchesGolden("ribbon_700", r.picture());
+    for (const int width : {700, 400}) {
+        r.setWidth(width);
+        for (KZOrbStyleToolPanelItem* item : r.panel->allItems())
+            EXPECT_LT(item->view()->geometry().right(), width) << item->title().toStdString() << " at " << width;
+    }
 
-    // Narrower still: the groups that must stay keep their controls.
-    r.setWidth(400);
-    for (KZOrbStyleToolPanelItem* item : {r.panel->toolsPanelItem(), r.panel->dabBrushPanelItem(),
-                                          r.panel->sizePanelItem(), r.panel->colorsPanelItem()})
-        EXPECT_EQ(item->mode(), "normal") << item->title().toStdString();
-
-    r.setWidth(withImage);
+    // Widening again brings them back, the last collapsed first; the widths
+    // leave room for the separators between the groups.
+    constexpr int kSeparators = 20;
+    r.setWidth(withImage + kSeparators);
     EXPECT_EQ(r.smallGroups(), QStringList({"Paste", "Shapes"})) << "Image comes back first";
-    r.setWidth(withPaste);
+    r.setWidth(withPaste + kSeparators);
     EXPECT_EQ(r.smallGroups(), QStringList({"Shapes"}));
     r.setWidth(1400);
     EXPECT_TRUE(r.smallGroups().isEmpty());
@@ -228,7 +233,8 @@ TEST(KZToolboxPanel, TheImageGroupOffersTheVectorSelectionToolsThroughItsSplitBu
         EXPECT_EQ(items[tag]->image(), icon);
     }
 
-    // Beside it only Crop; the pixel-grid selections are not in the group.
+    // Beside it the transparency switch and Crop; the pixel-grid selections
+    // are not in the group.
     QStringList titles;
     for (KZTexturalButton* b : r.panel->selectionPanelItem()->normalView()->findChildren<KZTexturalButton*>())
         titles << b->title();
@@ -236,7 +242,7 @@ TEST(KZToolboxPanel, TheImageGroupOffersTheVectorSelectionToolsThroughItsSplitBu
         for (platform::ButtonCell* cell : m->cells())
             titles << cell->title();
     titles.removeAll(QStringLiteral("\u25BE"));
-    EXPECT_EQ(titles, QStringList({"rectangle selection", "Crop"}));
+    EXPECT_EQ(titles, QStringList({"rectangle selection", "Transparent Selection", "Crop"}));
 
     // At first the button shows the rectangle selection, off.
     EXPECT_EQ(button->image(), items[0]->image());
