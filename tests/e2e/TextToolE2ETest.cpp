@@ -115,6 +115,10 @@ TEST(TextToolE2E, HelloTypedEnlargedCommittedSavedAndUndone)
         panel = p.h.waitForWindow(QStringLiteral("^Fonts$"), 20000);
     }
     ASSERT_FALSE(panel.isEmpty()) << "no font panel";
+    // The panel goes below the canvas, which sits in the middle of its
+    // window, so that the text box stays in sight.
+    p.h.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), panel, QStringLiteral("0"),
+                                        QString::number(p.canvas.bottom() + 40)});
     bool grown = false;
     for (int attempt = 0; attempt < 3 && !grown; ++attempt) {
         p.h.focus(panel);
