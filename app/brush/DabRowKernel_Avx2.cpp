@@ -166,42 +166,21 @@ DAB_ROW_KERNEL_AVX2 inline __m256i withinGroup(__m256i mask, GroupKind kind, __m
     return kind == GroupKind::Full ? mask : _mm256_and_si256(mask, active);
 }
 
-// The first `count` (at most 8) pixels at p with masked loads and stores:
-// the row function's groups, whose source and target may differ.
-DAB_ROW_KERNEL_AVX2 inline __m256i loadFirst(const unsigned char* p, bool whole, __m256i lanes)
-{
-    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
-}
-
-DAB_ROW_KERNEL_AVX2 inline void storeFirst(unsigned char* p, bool whole, __m256i lanes, __m256i value)
-{
-    if (whole)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), value);
-    else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, value);
-}
-
-DAB_ROW_KERNEL_AVX2 inline __m256 loadFirstTerms(const float* p, bool whole, __m256i lanes)
-{
-    return whole ? _mm256_loadu_ps(p) : _mm256_maskload_ps(p, lanes);
-}
-
 // Blends the first `count` (at most 8) pixels of source into target, any
 // kind of dab: the row function's group.
 DAB_ROW_KERNEL_AVX2 inline void blendGroupAvx2(const unsigned char* source, unsigned char* target,
                                                const float* cosTerms, const float* sinTerms, int count,
                                                __m256 rowSin, __m256 rowCos, const Avx2Terms& t)
 {
-    const bool whole = count >= 8;
-    const __m256i lanes = firstLanes8(count, t);
-    const __m256 xr = _mm256_add_ps(loadFirstTerms(cosTerms, whole, lanes), rowSin);
-    const __m256 yr = _mm256_mul_ps(_mm256_sub_ps(rowCos, loadFirstTerms(sinTerms, whole, lanes)), t.ratio);
+    const GroupPlace place = placeGroup(0, count, t);
+    const __m256i lanes = place.active;
+    const __m256 xr = _mm256_add_ps(loadTerms(cosTerms, place.kind, lanes), rowSin);
+    const __m256 yr = _mm256_mul_ps(_mm256_sub_ps(rowCos, loadTerms(sinTerms, place.kind, lanes)), t.ratio);
     const __m256 rr = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(xr, xr), _mm256_mul_ps(yr, yr)), t.inverseRadius2);
     const __m256i inside = _mm256_and_si256(lanes, _mm256_castps_si256(_mm256_cmp_ps(rr, t.one, _CMP_LE_OQ)));
     if (_mm256_testz_si256(inside, inside) && source == target)
         return;
-    const __m256i px = loadFirst(source, whole, lanes);
+    const __m256i px = loadGroup(source, place.kind, lanes);
     __m256i result;
     if (_mm256_testz_si256(inside, inside)) {
         result = px;
@@ -224,7 +203,7 @@ DAB_ROW_KERNEL_AVX2 inline void blendGroupAvx2(const unsigned char* source, unsi
             result = blendSplit8<false>(px, a8, e8, t);
         }
     }
-    storeFirst(target, whole, lanes, result);
+    storeGroup(target, place.kind, lanes, result);
 }
 
 DAB_ROW_KERNEL_AVX2 void renderAvx2(const unsigned char* source, unsigned char* target, int n, const DabRowShape& s)
