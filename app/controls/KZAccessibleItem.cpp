@@ -1,16 +1,27 @@
 #include "KZAccessibleItem.h"
 
+#include "KZAccessibleParts.h"
+
 #include <QAccessible>
 #include <QWindow>
 
-KZAccessibleItem::KZAccessibleItem(QWidget* control)
+KZAccessibleItem::KZAccessibleItem(QWidget* control, int part)
     : m_control(control)
+    , m_part(part)
 {
+}
+
+KZAccessibleParts* KZAccessibleItem::parts() const
+{
+    // Asked anew each time: while the control is being destroyed its parts
+    // side is already gone, and the cast then finds nothing.
+    auto* parts = dynamic_cast<KZAccessibleParts*>(m_control.data());
+    return parts && m_part < parts->accessiblePartCount() ? parts : nullptr;
 }
 
 bool KZAccessibleItem::isValid() const
 {
-    return m_control && itemExists();
+    return parts();
 }
 
 QWindow* KZAccessibleItem::window() const
@@ -25,20 +36,22 @@ QAccessibleInterface* KZAccessibleItem::parent() const
 
 QString KZAccessibleItem::text(QAccessible::Text t) const
 {
-    if (!isValid())
+    KZAccessibleParts* p = parts();
+    if (!p)
         return QString();
     if (t == QAccessible::Name)
-        return name();
+        return p->accessiblePartName(m_part);
     if (t == QAccessible::Description)
-        return description();
+        return p->accessiblePartDescription(m_part);
     return QString();
 }
 
 QRect KZAccessibleItem::rect() const
 {
-    if (!isValid())
+    KZAccessibleParts* p = parts();
+    if (!p)
         return QRect();
-    const QRect local = localRect();
+    const QRect local = p->accessiblePartRect(m_part);
     if (local.isNull())
         return QRect();
     return QRect(m_control->mapToGlobal(local.topLeft()), local.size());
@@ -47,11 +60,12 @@ QRect KZAccessibleItem::rect() const
 QAccessible::State KZAccessibleItem::state() const
 {
     QAccessible::State s;
-    if (!isValid())
+    KZAccessibleParts* p = parts();
+    if (!p)
         return s;
     s.checkable = true;
-    s.checked = isChecked();
-    s.disabled = !m_control->isEnabled() || !isItemEnabled();
+    s.checked = p->isAccessiblePartChecked(m_part);
+    s.disabled = !m_control->isEnabled() || !p->isAccessiblePartEnabled(m_part);
     s.invisible = !m_control->isVisible();
     return s;
 }
@@ -68,6 +82,7 @@ QStringList KZAccessibleItem::actionNames() const
 
 void KZAccessibleItem::doAction(const QString& actionName)
 {
-    if (isValid() && actionName == pressAction() && m_control->isEnabled())
-        press();
+    KZAccessibleParts* p = parts();
+    if (p && actionName == pressAction() && m_control->isEnabled())
+        p->pressAccessiblePart(m_part);
 }

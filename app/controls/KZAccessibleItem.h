@@ -5,13 +5,17 @@
 #include <QPointer>
 #include <QWidget>
 
-// One item of a control (a segment, a matrix cell) in the accessibility
+class KZAccessibleParts;
+
+// One part of a control (a segment, a matrix cell) in the accessibility
 // tree: a checkable button with its own extents that can be pressed. The
-// control draws its items itself, so they have no widgets of their own;
-// subclasses say what the item is called, where it lies and how to press it.
-class KZAccessibleItem : public QAccessibleInterface, public QAccessibleActionInterface {
+// control draws its parts itself, so they have no widgets of their own;
+// everything is asked of the control's KZAccessibleParts while it lives.
+class KZAccessibleItem final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    explicit KZAccessibleItem(QWidget* control);
+    KZAccessibleItem(QWidget* control, int part);
+
+    int part() const { return m_part; }
 
     bool isValid() const override;
     QObject* object() const override { return nullptr; }
@@ -33,19 +37,11 @@ public:
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-protected:
-    // Called only while the control exists.
-    virtual bool itemExists() const = 0;
-    virtual QString name() const = 0;
-    virtual QString description() const { return QString(); }
-    // In the control's own coordinates.
-    virtual QRect localRect() const = 0;
-    virtual bool isChecked() const = 0;
-    virtual bool isItemEnabled() const { return true; }
-    virtual void press() = 0;
-
-    QWidget* control() const { return m_control; }
-
 private:
+    // The control's parts while the control lives and still has this part;
+    // null once it is gone (or being destroyed) or has fewer parts.
+    KZAccessibleParts* parts() const;
+
     QPointer<QWidget> m_control;
+    int m_part;
 };

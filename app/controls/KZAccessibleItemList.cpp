@@ -1,5 +1,18 @@
 #include "KZAccessibleItemList.h"
 
+#include "KZAccessibleItem.h"
+#include "KZAccessibleParts.h"
+
+namespace {
+QAccessibleInterface* partsFactory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (auto* parts = dynamic_cast<KZAccessibleParts*>(widget))
+        return new KZAccessibleItemList(widget, parts->accessiblePartsRole());
+    return nullptr;
+}
+} // namespace
+
 KZAccessibleItemList::KZAccessibleItemList(QWidget* control, QAccessible::Role role)
     : QAccessibleWidget(control, role)
 {
@@ -11,16 +24,31 @@ KZAccessibleItemList::~KZAccessibleItemList()
         QAccessible::deleteAccessibleInterface(id);
 }
 
+void KZAccessibleItemList::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(partsFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+KZAccessibleParts* KZAccessibleItemList::parts() const
+{
+    return dynamic_cast<KZAccessibleParts*>(widget());
+}
+
 void KZAccessibleItemList::syncChildren() const
 {
-    const int count = widget() ? itemCount() : 0;
+    KZAccessibleParts* p = parts();
+    const int count = p ? p->accessiblePartCount() : 0;
     if (m_children.size() == count)
         return;
     for (QAccessible::Id id : std::as_const(m_children))
         QAccessible::deleteAccessibleInterface(id);
     m_children.clear();
     for (int i = 0; i < count; ++i)
-        m_children << QAccessible::registerAccessibleInterface(makeItem(i));
+        m_children << QAccessible::registerAccessibleInterface(new KZAccessibleItem(widget(), i));
 }
 
 int KZAccessibleItemList::childCount() const

@@ -1,6 +1,6 @@
 #include "KZTexturalSegmentedControl.h"
 
-#include "KZTexturalSegmentedControlAccessible.h"
+#include "KZAccessibleItemList.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -17,7 +17,7 @@ KZTexturalSegmentedControl::KZTexturalSegmentedControl(const QString& identifier
     : QWidget(parent)
     , m_cell(std::make_unique<KZTexturalSegmentedCell>())
 {
-    KZTexturalSegmentedControlAccessible::install();
+    KZAccessibleItemList::install();
     m_cell->setIdentifier(identifier);
     construct();
 }
@@ -25,6 +25,12 @@ KZTexturalSegmentedControl::KZTexturalSegmentedControl(const QString& identifier
 KZTexturalSegmentedControl::~KZTexturalSegmentedControl()
 {
     m_trackingAreaWrapper.reset();
+}
+
+QRect KZTexturalSegmentedControl::accessiblePartRect(int part) const
+{
+    const QVector<QRectF> rects = m_cell->drawingRects(QSizeF(size()));
+    return part >= 0 && part < rects.size() ? rects[part].toAlignedRect() : QRect();
 }
 
 void KZTexturalSegmentedControl::construct()

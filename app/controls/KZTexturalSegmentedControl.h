@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KZAccessibleParts.h"
 #include "KZTexturalSegmentedCell.h"
 #include "KZTrackingAreaWrapper.h"
 
@@ -17,7 +18,7 @@
 // under the mouse, found from the explicit segment widths (a point on a
 // boundary belongs to the left segment). A click selects the segment and
 // sends the action. Each segment is an accessible child named by its label.
-class KZTexturalSegmentedControl : public QWidget, public platform::TrackingAreaOwner {
+class KZTexturalSegmentedControl : public QWidget, public platform::TrackingAreaOwner, public KZAccessibleParts {
     Q_OBJECT
 public:
     explicit KZTexturalSegmentedControl(QWidget* parent = nullptr);
@@ -71,6 +72,16 @@ public:
 
     // What a click on the segment does once the mouse goes up on it.
     void performClick(int segment);
+
+    // The segments as accessible parts of a tab list.
+    QAccessible::Role accessiblePartsRole() const override { return QAccessible::PageTabList; }
+    int accessiblePartCount() const override { return segmentCount(); }
+    QString accessiblePartName(int part) const override { return accessibleNameForSegment(part); }
+    // The segment's label names and describes it.
+    QString accessiblePartDescription(int part) const override { return labelForSegment(part); }
+    QRect accessiblePartRect(int part) const override;
+    bool isAccessiblePartChecked(int part) const override { return isSelectedForSegment(part); }
+    void pressAccessiblePart(int part) override { performClick(part); }
 
     KZTrackingAreaWrapper* trackingAreaWrapper() const { return m_trackingAreaWrapper.get(); }
     QSize sizeHint() const override;

@@ -1,7 +1,7 @@
 #include "SWMatrix.h"
 
 #include "KZCustomControlActions.h"
-#include "SWMatrixAccessible.h"
+#include "KZAccessibleItemList.h"
 #include "KZTexturalButtonCell.h"
 
 #include <QEnterEvent>
@@ -12,7 +12,7 @@ SWMatrix::SWMatrix(int mode, const CellFactory& factory, int rows, int columns, 
     , m_trackingAreaWrapper(std::make_unique<KZTrackingAreaWrapper>(this, this))
 {
     setAllowsEmptySelection(true);
-    SWMatrixAccessible::install();
+    KZAccessibleItemList::install();
 }
 
 SWMatrix::~SWMatrix()
@@ -35,6 +35,42 @@ QString SWMatrix::accessibleDescriptionForCell(int row, int column) const
 {
     // A cell says what it is by its title, as a plain button would.
     return accessibleNameForCell(row, column);
+}
+
+int SWMatrix::accessiblePartCount() const
+{
+    return numberOfRows() * numberOfColumns();
+}
+
+QString SWMatrix::accessiblePartName(int part) const
+{
+    return accessibleNameForCell(part / numberOfColumns(), part % numberOfColumns());
+}
+
+QString SWMatrix::accessiblePartDescription(int part) const
+{
+    return accessibleDescriptionForCell(part / numberOfColumns(), part % numberOfColumns());
+}
+
+QRect SWMatrix::accessiblePartRect(int part) const
+{
+    return cellFrame(part / numberOfColumns(), part % numberOfColumns()).toAlignedRect();
+}
+
+bool SWMatrix::isAccessiblePartChecked(int part) const
+{
+    return selectedRow() == part / numberOfColumns() && selectedColumn() == part % numberOfColumns();
+}
+
+bool SWMatrix::isAccessiblePartEnabled(int part) const
+{
+    const platform::ButtonCell* cell = cellAt(part / numberOfColumns(), part % numberOfColumns());
+    return cell && cell->isEnabled();
+}
+
+void SWMatrix::pressAccessiblePart(int part)
+{
+    performClick(part / numberOfColumns(), part % numberOfColumns());
 }
 
 platform::ButtonCell* SWMatrix::hoveredCell() const

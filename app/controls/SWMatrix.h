@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KZAccessibleParts.h"
 #include "KZTrackingAreaWrapper.h"
 
 #include "platform/appkit/Matrix.h"
@@ -14,7 +15,7 @@ class KZCustomControlActions;
 // their hover, pressed and drawing calls. A click in the gap between cells
 // neither selects nor sends anything. Empty selection is allowed. Each
 // cell is a child of the matrix in the accessibility tree.
-class SWMatrix : public platform::Matrix, public platform::TrackingAreaOwner {
+class SWMatrix : public platform::Matrix, public platform::TrackingAreaOwner, public KZAccessibleParts {
     Q_OBJECT
 public:
     SWMatrix(int mode, const CellFactory& factory, int rows, int columns, QWidget* parent = nullptr);
@@ -27,6 +28,16 @@ public:
     // What the accessibility tree calls a cell: its title by default.
     virtual QString accessibleNameForCell(int row, int column) const;
     virtual QString accessibleDescriptionForCell(int row, int column) const;
+
+    // The cells as accessible parts, row by row.
+    QAccessible::Role accessiblePartsRole() const override { return QAccessible::List; }
+    int accessiblePartCount() const override;
+    QString accessiblePartName(int part) const override;
+    QString accessiblePartDescription(int part) const override;
+    QRect accessiblePartRect(int part) const override;
+    bool isAccessiblePartChecked(int part) const override;
+    bool isAccessiblePartEnabled(int part) const override;
+    void pressAccessiblePart(int part) override;
 
     void mouseEntered(QEvent* event) override;
     void mouseExited(QEvent* event) override;

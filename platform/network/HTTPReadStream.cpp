@@ -686,13 +686,8 @@ void HTTPReadStream::finishExchange()
     queueEvent(EndEncountered);
 }
 
-void HTTPReadStream::fail(const NetworkError& error)
+void HTTPReadStream::dropSourceAndConnection()
 {
-    if (m_phase == Phase::Done && !m_error.isNull())
-        return;
-    m_error = error;
-    m_status = Status::Error;
-    m_phase = Phase::Done;
     if (m_source) {
         m_source->invalidate();
         m_source.reset();
@@ -701,6 +696,16 @@ void HTTPReadStream::fail(const NetworkError& error)
         m_connection->close();
         m_connection.reset();
     }
+}
+
+void HTTPReadStream::fail(const NetworkError& error)
+{
+    if (m_phase == Phase::Done && !m_error.isNull())
+        return;
+    m_error = error;
+    m_status = Status::Error;
+    m_phase = Phase::Done;
+    dropSourceAndConnection();
     queueEvent(ErrorOccurred);
 }
 
@@ -710,14 +715,7 @@ void HTTPReadStream::close()
         return;
     m_status = Status::Closed;
     m_phase = Phase::Done;
-    if (m_source) {
-        m_source->invalidate();
-        m_source.reset();
-    }
-    if (m_connection) {
-        m_connection->close();
-        m_connection.reset();
-    }
+    dropSourceAndConnection();
     if (m_parked) {
         SharedConnections::shared().closeOwned(m_connectionID, m_serial);
         m_parked = false;

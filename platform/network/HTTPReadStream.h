@@ -104,6 +104,9 @@ private:
     QString refusedTunnelKey() const;
     void receive();
     void finishExchange();
+    // Stops watching the socket and closes the connection, which then
+    // serves no later exchange.
+    void dropSourceAndConnection();
     void fail(const NetworkError& error);
     void queueEvent(Event event);
     void deliverEvents();
