@@ -83,6 +83,7 @@ QStringList KZAccessibleItem::actionNames() const
 void KZAccessibleItem::doAction(const QString& actionName)
 {
     KZAccessibleParts* p = parts();
-    if (p && actionName == pressAction() && m_control->isEnabled())
+    // A disabled part is not pressed, as a click on it would not be.
+    if (p && actionName == pressAction() && m_control->isEnabled() && p->isAccessiblePartEnabled(m_part))
         p->pressAccessiblePart(m_part);
 }
