@@ -2,10 +2,6 @@
 
 #include "SWCanvasSizeLimit.h"
 
-#include "platform/appkit/Beep.h"
-#include "platform/appkit/Sheet.h"
-
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QEvent>
 #include <QGridLayout>
@@ -21,20 +17,13 @@ constexpr double kMaximumPercent = 100000;
 } // namespace
 
 SWResizeWindowController::SWResizeWindowController(QObject* parent)
-    : QObject(parent)
+    : SWSizeSheetController(parent)
 {
 }
 
 SWResizeWindowController::~SWResizeWindowController()
 {
     delete m_window.data();
-}
-
-QDialog* SWResizeWindowController::window()
-{
-    if (!m_window)
-        loadWindow();
-    return m_window;
 }
 
 void SWResizeWindowController::loadWindow()
@@ -84,20 +73,7 @@ void SWResizeWindowController::loadWindow()
     m_heightUnits->setObjectName(QStringLiteral("heightUnits"));
     grid->addWidget(m_heightUnits, 5, 2);
     column->addLayout(grid);
-
-    m_refusalLabel = new QLabel(dialog);
-    m_refusalLabel->setObjectName(QStringLiteral("refusalMessage"));
-    m_refusalLabel->setWordWrap(true);
-    m_refusalLabel->hide();
-    column->addWidget(m_refusalLabel);
-
-    auto* buttons = new QDialogButtonBox(dialog);
-    m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
-    m_okButton = buttons->addButton(QDialogButtonBox::Ok);
-    m_okButton->setDefault(true);
-    column->addWidget(buttons);
-    connect(m_okButton, &QPushButton::clicked, this, [this] { endSheet(1); });
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { endSheet(0); });
+    addRefusalAndButtons(dialog, column);
     connect(m_unitButton, &QComboBox::activated, this, [this](int unit) {
         m_selectedUnit = unit;
         changeUnits();
@@ -152,12 +128,8 @@ void SWResizeWindowController::showNewValues(double width, double height)
 
 void SWResizeWindowController::beginSheet(QWidget* documentWindow, std::function<void(int)> didEnd)
 {
-    QDialog* sheet = window();
-    m_refusalLabel->clear();
-    m_refusalLabel->hide();
-    platform::Sheet::begin(sheet, documentWindow, std::move(didEnd));
-    m_widthFieldNew->setFocus();
-    m_widthFieldNew->selectAll();
+    window();
+    showSheet(documentWindow, std::move(didEnd), m_widthFieldNew);
 }
 
 bool SWResizeWindowController::eventFilter(QObject* watched, QEvent* event)
@@ -226,18 +198,4 @@ void SWResizeWindowController::endSheet(int tag)
     m_newSize = size;
     m_refusalLabel->hide();
     m_window->done(1);
-}
-
-QString SWResizeWindowController::refusalMessage() const
-{
-    return m_refusalLabel && !m_refusalLabel->isHidden() ? m_refusalLabel->text() : QString();
-}
-
-void SWResizeWindowController::showRefusal(const QString& reason)
-{
-    platform::Beep::play();
-    if (!m_refusalLabel)
-        return;
-    m_refusalLabel->setText(reason);
-    m_refusalLabel->setVisible(!reason.isEmpty());
 }

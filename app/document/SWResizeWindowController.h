@@ -1,13 +1,11 @@
 #pragma once
 
+#include "SWSizeSheetController.h"
 #include "VTRNumericTextField.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
-#include <QObject>
 #include <QPointer>
-#include <QPushButton>
 #include <QSizeF>
 #include <QString>
 
@@ -17,7 +15,7 @@
 // size or in pixels. The document says whether the picture is scaled to it
 // or the canvas is resized (scales) and reads the result (width, height)
 // when the sheet ends with 1.
-class SWResizeWindowController : public QObject {
+class SWResizeWindowController : public SWSizeSheetController {
     Q_OBJECT
 public:
     enum Unit { PercentUnit = 0, PixelsUnit = 1 };
@@ -26,10 +24,6 @@ public:
     ~SWResizeWindowController() override;
 
     static QString windowNibName() { return QStringLiteral("ResizePanel"); }
-
-    // The sheet's window, made on first call.
-    QDialog* window();
-    bool isWindowLoaded() const { return m_window != nullptr; }
 
     // The current canvas size, given before the sheet shows.
     void setCurrentSize(const QSizeF& size) { m_originalSize = size; }
@@ -47,7 +41,7 @@ public:
     // tag 1: OK, refused with a beep while a value is 0 or less or the
     // result has a side below one pixel or is too large to make; any other
     // tag: Cancel.
-    void endSheet(int tag);
+    void endSheet(int tag) override;
 
     int width() const { return int(m_newSize.width()); }
     int height() const { return int(m_newSize.height()); }
@@ -63,15 +57,12 @@ public:
     QComboBox* unitButton() const { return m_unitButton; }
     QLabel* widthUnits() const { return m_widthUnits; }
     QLabel* heightUnits() const { return m_heightUnits; }
-    QPushButton* okButton() const { return m_okButton; }
-    // Why the last OK was refused; empty when it was not.
-    QString refusalMessage() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void loadWindow();
+    void loadWindow() override;
     // Ranges and unit labels of the new-size fields for the selected unit.
     void configureFieldsForUnit();
     void showNewValues(double width, double height);
@@ -81,10 +72,6 @@ private:
     int m_selectedUnit = PercentUnit;
     bool m_scales = false;
 
-    // Says why OK was refused, below the fields.
-    void showRefusal(const QString& reason);
-    QPointer<QLabel> m_refusalLabel;
-    QPointer<QDialog> m_window;
     QPointer<QLabel> m_widthFieldOriginal;
     QPointer<QLabel> m_heightFieldOriginal;
     QPointer<VTRNumericTextField> m_widthFieldNew;
@@ -92,6 +79,4 @@ private:
     QPointer<QComboBox> m_unitButton;
     QPointer<QLabel> m_widthUnits;
     QPointer<QLabel> m_heightUnits;
-    QPointer<QPushButton> m_okButton;
-    QPointer<QPushButton> m_cancelButton;
 };

@@ -4,14 +4,10 @@
 #include "SWCanvasSizeLimit.h"
 #include "SWImageTools.h"
 
-#include "platform/appkit/Beep.h"
 #include "platform/appkit/Pasteboard.h"
-#include "platform/appkit/Sheet.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QClipboard>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QIntValidator>
@@ -39,7 +35,7 @@ int fieldValue(const QLineEdit* field)
 } // namespace
 
 SWSizeWindowController::SWSizeWindowController(QObject* parent)
-    : QObject(parent)
+    : SWSizeSheetController(parent)
 {
 }
 
@@ -66,13 +62,6 @@ QSize SWSizeWindowController::presetSize(int item)
     }
 }
 
-QDialog* SWSizeWindowController::window()
-{
-    if (!m_window)
-        loadWindow();
-    return m_window;
-}
-
 void SWSizeWindowController::loadWindow()
 {
     auto* dialog = new QDialog;
@@ -97,20 +86,7 @@ void SWSizeWindowController::loadWindow()
     form->addRow(tr("Height:"), m_heightField);
     form->addRow(tr("Size:"), m_sizeButton);
     column->addLayout(form);
-
-    m_refusalLabel = new QLabel(dialog);
-    m_refusalLabel->setObjectName(QStringLiteral("refusalMessage"));
-    m_refusalLabel->setWordWrap(true);
-    m_refusalLabel->hide();
-    column->addWidget(m_refusalLabel);
-
-    auto* buttons = new QDialogButtonBox(dialog);
-    m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
-    m_okButton = buttons->addButton(QDialogButtonBox::Ok);
-    m_okButton->setDefault(true);
-    column->addWidget(buttons);
-    connect(m_okButton, &QPushButton::clicked, this, [this] { endSheet(1); });
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { endSheet(0); });
+    addRefusalAndButtons(dialog, column);
 
     QWidget::setTabOrder(m_widthField, m_heightField);
     QWidget::setTabOrder(m_heightField, m_sizeButton);
@@ -150,13 +126,9 @@ void SWSizeWindowController::rebuildSizeButton()
 
 void SWSizeWindowController::beginSheet(QWidget* documentWindow, std::function<void(int)> didEnd)
 {
-    QDialog* sheet = window();
-    m_refusalLabel->clear();
-    m_refusalLabel->hide();
+    window();
     validateSizeButton();
-    platform::Sheet::begin(sheet, documentWindow, std::move(didEnd));
-    m_widthField->setFocus();
-    m_widthField->selectAll();
+    showSheet(documentWindow, std::move(didEnd), m_widthField);
 }
 
 bool SWSizeWindowController::validateMenuItem(int item) const
@@ -252,18 +224,4 @@ void SWSizeWindowController::setHeight(int height)
 {
     window();
     m_heightField->setText(QString::number(height));
-}
-
-QString SWSizeWindowController::refusalMessage() const
-{
-    return m_refusalLabel && !m_refusalLabel->isHidden() ? m_refusalLabel->text() : QString();
-}
-
-void SWSizeWindowController::showRefusal(const QString& reason)
-{
-    platform::Beep::play();
-    if (!m_refusalLabel)
-        return;
-    m_refusalLabel->setText(reason);
-    m_refusalLabel->setVisible(!reason.isEmpty());
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "SWSizeSheetController.h"
+
 #include <QComboBox>
-#include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
-#include <QObject>
 #include <QPointer>
-#include <QPushButton>
 #include <QSize>
 #include <QString>
 
@@ -17,7 +15,7 @@
 // picture on the clipboard. OK stores the size as the next sheet's
 // defaults (HorizontalSize, VerticalSize) and ends the sheet with 1;
 // Cancel ends it with 0.
-class SWSizeWindowController : public QObject {
+class SWSizeWindowController : public SWSizeSheetController {
     Q_OBJECT
 public:
     // Items of the size pop-up, in order.
@@ -38,10 +36,6 @@ public:
     // The preset's size for items 3 to 6; an empty size for the others.
     static QSize presetSize(int item);
 
-    // The sheet's window, made on first call.
-    QDialog* window();
-    bool isWindowLoaded() const { return m_window != nullptr; }
-
     // Shows the sheet on the window; didEnd gets the return code.
     void beginSheet(QWidget* documentWindow, std::function<void(int)> didEnd);
 
@@ -59,7 +53,7 @@ public:
     // tag 1: OK (refused with a beep and a message that says why for a
     // size below 1 or too large to make; the sheet stays open with the
     // values typed); any other tag: Cancel.
-    void endSheet(int tag);
+    void endSheet(int tag) override;
 
     int width() const;
     int height() const;
@@ -69,23 +63,13 @@ public:
     QLineEdit* widthField() const { return m_widthField; }
     QLineEdit* heightField() const { return m_heightField; }
     QComboBox* sizeButton() const { return m_sizeButton; }
-    QPushButton* okButton() const { return m_okButton; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
-    // Why the last OK was refused; empty when it was not.
-    QString refusalMessage() const;
 
 private:
-    void loadWindow();
+    void loadWindow() override;
     void windowDidLoad();
     void rebuildSizeButton();
 
-    // Says why OK was refused, below the fields.
-    void showRefusal(const QString& reason);
-    QPointer<QLabel> m_refusalLabel;
-    QPointer<QDialog> m_window;
     QPointer<QLineEdit> m_widthField;
     QPointer<QLineEdit> m_heightField;
     QPointer<QComboBox> m_sizeButton;
-    QPointer<QPushButton> m_okButton;
-    QPointer<QPushButton> m_cancelButton;
 };

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "VNError.h"
+#include "VNZlibStream.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <zlib.h>
-
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,19 +16,15 @@
 //
 // Output can be bounded: past maximumOutputLength bytes in total (0: no
 // bound) decompression fails, so a small bomb cannot exhaust memory or disk.
-class VNDataDecompressor {
+class VNDataDecompressor : public VNZlibStream {
 public:
-    VNDataDecompressor();
-    ~VNDataDecompressor(); // closes a ready stream
-    VNDataDecompressor(const VNDataDecompressor&) = delete;
-    VNDataDecompressor& operator=(const VNDataDecompressor&) = delete;
+    VNDataDecompressor()
+        : VNZlibStream(Direction::Inflate)
+    {
+    }
 
     // A decompressor whose stream is set up (not ready if that failed).
     static std::unique_ptr<VNDataDecompressor> decompressor();
-
-    bool streamReady() const { return streamReady_; }
-    std::optional<VNError> setupStream();
-    std::optional<VNError> closeStream();
 
     quint64 maximumOutputLength() const { return maximumOutputLength_; }
     void setMaximumOutputLength(quint64 length) { maximumOutputLength_ = length; }
@@ -44,9 +38,7 @@ public:
         ratioFloor_ = ratioFloor;
     }
 
-    // Takes output as it comes, in pieces of at most MaximumOutputPiece bytes; an
-    // error it answers stops the inflation with that error.
-    using Sink = std::function<std::optional<VNError>(const char* bytes, qsizetype length)>;
+    // The sink takes output in pieces of at most this many bytes.
     static constexpr qsizetype MaximumOutputPiece = 256 * 1024;
 
     // What one bounded step did.
@@ -77,16 +69,13 @@ public:
     static bool uncompressDataFromFile(const QString& sourcePath, const QString& destinationPath,
         VNError* error = nullptr, quint64 maximumOutputLength = 0, quint64 maximumRatio = 0, quint64 ratioFloor = 0);
 
-    static VNError inflateErrorWithCode(int code);
+    static VNError inflateErrorWithCode(int code) { return errorWithCode(Direction::Inflate, code); }
 
 private:
     std::optional<VNError> inflateInto(const char* bytes, qsizetype length, const Sink& sink);
 
-    bool streamReady_ = false;
-    bool streamEnded_ = false;
     quint64 maximumOutputLength_ = 0;
     quint64 maximumRatio_ = 0;
     quint64 ratioFloor_ = 0;
-    z_stream zStream_ {};
     std::vector<Bytef> window_;
 };
