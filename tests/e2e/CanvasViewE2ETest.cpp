@@ -169,8 +169,10 @@ std::unique_ptr<OtherProgram> dragFromOtherProgram(E2EHarness& h, const QString&
     // The target answers each position; release once it said it takes it.
     EXPECT_TRUE(source.waitForLine(QStringLiteral("action 1"))) << "the canvas did not accept the drag";
     h.mouseUp(1);
-    if (!source.waitForLine(QStringLiteral("dropped")))
+    const std::optional<QString> taken = source.waitForLine(QStringLiteral("dropped"));
+    if (!taken)
         return nullptr;
+    EXPECT_EQ(*taken, QStringLiteral("1")) << "the drop at " << onto.x() << "," << onto.y() << " was not taken";
     return program;
 }
 
@@ -356,6 +358,8 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
     // A file that sticks out at the corner: the canvas grows to hold it, and
     // one undo takes both back.
     const QString purple = writeFilled(p.h, QStringLiteral("purple.png"), {20, 20}, QColor(120, 40, 160));
+    p.canvas = p.h.canvasExtents(p.window);
+    ASSERT_EQ(p.canvas.size(), QSize(300, 200));
     {
         const auto source = dragFromOtherProgram(p.h, QStringLiteral("text/uri-list"), purple, p.onScreen({290, 190}));
         ASSERT_TRUE(source);

@@ -253,6 +253,13 @@ QString E2EHarness::waitForWindow(const QString& namePattern, int timeoutMs)
         if (isRunning() || relaunches >= 3 || !lastLaunchFoundNoDisplay())
             break;
         ++relaunches;
+        // What that start printed (the toolkit's complaint, and whatever
+        // its early exit left unfreed) is not the program's doing: it goes
+        // to the log, not into what the test reads.
+        collectOutput();
+        std::cerr << "The display went away before the program reached it; starting again. What it printed:\n"
+                  << m_stderr.mid(m_earlierStderr.size()).toStdString() << std::endl;
+        m_stderr = m_earlierStderr;
         stopServer();
         m_display.clear();
         if (!launch(m_lastArguments, m_lastBinary))
