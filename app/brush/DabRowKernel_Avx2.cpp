@@ -125,20 +125,24 @@ DAB_ROW_KERNEL_AVX2 inline __m256i blendSplit8(__m256i px, __m256i a8, __m256i e
 }
 
 // The blend of two groups of 8 pixels whose erase amounts are their opacity
-// amounts (in 32-bit lanes; any that are not positive count as 0), with
-// fewer steps than two blendSplit8: as keep + a8 is 255, c × keep + C × a8
-// is (c − 128) × keep + (C − 128) × a8 + 128 × 255, and the first two terms
-// are one byte multiply-add of unsigned amounts and signed bytes, which
-// stays within a signed 16-bit lane (−32640 to 32385). The amounts of both
-// groups share one 16-bit vector, where keep and a8 of a pixel are the two
-// bytes of 255 × (a8 + 1).
-DAB_ROW_KERNEL_AVX2 inline void blendPairWhole8(__m256i& px0, __m256i& px1, __m256i a0, __m256i a1,
-                                                const Avx2Terms& t)
+// amounts, with fewer steps than two blendSplit8: as keep + a8 is 255,
+// c × keep + C × a8 is (c − 128) × keep + (C − 128) × a8 + 128 × 255, and
+// the first two terms are one byte multiply-add of unsigned amounts and
+// signed bytes, which stays within a signed 16-bit lane (−32640 to 32385).
+// The amounts of both groups share one 16-bit vector, where keep and a8 of
+// a pixel are the two bytes of 255 × (a8 + 1): pairKeepAndAmount makes it
+// from the amounts in 32-bit lanes (any that are not positive count as 0).
+DAB_ROW_KERNEL_AVX2 inline __m256i pairKeepAndAmount(__m256i a0, __m256i a1)
 {
     // Per 128-bit half: a0's four amounts, then a1's; negatives become 0.
     const __m256i amounts = _mm256_packus_epi32(a0, a1);
-    const __m256i keepAndAmount =
-        _mm256_mullo_epi16(_mm256_add_epi16(amounts, _mm256_set1_epi16(1)), _mm256_set1_epi16(255));
+    return _mm256_mullo_epi16(_mm256_add_epi16(amounts, _mm256_set1_epi16(1)), _mm256_set1_epi16(255));
+}
+
+DAB_ROW_KERNEL_AVX2 inline __attribute__((always_inline)) void blendPairWhole8(__m256i& px0, __m256i& px1,
+                                                                              __m256i keepAndAmount,
+                                                                              const Avx2Terms& t)
+{
     // Each unpacked half holds two pixels of four channels: their 16-bit
     // keepAndAmount, each four times.
     auto spread = [&](int first) DAB_ROW_KERNEL_AVX2 {
@@ -443,28 +447,54 @@ DAB_ROW_KERNEL_AVX2 void renderWholeRowsAvx2(const DabBox& box, const float* cos
         constexpr bool Pairs = !Hard && FullTarget && Groups >= 2;
         constexpr int Singles = Pairs ? 0 : Groups - 1;
         unsigned char* line = box.pixels + stride * from;
+        // Pairs: keep and a8 of each pair of groups of the row at hand.
+        auto pairAmounts = [&](__m256 cos0, __m256 sin0, __m256 cos1, __m256 sin1, __m256 rowSin,
+                               __m256 rowCos) DAB_ROW_KERNEL_AVX2 {
+            const __m256 rr0 = _mm256_mul_ps(sumOfSquares8<Round>(cos0, sin0, rowSin, rowCos, t), t.inverseRadius2);
+            const __m256 rr1 = _mm256_mul_ps(sumOfSquares8<Round>(cos1, sin1, rowSin, rowCos, t), t.inverseRadius2);
+            return pairKeepAndAmount(softAmountsUnheld<ExactInverse, MayBeInner>(rr0, t),
+                                     softAmountsUnheld<ExactInverse, MayBeInner>(rr1, t));
+        };
+        __m256i rowAmounts[Pairs ? Groups / 2 : 1];
+        if constexpr (Pairs) {
+            if (from < to) {
+                const __m256 rowSin = _mm256_set1_ps(rowSinTerms[from]);
+                const __m256 rowCos = _mm256_set1_ps(rowCosTerms[from]);
+                for (int pair = 0; pair < Groups / 2; ++pair)
+                    rowAmounts[pair] = pairAmounts(columnCos[2 * pair], columnSin[2 * pair], columnCos[2 * pair + 1],
+                                                   columnSin[2 * pair + 1], rowSin, rowCos);
+            }
+        }
         for (int r = from; r < to; ++r, line += stride) {
             const __m256 rowSin = _mm256_set1_ps(rowSinTerms[r]);
             const __m256 rowCos = _mm256_set1_ps(rowCosTerms[r]);
             unsigned char* const lastPixels = line + 4 * last.start;
             const __m256i lastPx = loadGroup(lastPixels, last.kind, last.active);
             if constexpr (Pairs) {
-                // Two groups at a time, and the last alone where the count is odd.
+                // Two groups at a time, and the last alone where the count
+                // is odd. The amounts of the next row are worked out between
+                // the blends of this one (from this row again on the last), so
+                // that the long float steps of one overlap the blends of the
+                // other rather than queue behind them.
+                const int next = r + 1 < to ? r + 1 : r;
+                const __m256 nextRowSin = _mm256_set1_ps(rowSinTerms[next]);
+                const __m256 nextRowCos = _mm256_set1_ps(rowCosTerms[next]);
 #pragma GCC unroll 8
-                for (int g = 0; g + 1 < Groups; g += 2) {
+                for (int pair = 0; pair < Groups / 2; ++pair) {
+                    const int g = 2 * pair;
+                    const __m256i nextAmounts =
+                        pairAmounts(columnCos[g], columnSin[g], columnCos[g + 1], columnSin[g + 1], nextRowSin,
+                                    nextRowCos);
                     const bool secondIsLast = g + 1 == Groups - 1;
                     unsigned char* const pixels0 = line + 32 * g;
                     unsigned char* const pixels1 = secondIsLast ? lastPixels : line + 32 * (g + 1);
                     __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels0));
-                    __m256i px1 = secondIsLast ? lastPx : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels1));
-                    const __m256 rr0 = _mm256_mul_ps(
-                        sumOfSquares8<Round>(columnCos[g], columnSin[g], rowSin, rowCos, t), t.inverseRadius2);
-                    const __m256 rr1 = _mm256_mul_ps(
-                        sumOfSquares8<Round>(columnCos[g + 1], columnSin[g + 1], rowSin, rowCos, t), t.inverseRadius2);
-                    blendPairWhole8(px0, px1, softAmountsUnheld<ExactInverse, MayBeInner>(rr0, t),
-                                    softAmountsUnheld<ExactInverse, MayBeInner>(rr1, t), t);
+                    __m256i px1 =
+                        secondIsLast ? lastPx : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels1));
+                    blendPairWhole8(px0, px1, rowAmounts[pair], t);
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels0), px0);
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels1), px1);
+                    rowAmounts[pair] = nextAmounts;
                 }
                 if constexpr (Groups % 2 == 0)
                     continue;
