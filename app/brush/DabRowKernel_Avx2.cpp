@@ -660,7 +660,10 @@ DAB_ROW_KERNEL_AVX2 inline void offsetTerms8(int pixelFirst, __m256 centres, __m
 // A run of 8 or more ends with a group that ends at the run's end, over
 // terms already written: each term depends on its pixel alone, so it is
 // written again the same, with plain stores where a masked one would cost
-// far more.
+// far more. Groups 8 pixels apart have the same place in their cells, so
+// the offset within the cell is set up once; the cell's start moves by 8
+// and is a whole number, which floats hold exactly below 2^24, where adding
+// 8 to it gives what converting it would.
 DAB_ROW_KERNEL_AVX2 void offsetTermsAvx2(float* cosTerms, float* sinTerms, int first, int count, float centre,
                                          float cs, float sn)
 {
@@ -676,14 +679,36 @@ DAB_ROW_KERNEL_AVX2 void offsetTermsAvx2(float* cosTerms, float* sinTerms, int f
         _mm256_maskstore_ps(sinTerms, lanes, sinGroup);
         return;
     }
-    for (int i = 0;; i += 8) {
-        if (i > count - 8)
-            i = count - 8;
-        offsetTerms8(first + i, centres, cosines, sines, cosGroup, sinGroup);
-        _mm256_storeu_ps(cosTerms + i, cosGroup);
-        _mm256_storeu_ps(sinTerms + i, sinGroup);
-        if (i == count - 8)
-            return;
+    constexpr int kExactWhole = 1 << 24;
+    if (first < -kExactWhole + 8 || first > kExactWhole - 8 - count) {
+        for (int i = 0;; i += 8) {
+            if (i > count - 8)
+                i = count - 8;
+            offsetTerms8(first + i, centres, cosines, sines, cosGroup, sinGroup);
+            _mm256_storeu_ps(cosTerms + i, cosGroup);
+            _mm256_storeu_ps(sinTerms + i, sinGroup);
+            if (i == count - 8)
+                return;
+        }
+    }
+    const __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 inCell = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_and_si256(pixel, _mm256_set1_epi32(7))),
+                                        _mm256_set1_ps(0.5f));
+    const __m256 cellStart = _mm256_cvtepi32_ps(_mm256_slli_epi32(_mm256_srai_epi32(pixel, 3), 3));
+    auto store = [&](int i, __m256 start) DAB_ROW_KERNEL_AVX2 {
+        const __m256 offset = _mm256_sub_ps(inCell, _mm256_sub_ps(centres, start));
+        _mm256_storeu_ps(cosTerms + i, _mm256_mul_ps(offset, cosines));
+        _mm256_storeu_ps(sinTerms + i, _mm256_mul_ps(offset, sines));
+    };
+    __m256 start = cellStart;
+    int i = 0;
+    for (; i + 8 <= count; i += 8, start = _mm256_add_ps(start, _mm256_set1_ps(8.0f)))
+        store(i, start);
+    if (i < count) {
+        // The last group from the run's end: its own place in the cells.
+        offsetTerms8(first + count - 8, centres, cosines, sines, cosGroup, sinGroup);
+        _mm256_storeu_ps(cosTerms + count - 8, cosGroup);
+        _mm256_storeu_ps(sinTerms + count - 8, sinGroup);
     }
 }
 
