@@ -165,9 +165,11 @@ DAB_ROW_KERNEL_AVX2 inline __attribute__((always_inline)) void blendPairWhole8(_
 }
 
 // A group of eight pixels in a box, or fewer at the end of a run, which
-// take masked loads and stores. (Moving a short group back over pixels
-// already drawn, to keep plain stores, was tried: its load then waits for
-// the store before it, which costs more than the masked store.)
+// take masked loads and stores. (A short group moved back over pixels
+// already drawn, to keep plain stores, must load them before the group
+// before it stores them: loaded after, the load waits for that store, which
+// costs more than the masked store. Whole rows do so; see
+// renderWholeRowsAvx2.)
 enum class GroupKind { Full, Masked };
 
 struct GroupPlace
