@@ -46,6 +46,7 @@ struct Avx2Terms
     __m256 inverseHardness; // soft dab: 1 / hardness, used only when exact
     __m256i hardKeep, hardAddPlusOne, laneIndex;
     __m256i colorEven, colorOdd; // red and blue, green and alpha: see blendSplit8
+    __m256i colorLess128;        // each pixel's colour bytes less 128: see blendPairWhole8
     float inverseRadius2Scalar;
     float innerReach2; // soft dab: no lane of a row with dy² / r² at least this is within the hardness
     bool hard, fullTarget;
@@ -72,6 +73,9 @@ DAB_ROW_KERNEL_AVX2 inline void setUpAvx2(Avx2Terms& t, const DabRowShape& s)
     t.laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     t.colorEven = _mm256_set1_epi32(int(uint32_t(s.color[0]) | uint32_t(s.color[2]) << 16));
     t.colorOdd = _mm256_set1_epi32(int(uint32_t(s.color[1]) | uint32_t(s.color[3]) << 16));
+    t.colorLess128 = _mm256_set1_epi32(int((uint32_t(s.color[0]) | uint32_t(s.color[1]) << 8
+                                            | uint32_t(s.color[2]) << 16 | uint32_t(s.color[3]) << 24)
+                                           ^ 0x80808080u));
     t.inverseRadius2Scalar = s.inverseRadius2;
     t.innerReach2 = s.hardness * 1.001f + 1e-6f;
     t.hard = s.hard;
@@ -120,10 +124,52 @@ DAB_ROW_KERNEL_AVX2 inline __m256i blendSplit8(__m256i px, __m256i a8, __m256i e
     return _mm256_or_si256(evenQuotient, _mm256_and_si256(oddQuotientHigh, _mm256_set1_epi16(short(0xFF00))));
 }
 
+// The blend of two groups of 8 pixels whose erase amounts are their opacity
+// amounts, with fewer steps than two blendSplit8: as keep + a8 is 255,
+// c × keep + C × a8 is (c − 128) × keep + (C − 128) × a8 + 128 × 255, and
+// the first two terms are one byte multiply-add of unsigned amounts and
+// signed bytes, which stays within a signed 16-bit lane (−32640 to 32385).
+// The amounts of both groups share one 16-bit vector, where keep and a8 of
+// a pixel are the two bytes of 255 × (a8 + 1): pairKeepAndAmount makes it
+// from the amounts in 32-bit lanes (any that are not positive count as 0).
+DAB_ROW_KERNEL_AVX2 inline __m256i pairKeepAndAmount(__m256i a0, __m256i a1)
+{
+    // Per 128-bit half: a0's four amounts, then a1's; negatives become 0.
+    const __m256i amounts = _mm256_packus_epi32(a0, a1);
+    return _mm256_mullo_epi16(_mm256_add_epi16(amounts, _mm256_set1_epi16(1)), _mm256_set1_epi16(255));
+}
+
+DAB_ROW_KERNEL_AVX2 inline __attribute__((always_inline)) void blendPairWhole8(__m256i& px0, __m256i& px1,
+                                                                              __m256i keepAndAmount,
+                                                                              const Avx2Terms& t)
+{
+    // Each unpacked half holds two pixels of four channels: their 16-bit
+    // keepAndAmount, each four times.
+    auto spread = [&](int first) DAB_ROW_KERNEL_AVX2 {
+        const char a = char(2 * first), b = char(2 * first + 1), c = char(2 * first + 2), d = char(2 * first + 3);
+        return _mm256_shuffle_epi8(keepAndAmount, _mm256_setr_epi8(a, b, a, b, a, b, a, b, c, d, c, d, c, d, c, d,
+                                                                   a, b, a, b, a, b, a, b, c, d, c, d, c, d, c, d));
+    };
+    const __m256i flip = _mm256_set1_epi8(char(0x80));
+    // v + 1 from the multiply-add: + 128 × 255 + 1; then v / 255 as (v + 1) × 257 >> 16.
+    const __m256i bias = _mm256_set1_epi16(short(128 * 255 + 1));
+    const __m256i by257 = _mm256_set1_epi16(257);
+    auto blendHalf = [&](__m256i amountsSpread, __m256i channels) DAB_ROW_KERNEL_AVX2 {
+        return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(amountsSpread, channels), bias), by257);
+    };
+    const __m256i pxs0 = _mm256_xor_si256(px0, flip), pxs1 = _mm256_xor_si256(px1, flip);
+    px0 = _mm256_packus_epi16(blendHalf(spread(0), _mm256_unpacklo_epi8(pxs0, t.colorLess128)),
+                              blendHalf(spread(2), _mm256_unpackhi_epi8(pxs0, t.colorLess128)));
+    px1 = _mm256_packus_epi16(blendHalf(spread(4), _mm256_unpacklo_epi8(pxs1, t.colorLess128)),
+                              blendHalf(spread(6), _mm256_unpackhi_epi8(pxs1, t.colorLess128)));
+}
+
 // A group of eight pixels in a box, or fewer at the end of a run, which
-// take masked loads and stores. (Moving a short group back over pixels
-// already drawn, to keep plain stores, was tried: its load then waits for
-// the store before it, which costs more than the masked store.)
+// take masked loads and stores. (A short group moved back over pixels
+// already drawn, to keep plain stores, must load them before the group
+// before it stores them: loaded after, the load waits for that store, which
+// costs more than the masked store. Whole rows do so; see
+// renderWholeRowsAvx2.)
 enum class GroupKind { Full, Masked };
 
 struct GroupPlace
@@ -230,39 +276,37 @@ DAB_ROW_KERNEL_AVX2 inline __m256 sumOfSquares8(__m256 columnCos, __m256 columnS
     return _mm256_add_ps(_mm256_mul_ps(xr, xr), _mm256_mul_ps(yr, yr));
 }
 
-// In place, the pixels of the group that lie inside a hard dab take its one
-// blend; the others are written back as they were. No branch depends on
-// where the ellipse falls, which on small dabs costs more in mispredictions
-// than the distances cost to work out.
+// The pixels of the group that lie inside a hard dab take its one blend;
+// the others come back as they were. No branch depends on where the
+// ellipse falls, which on small dabs costs more in mispredictions than the
+// distances cost to work out.
+template <bool Round>
+DAB_ROW_KERNEL_AVX2 inline __m256i hardGroupResult(__m256i px, __m256 columnCos, __m256 columnSin, GroupKind kind,
+                                                   __m256i active, __m256 rowSin, __m256 rowCos, const Avx2Terms& t)
+{
+    const __m256 squares = sumOfSquares8<Round>(columnCos, columnSin, rowSin, rowCos, t);
+    const __m256i inside =
+        withinGroup(_mm256_castps_si256(_mm256_cmp_ps(squares, t.insideLimit, _CMP_LE_OQ)), kind, active);
+    return _mm256_blendv_epi8(px, blendConstant8(px, t.hardKeep, t.hardAddPlusOne), inside);
+}
+
+// The same in place, the group's pixels loaded here.
 template <bool Round>
 DAB_ROW_KERNEL_AVX2 inline void blendHardGroupAvx2(unsigned char* pixels, __m256 columnCos, __m256 columnSin,
                                                    GroupKind kind, __m256i active, __m256 rowSin, __m256 rowCos,
                                                    const Avx2Terms& t)
 {
-    const __m256 squares = sumOfSquares8<Round>(columnCos, columnSin, rowSin, rowCos, t);
-    const __m256i inside =
-        withinGroup(_mm256_castps_si256(_mm256_cmp_ps(squares, t.insideLimit, _CMP_LE_OQ)), kind, active);
     const __m256i px = loadGroup(pixels, kind, active);
-    storeGroup(pixels, kind, active,
-               _mm256_blendv_epi8(px, blendConstant8(px, t.hardKeep, t.hardAddPlusOne), inside));
+    storeGroup(pixels, kind, active, hardGroupResult<Round>(px, columnCos, columnSin, kind, active, rowSin, rowCos, t));
 }
 
 // The same for a soft dab: each lane's opacity worked out and blended; a
 // lane outside gets amounts of 0, which leave its pixel as it was.
-// SkipOutside: a group wholly outside is left with a jump, which pays where
-// such groups come in runs (the rows of a wide box beyond the ellipse's
-// span) but not in a narrow box, where they come and go with every row.
 // MayBeInner: false where the caller knows that no lane comes within the
 // hardness, so that the inner curve is left out.
-template <bool Round, bool ExactInverse, bool FullTarget, bool SkipOutside, bool MayBeInner = true>
-DAB_ROW_KERNEL_AVX2 inline void blendSoftGroupAvx2(unsigned char* pixels, __m256 columnCos, __m256 columnSin,
-                                                   GroupKind kind, __m256i active, __m256 rowSin, __m256 rowCos,
-                                                   const Avx2Terms& t)
+template <bool ExactInverse, bool MayBeInner>
+DAB_ROW_KERNEL_AVX2 inline __m256 softOpacity(__m256 rr, const Avx2Terms& t)
 {
-    const __m256 rr = _mm256_mul_ps(sumOfSquares8<Round>(columnCos, columnSin, rowSin, rowCos, t), t.inverseRadius2);
-    const __m256i inside = withinGroup(_mm256_castps_si256(_mm256_cmp_ps(rr, t.one, _CMP_LE_OQ)), kind, active);
-    if (SkipOutside && _mm256_testz_si256(inside, inside))
-        return;
     __m256 p = _mm256_mul_ps(t.hardnessFactor, _mm256_sub_ps(t.one, rr));
     if constexpr (MayBeInner) {
         const __m256 useInner = _mm256_cmp_ps(rr, t.hardness, _CMP_LT_OQ);
@@ -275,16 +319,54 @@ DAB_ROW_KERNEL_AVX2 inline void blendSoftGroupAvx2(unsigned char* pixels, __m256
                                  useInner);
         }
     }
-    const __m256i a8 =
-        _mm256_and_si256(inside, _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(p, t.opacity), t.f255)));
-    const __m256i px = loadGroup(pixels, kind, active);
-    __m256i blended;
+    return p;
+}
+
+// a8 of each lane, unheld: outside the ellipse (rr > 1, or not a number)
+// p is the outer curve and not positive, so that a8 is 0 or less there.
+template <bool ExactInverse, bool MayBeInner>
+DAB_ROW_KERNEL_AVX2 inline __m256i softAmountsUnheld(__m256 rr, const Avx2Terms& t)
+{
+    const __m256 p = softOpacity<ExactInverse, MayBeInner>(rr, t);
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(p, t.opacity), t.f255));
+}
+
+template <bool ExactInverse, bool FullTarget, bool MayBeInner>
+DAB_ROW_KERNEL_AVX2 inline __m256i softGroupResult(__m256i px, __m256 rr, __m256i inside, const Avx2Terms& t)
+{
+    const __m256i a8 = _mm256_and_si256(inside, softAmountsUnheld<ExactInverse, MayBeInner>(rr, t));
     if constexpr (FullTarget)
-        blended = blendSplit8<true>(px, a8, a8, t);
+        return blendSplit8<true>(px, a8, a8, t);
     else
-        blended = blendSplit8<false>(
+        return blendSplit8<false>(
             px, a8, _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a8), t.eraserTargetAlpha)), t);
-    storeGroup(pixels, kind, active, blended);
+}
+
+// rr of a group's lanes, and which of them lie inside the ellipse.
+template <bool Round>
+DAB_ROW_KERNEL_AVX2 inline __m256 softDistances(__m256 columnCos, __m256 columnSin, GroupKind kind, __m256i active,
+                                                __m256 rowSin, __m256 rowCos, const Avx2Terms& t, __m256i& inside)
+{
+    const __m256 rr = _mm256_mul_ps(sumOfSquares8<Round>(columnCos, columnSin, rowSin, rowCos, t), t.inverseRadius2);
+    inside = withinGroup(_mm256_castps_si256(_mm256_cmp_ps(rr, t.one, _CMP_LE_OQ)), kind, active);
+    return rr;
+}
+
+// The soft group in place, the group's pixels loaded here. SkipOutside: a
+// group wholly outside is left with a jump, which pays where such groups
+// come in runs (the rows of a wide box beyond the ellipse's span) but not in
+// a narrow box, where they come and go with every row.
+template <bool Round, bool ExactInverse, bool FullTarget, bool SkipOutside, bool MayBeInner = true>
+DAB_ROW_KERNEL_AVX2 inline void blendSoftGroupAvx2(unsigned char* pixels, __m256 columnCos, __m256 columnSin,
+                                                   GroupKind kind, __m256i active, __m256 rowSin, __m256 rowCos,
+                                                   const Avx2Terms& t)
+{
+    __m256i inside;
+    const __m256 rr = softDistances<Round>(columnCos, columnSin, kind, active, rowSin, rowCos, t, inside);
+    if (SkipOutside && _mm256_testz_si256(inside, inside))
+        return;
+    const __m256i px = loadGroup(pixels, kind, active);
+    storeGroup(pixels, kind, active, softGroupResult<ExactInverse, FullTarget, MayBeInner>(px, rr, inside, t));
 }
 
 // One row's span of a box, group by group from the column terms in memory.
@@ -336,13 +418,20 @@ DAB_ROW_KERNEL_AVX2 void renderBoxRowsAvx2(const DabBox& box, const float* cosTe
 
 // A box whose rows all take the whole box, at most 8 × Groups columns: the
 // column terms and the last group's place are set up once for every row,
-// and no row's span is read (the terms are restrict as above).
+// and no row's span is read (the terms are restrict as above). A box of 8
+// columns or more has its last group end at the box's end, over pixels of
+// the group before it: it takes plain loads and stores where a masked store
+// would cost far more. Its pixels are loaded before the group before it is
+// stored, so both blend the same pixels as they were and write the same
+// bytes where they meet; loaded after, they would wait for that store.
 template <int Groups, bool Hard, bool Round, bool ExactInverse, bool FullTarget>
 DAB_ROW_KERNEL_AVX2 void renderWholeRowsAvx2(const DabBox& box, const float* cosTerms, const float* sinTerms,
                                              const Avx2Terms& __restrict t)
 {
     __m256 columnCos[Groups], columnSin[Groups];
-    const GroupPlace last = placeGroup(8 * (Groups - 1), box.columns - 8 * (Groups - 1), t);
+    const int lastFirst = 8 * (Groups - 1);
+    const GroupPlace last = box.columns >= 8 ? GroupPlace {box.columns - 8, _mm256_set1_epi32(-1), GroupKind::Full}
+                                             : placeGroup(lastFirst, box.columns - lastFirst, t);
     for (int g = 0; g < Groups - 1; ++g) {
         columnCos[g] = _mm256_loadu_ps(cosTerms + 8 * g);
         columnSin[g] = _mm256_loadu_ps(sinTerms + 8 * g);
@@ -354,22 +443,85 @@ DAB_ROW_KERNEL_AVX2 void renderWholeRowsAvx2(const DabBox& box, const float* cos
     const long stride = box.stride;
     const int rows = box.rows;
     auto drawRows = [&](int from, int to, auto mayBeInner) DAB_ROW_KERNEL_AVX2 {
+        constexpr bool MayBeInner = decltype(mayBeInner)::value;
+        // A soft dab whose erase amount is its opacity amount blends its
+        // groups two at a time (blendPairWhole8); the others one at a time.
+        constexpr bool Pairs = !Hard && FullTarget && Groups >= 2;
+        constexpr int Singles = Pairs ? 0 : Groups - 1;
         unsigned char* line = box.pixels + stride * from;
+        // Pairs: keep and a8 of each pair of groups of the row at hand.
+        auto pairAmounts = [&](__m256 cos0, __m256 sin0, __m256 cos1, __m256 sin1, __m256 rowSin,
+                               __m256 rowCos) DAB_ROW_KERNEL_AVX2 {
+            const __m256 rr0 = _mm256_mul_ps(sumOfSquares8<Round>(cos0, sin0, rowSin, rowCos, t), t.inverseRadius2);
+            const __m256 rr1 = _mm256_mul_ps(sumOfSquares8<Round>(cos1, sin1, rowSin, rowCos, t), t.inverseRadius2);
+            return pairKeepAndAmount(softAmountsUnheld<ExactInverse, MayBeInner>(rr0, t),
+                                     softAmountsUnheld<ExactInverse, MayBeInner>(rr1, t));
+        };
+        __m256i rowAmounts[Pairs ? Groups / 2 : 1];
+        if constexpr (Pairs) {
+            if (from < to) {
+                const __m256 rowSin = _mm256_set1_ps(rowSinTerms[from]);
+                const __m256 rowCos = _mm256_set1_ps(rowCosTerms[from]);
+                for (int pair = 0; pair < Groups / 2; ++pair)
+                    rowAmounts[pair] = pairAmounts(columnCos[2 * pair], columnSin[2 * pair], columnCos[2 * pair + 1],
+                                                   columnSin[2 * pair + 1], rowSin, rowCos);
+            }
+        }
         for (int r = from; r < to; ++r, line += stride) {
             const __m256 rowSin = _mm256_set1_ps(rowSinTerms[r]);
             const __m256 rowCos = _mm256_set1_ps(rowCosTerms[r]);
+            unsigned char* const lastPixels = line + 4 * last.start;
+            const __m256i lastPx = loadGroup(lastPixels, last.kind, last.active);
+            if constexpr (Pairs) {
+                // Two groups at a time, and the last alone where the count
+                // is odd. The amounts of the next row are worked out between
+                // the blends of this one (from this row again on the last), so
+                // that the long float steps of one overlap the blends of the
+                // other rather than queue behind them.
+                const int next = r + 1 < to ? r + 1 : r;
+                const __m256 nextRowSin = _mm256_set1_ps(rowSinTerms[next]);
+                const __m256 nextRowCos = _mm256_set1_ps(rowCosTerms[next]);
 #pragma GCC unroll 8
-            for (int g = 0; g < Groups; ++g) {
-                const bool isLast = g == Groups - 1;
-                const GroupKind kind = isLast ? last.kind : GroupKind::Full;
-                unsigned char* pixels = line + 4 * (isLast ? last.start : 8 * g);
-                if constexpr (Hard)
-                    blendHardGroupAvx2<Round>(pixels, columnCos[g], columnSin[g], kind, last.active, rowSin, rowCos,
-                                              t);
-                else
-                    blendSoftGroupAvx2<Round, ExactInverse, FullTarget, false, decltype(mayBeInner)::value>(
-                        pixels, columnCos[g], columnSin[g], kind, last.active, rowSin, rowCos, t);
+                for (int pair = 0; pair < Groups / 2; ++pair) {
+                    const int g = 2 * pair;
+                    const __m256i nextAmounts =
+                        pairAmounts(columnCos[g], columnSin[g], columnCos[g + 1], columnSin[g + 1], nextRowSin,
+                                    nextRowCos);
+                    const bool secondIsLast = g + 1 == Groups - 1;
+                    unsigned char* const pixels0 = line + 32 * g;
+                    unsigned char* const pixels1 = secondIsLast ? lastPixels : line + 32 * (g + 1);
+                    __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels0));
+                    __m256i px1 =
+                        secondIsLast ? lastPx : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels1));
+                    blendPairWhole8(px0, px1, rowAmounts[pair], t);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels0), px0);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels1), px1);
+                    rowAmounts[pair] = nextAmounts;
+                }
+                if constexpr (Groups % 2 == 0)
+                    continue;
             }
+#pragma GCC unroll 8
+            for (int g = 0; g < Singles; ++g) {
+                unsigned char* pixels = line + 32 * g;
+                if constexpr (Hard)
+                    blendHardGroupAvx2<Round>(pixels, columnCos[g], columnSin[g], GroupKind::Full, last.active,
+                                              rowSin, rowCos, t);
+                else
+                    blendSoftGroupAvx2<Round, ExactInverse, FullTarget, false, MayBeInner>(
+                        pixels, columnCos[g], columnSin[g], GroupKind::Full, last.active, rowSin, rowCos, t);
+            }
+            __m256i result;
+            if constexpr (Hard) {
+                result = hardGroupResult<Round>(lastPx, columnCos[Groups - 1], columnSin[Groups - 1], last.kind,
+                                                last.active, rowSin, rowCos, t);
+            } else {
+                __m256i inside;
+                const __m256 rr = softDistances<Round>(columnCos[Groups - 1], columnSin[Groups - 1], last.kind,
+                                                       last.active, rowSin, rowCos, t, inside);
+                result = softGroupResult<ExactInverse, FullTarget, MayBeInner>(lastPx, rr, inside, t);
+            }
+            storeGroup(lastPixels, last.kind, last.active, result);
         }
     };
     if constexpr (Hard) {
@@ -493,22 +645,72 @@ DAB_ROW_KERNEL_AVX2 void renderInsideAvx2(unsigned char* pixels, int n, const Da
     }
 }
 
+// The terms of eight pixels from pixel on, with the same steps as
+// cellOffset lane by lane.
+DAB_ROW_KERNEL_AVX2 inline void offsetTerms8(int pixelFirst, __m256 centres, __m256 cosines, __m256 sines,
+                                             __m256& cosTerms, __m256& sinTerms)
+{
+    const __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(pixelFirst), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i cellStart = _mm256_slli_epi32(_mm256_srai_epi32(pixel, 3), 3);
+    const __m256 centreInCell = _mm256_sub_ps(centres, _mm256_cvtepi32_ps(cellStart));
+    const __m256 inCell = _mm256_cvtepi32_ps(_mm256_and_si256(pixel, _mm256_set1_epi32(7)));
+    const __m256 offset = _mm256_sub_ps(_mm256_add_ps(inCell, _mm256_set1_ps(0.5f)), centreInCell);
+    cosTerms = _mm256_mul_ps(offset, cosines);
+    sinTerms = _mm256_mul_ps(offset, sines);
+}
+
+// A run of 8 or more ends with a group that ends at the run's end, over
+// terms already written: each term depends on its pixel alone, so it is
+// written again the same, with plain stores where a masked one would cost
+// far more. Groups 8 pixels apart have the same place in their cells, so
+// the offset within the cell is set up once; the cell's start moves by 8
+// and is a whole number, which floats hold exactly below 2^24, where adding
+// 8 to it gives what converting it would.
 DAB_ROW_KERNEL_AVX2 void offsetTermsAvx2(float* cosTerms, float* sinTerms, int first, int count, float centre,
                                          float cs, float sn)
 {
-    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256 centres = _mm256_set1_ps(centre), half = _mm256_set1_ps(0.5f);
+    const __m256 centres = _mm256_set1_ps(centre);
     const __m256 cosines = _mm256_set1_ps(cs), sines = _mm256_set1_ps(sn);
-    for (int i = 0; i < count; i += 8) {
-        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), laneIndex);
-        const __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(first + i), laneIndex);
-        // The same steps as cellOffset, lane by lane.
-        const __m256i cellStart = _mm256_slli_epi32(_mm256_srai_epi32(pixel, 3), 3);
-        const __m256 centreInCell = _mm256_sub_ps(centres, _mm256_cvtepi32_ps(cellStart));
-        const __m256 inCell = _mm256_cvtepi32_ps(_mm256_and_si256(pixel, _mm256_set1_epi32(7)));
-        const __m256 offset = _mm256_sub_ps(_mm256_add_ps(inCell, half), centreInCell);
-        _mm256_maskstore_ps(cosTerms + i, lanes, _mm256_mul_ps(offset, cosines));
-        _mm256_maskstore_ps(sinTerms + i, lanes, _mm256_mul_ps(offset, sines));
+    __m256 cosGroup, sinGroup;
+    if (count < 8) {
+        if (count <= 0)
+            return;
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        offsetTerms8(first, centres, cosines, sines, cosGroup, sinGroup);
+        _mm256_maskstore_ps(cosTerms, lanes, cosGroup);
+        _mm256_maskstore_ps(sinTerms, lanes, sinGroup);
+        return;
+    }
+    constexpr int kExactWhole = 1 << 24;
+    if (first < -kExactWhole + 8 || first > kExactWhole - 8 - count) {
+        for (int i = 0;; i += 8) {
+            if (i > count - 8)
+                i = count - 8;
+            offsetTerms8(first + i, centres, cosines, sines, cosGroup, sinGroup);
+            _mm256_storeu_ps(cosTerms + i, cosGroup);
+            _mm256_storeu_ps(sinTerms + i, sinGroup);
+            if (i == count - 8)
+                return;
+        }
+    }
+    const __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 inCell = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_and_si256(pixel, _mm256_set1_epi32(7))),
+                                        _mm256_set1_ps(0.5f));
+    const __m256 cellStart = _mm256_cvtepi32_ps(_mm256_slli_epi32(_mm256_srai_epi32(pixel, 3), 3));
+    auto store = [&](int i, __m256 start) DAB_ROW_KERNEL_AVX2 {
+        const __m256 offset = _mm256_sub_ps(inCell, _mm256_sub_ps(centres, start));
+        _mm256_storeu_ps(cosTerms + i, _mm256_mul_ps(offset, cosines));
+        _mm256_storeu_ps(sinTerms + i, _mm256_mul_ps(offset, sines));
+    };
+    __m256 start = cellStart;
+    int i = 0;
+    for (; i + 8 <= count; i += 8, start = _mm256_add_ps(start, _mm256_set1_ps(8.0f)))
+        store(i, start);
+    if (i < count) {
+        // The last group from the run's end: its own place in the cells.
+        offsetTerms8(first + count - 8, centres, cosines, sines, cosGroup, sinGroup);
+        _mm256_storeu_ps(cosTerms + count - 8, cosGroup);
+        _mm256_storeu_ps(sinTerms + count - 8, sinGroup);
     }
 }
 

@@ -737,6 +737,80 @@ TEST(DabSurface, EveryBoxPathMatchesThePlainLoopRowByRow)
     }
 }
 
+TEST(DabSurface, EveryPathMatchesThePlainLoopOnWholeRowsOfSoftDabsOfAnyShape)
+{
+    // Boxes of up to 64 columns whose rows all take the whole box (as the
+    // surface draws small dabs), of soft dabs stretched or round, of any
+    // hardness (an inverse that is exact or not) and of a full or partial
+    // eraser target, over rows near and beyond the hardness: each path
+    // against the plain loop over every row, in place with a negative stride.
+    using DabRowKernel::Path;
+    QRandomGenerator rng(7321);
+    auto uniform = [&](float lo, float hi) { return lo + float(rng.generateDouble()) * (hi - lo); };
+    for (int trial = 0; trial < 160; ++trial) {
+        const int columns = 1 + int(rng.bounded(64));
+        const int rows = 1 + int(rng.bounded(48));
+        const int stride = (columns + 6) * 4;
+        std::vector<unsigned char> pixels(size_t(stride) * size_t(rows));
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            const int alpha = int(rng.bounded(256));
+            pixels[i + 3] = uchar(alpha);
+            for (int k = 0; k < 3; ++k)
+                pixels[i + size_t(k)] = uchar(rng.bounded(alpha + 1));
+        }
+        const float radius = uniform(0.5f, float(std::max(columns, rows)) * 0.7f);
+        const float angle = uniform(0.0f, 6.3f);
+        const float x = uniform(0.0f, float(columns)), y = uniform(0.0f, float(rows));
+        std::vector<float> cosTerms(static_cast<size_t>(columns)), sinTerms(static_cast<size_t>(columns));
+        std::vector<float> rowSin(static_cast<size_t>(rows)), rowCos(static_cast<size_t>(rows));
+        for (int i = 0; i < columns; ++i) {
+            cosTerms[size_t(i)] = (float(i) + 0.5f - x) * std::cos(angle);
+            sinTerms[size_t(i)] = (float(i) + 0.5f - x) * std::sin(angle);
+        }
+        for (int r = 0; r < rows; ++r) {
+            rowSin[size_t(r)] = (float(r) + 0.5f - y) * std::sin(angle);
+            rowCos[size_t(r)] = (float(r) + 0.5f - y) * std::cos(angle);
+        }
+        DabRowShape shape;
+        shape.columnCos = cosTerms.data();
+        shape.columnSin = sinTerms.data();
+        shape.ratio = trial % 2 == 0 ? 1.0f : uniform(1.0f, 4.0f);
+        shape.inverseRadius2 = 1.0f / (radius * radius);
+        shape.opacity = uniform(0.05f, 1.0f);
+        shape.eraserTargetAlpha = trial % 4 < 3 ? 1.0f : uniform(0.0f, 1.0f);
+        shape.hard = false;
+        shape.hardness = trial % 3 == 0 ? 1.0f / float(2 << (trial % 4)) : uniform(0.01f, 0.99f);
+        shape.hardnessFactor = shape.hardness / (1.0f - shape.hardness);
+        for (int k = 0; k < 3; ++k)
+            shape.color[k] = uint16_t(rng.bounded(256));
+
+        std::vector<unsigned char> expected = pixels;
+        for (int r = 0; r < rows; ++r) {
+            DabRowShape row = shape;
+            row.rowSin = rowSin[size_t(r)];
+            row.rowCos = rowCos[size_t(r)];
+            unsigned char* line = expected.data() + size_t(stride) * size_t(rows - 1 - r) + 12;
+            DabRowKernel::render(Path::Scalar, line, line, columns, row);
+        }
+        for (Path path : {Path::Sse2, Path::Avx2, Path::Avx512}) {
+            if (!DabRowKernel::available(path))
+                continue;
+            SCOPED_TRACE(testing::Message() << "path " << int(path) << " trial " << trial << " columns " << columns);
+            std::vector<unsigned char> out = pixels;
+            DabBox box;
+            box.pixels = out.data() + size_t(stride) * size_t(rows - 1) + 12;
+            box.stride = -long(stride);
+            box.rows = rows;
+            box.rowSin = rowSin.data();
+            box.rowCos = rowCos.data();
+            box.wholeRows = true;
+            box.columns = columns;
+            DabRowKernel::renderBox(path, box, shape);
+            ASSERT_EQ(out, expected);
+        }
+    }
+}
+
 TEST(DabSurface, EveryOffsetTermsPathMatchesTheCellOffsets)
 {
     // Runs of every length up to 40 from pixels on either side of a cell
