@@ -11,11 +11,83 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The program's icon, read from its file whenever a window asks for it: a
+// new window sends it to the display once and no one looks at it again, so
+// its pixels are not kept in memory between windows.
+class FileIconEngine final : public QIconEngine
+{
+public:
+    explicit FileIconEngine(QString path)
+        : m_path(std::move(path)), m_size(read().size())
+    {
+    }
+
+    QIconEngine* clone() const override { return new FileIconEngine(*this); }
+    QString key() const override { return QStringLiteral("VelumoFileIconEngine"); }
+    bool isNull() override { return m_size.isEmpty(); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return m_size.isEmpty() ? QList<QSize>() : QList<QSize>{m_size};
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        if (m_size.width() <= size.width() && m_size.height() <= size.height())
+            return m_size;
+        return m_size.scaled(size, Qt::KeepAspectRatio);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage image = read();
+        if (image.isNull())
+            return {};
+        const QSize fits = actualSize(size, mode, state);
+        if (fits != image.size())
+            image = image.scaled(fits, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        if (mode != QIcon::Normal && mode != QIcon::Active && qApp) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            if (!generated.isNull())
+                pixmap = generated;
+        }
+        return pixmap;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, pm);
+    }
+
+private:
+    // As the PNG it is: an icon made from a file name asks every image
+    // format plug-in whether it reads the file, which loads them all.
+    QImage read() const { return platform::ImageResource::readFile(m_path); }
+
+    QString m_path;
+    QSize m_size;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,16 +120,20 @@ int main(int argc, char** argv)
         controller.applicationDidFinishLaunching();
         // The windows get the program's icon once the first has shown: a
         // window made with it converts its pixels twice and sends them to
-        // the display ahead of the window itself. Read as the PNG it is: an
-        // icon made from a file name asks every image format plug-in
-        // whether it reads the file, which loads them all.
+        // the display ahead of the window itself.
         QTimer::singleShot(0, &app, [] {
-            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(platform::ImageResource::readFile(
-                platform::Bundle::pathForResource(QStringLiteral("velumo"), QStringLiteral("png"))))));
+            QApplication::setWindowIcon(QIcon(new FileIconEngine(
+                platform::Bundle::pathForResource(QStringLiteral("velumo"), QStringLiteral("png")))));
         });
         // The first window paints a moment after it shows; its heap comes
-        // from the start-up step too.
-        QTimer::singleShot(1000, &app, [] { platform::StartUpHeap::end(); });
+        // from the start-up step too. What start-up freed then goes back to
+        // the system, from the middle of the heap as well as from its end.
+        QTimer::singleShot(1000, &app, [] {
+            platform::StartUpHeap::end();
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+            malloc_trim(0);
+#endif
+        });
         result = app.exec();
         // Whatever is still open goes before the application object does.
         platform::DocumentController::shared().closeAllDocuments();

@@ -4,7 +4,7 @@
 
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
+#include <QStringView>
 
 #include <memory>
 
@@ -12,18 +12,43 @@ namespace platform {
 
 ColorList ColorList::fromText(const QString& name, const QString& text)
 {
-    static const QRegularExpression line(QStringLiteral("^\\s*#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})\\s+(\\S.*?)\\s*$"));
+    // A line is "#RRGGBB name" or "#RRGGBBAA name", blanks around either
+    // part; anything else is passed over. Read by hand, not with a regular
+    // expression: the first window reads a list, and the expression
+    // engine's compiler would stay in memory for it alone.
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    };
+    const auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+    };
     ColorList list;
     list.m_name = name;
-    for (const QString& row : text.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = line.match(row);
-        if (!m.hasMatch())
+    for (const QStringView row : QStringView(text).split(QLatin1Char('\n'))) {
+        QStringView rest = row;
+        while (!rest.isEmpty() && blank(rest.front()))
+            rest = rest.mid(1);
+        if (rest.isEmpty() || rest.front() != QLatin1Char('#'))
             continue;
-        const QString hex = m.captured(1);
-        const uint value = hex.left(6).toUInt(nullptr, 16);
-        const int alpha = hex.size() == 8 ? hex.mid(6).toInt(nullptr, 16) : 255;
-        list.m_colors.append({m.captured(2), QColor(int(value >> 16) & 0xff, int(value >> 8) & 0xff,
-                                                    int(value) & 0xff, alpha)});
+        rest = rest.mid(1);
+        qsizetype digits = 0;
+        while (digits < rest.size() && hex(rest[digits]))
+            ++digits;
+        if ((digits != 6 && digits != 8) || digits == rest.size() || !blank(rest[digits]))
+            continue;
+        const QStringView value = rest.left(digits);
+        QStringView key = rest.mid(digits);
+        while (!key.isEmpty() && blank(key.front()))
+            key = key.mid(1);
+        while (!key.isEmpty() && blank(key.back()))
+            key.chop(1);
+        if (key.isEmpty())
+            continue;
+        const uint rgb = value.left(6).toUInt(nullptr, 16);
+        const int alpha = digits == 8 ? value.mid(6).toInt(nullptr, 16) : 255;
+        list.m_colors.append({key.toString(), QColor(int(rgb >> 16) & 0xff, int(rgb >> 8) & 0xff, int(rgb) & 0xff, alpha)});
     }
     return list;
 }

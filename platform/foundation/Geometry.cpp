@@ -1,6 +1,6 @@
 #include "Geometry.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace platform {
 
@@ -31,17 +31,40 @@ QString stringFromSize(const QSizeF& size)
 
 QSizeF sizeFromString(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*\\{\\s*([-+0-9.eE]+)\\s*,\\s*([-+0-9.eE]+)\\s*\\}\\s*$"));
-    const auto match = pattern.match(text);
-    if (!match.hasMatch())
+    // Read by hand, not with a regular expression: the first window reads a
+    // size, and the expression engine's compiler would stay in memory for
+    // it alone. Blanks are the six of ASCII, as in the settings file.
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    };
+    QStringView rest(text);
+    const auto skipBlanks = [&] {
+        while (!rest.isEmpty() && blank(rest.front()))
+            rest = rest.mid(1);
+    };
+    const auto take = [&](char16_t c) {
+        skipBlanks();
+        if (rest.isEmpty() || rest.front() != QChar(c))
+            return false;
+        rest = rest.mid(1);
+        return true;
+    };
+    const auto number = [&](double& value) {
+        skipBlanks();
+        qsizetype length = 0;
+        while (length < rest.size() && QStringView(u"-+0123456789.eE").contains(rest[length]))
+            ++length;
+        bool ok = false;
+        value = length > 0 ? rest.left(length).toDouble(&ok) : 0.0;
+        rest = rest.mid(length);
+        return ok;
+    };
+    double w = 0, h = 0;
+    if (!take(u'{') || !number(w) || !take(u',') || !number(h) || !take(u'}'))
         return QSizeF(0, 0);
-    bool okW = false, okH = false;
-    const double w = match.captured(1).toDouble(&okW);
-    const double h = match.captured(2).toDouble(&okH);
-    if (!okW || !okH)
-        return QSizeF(0, 0);
-    return {w, h};
+    skipBlanks();
+    return rest.isEmpty() ? QSizeF(w, h) : QSizeF(0, 0);
 }
 
 } // namespace platform

@@ -25,8 +25,11 @@ struct Mapping {
 
 namespace {
 
-// From this size on a bitmap gets its own mapping.
-constexpr std::size_t MappedFrom = std::size_t(8) << 20;
+// From this size on a bitmap gets its own mapping. A window's canvas has a
+// buffer layer that holds nothing most of the time: mapped, its pages cost
+// no memory until drawn on, where memory from the allocator is written when
+// it is zeroed or cleared.
+constexpr std::size_t MappedFrom = std::size_t(256) << 10;
 
 // The anonymous mappings make() handed out and that are still alive: only
 // their pages may be dropped to clear them (a file mapping would read the

@@ -32,6 +32,42 @@ const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so", "libnett
 // first cookie a server sets.
 const char* const kCookieFiles[] = {"libVelumoCookies.so", "libQt6Network.so", "libproxy.so", "libgssapi_krb5.so",
                                     "libkrb5.so",          "libk5crypto.so"};
+
+// The icon a window gives the window manager (_NET_WM_ICON): width,
+// height, then one ARGB word a pixel, row by row; empty while it has none.
+// Read whole: xprop shows only the first 250000 bytes unless told more.
+QList<quint32> iconWords(E2EHarness& h, const QString& window)
+{
+    const QString out = h.run(QStringLiteral("xprop"),
+                              {QStringLiteral("-len"), QStringLiteral("16777216"), QStringLiteral("-id"), window,
+                               QStringLiteral("-notype"), QStringLiteral("32c"), QStringLiteral("_NET_WM_ICON")});
+    const qsizetype equals = out.indexOf(QLatin1Char('='));
+    QList<quint32> words;
+    if (equals < 0)
+        return words;
+    for (const QStringView word : QStringView(out).mid(equals + 1).split(QLatin1Char(','))) {
+        bool ok = false;
+        words << word.trimmed().toUInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return words;
+}
+
+// Pixels of the icon that differ from the picture, compared premultiplied
+// (the form the program keeps its images in); -1 when the sizes differ.
+int iconPixelsUnlike(const QList<quint32>& words, const QImage& picture)
+{
+    if (words.size() < 2 || qsizetype(words[0]) != picture.width() || qsizetype(words[1]) != picture.height() ||
+        words.size() != 2 + qsizetype(picture.width()) * picture.height())
+        return -1;
+    int unlike = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qPremultiply(words[2 + y * picture.width() + x]) != qPremultiply(picture.pixel(x, y)))
+                ++unlike;
+    return unlike;
+}
 } // namespace
 
 TEST(Startup, OpensOneWindowAndQuitsOnCtrlQ)
@@ -54,6 +90,35 @@ TEST(Startup, OpensOneWindowAndQuitsOnCtrlQ)
         for (const char* key : {"HorizontalSize", "VerticalSize", "UndoLevels", "FileType", "AllowAntialias"})
             EXPECT_FALSE(text.contains(key)) << key;
     }
+}
+
+// The icon is read from its file for each window that asks, not kept: the
+// first window and a later one both show it whole.
+TEST(Startup, EveryWindowShowsTheProgramsIcon)
+{
+    E2EHarness h;
+    const QImage picture = h.decodeIndependently(E2EHarness::buildDir() + QStringLiteral("/share/velumo/velumo.png"));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(h.launch());
+    const QString first = h.waitForWindow(QStringLiteral("Untitled"));
+    ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
+    // It comes a moment after the window shows.
+    QList<quint32> words;
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (words = iconWords(h, first)).size() > 2; }));
+    EXPECT_EQ(iconPixelsUnlike(words, picture), 0);
+
+    h.focus(first);
+    h.key(QStringLiteral("ctrl+n"));
+    const QString sheet = h.waitForWindow(QStringLiteral("^Picture Size$"));
+    ASSERT_FALSE(sheet.isEmpty()) << h.standardError().toStdString();
+    h.focus(sheet);
+    h.key(QStringLiteral("Return"));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Picture Size$")));
+    const QString second = h.waitForWindow(QStringLiteral("Untitled 2"));
+    ASSERT_FALSE(second.isEmpty()) << h.standardError().toStdString();
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (words = iconWords(h, second)).size() > 2; }));
+    EXPECT_EQ(iconPixelsUnlike(words, picture), 0);
+    h.quitCleanly(second);
 }
 
 TEST(Startup, RunsFromAnInstallPrefix)

@@ -35,6 +35,31 @@ TEST(Geometry, SizeText)
     EXPECT_EQ(sizeFromString("800x600"), QSizeF(0, 0));
 }
 
+// The size notation as a regular expression states it, checked against the
+// hand-written reader over texts at its edges.
+TEST(Geometry, SizeTextReadsWhatTheNotationAllowsAndNothingElse)
+{
+    const QRegularExpression notation(QStringLiteral("^\\s*\\{\\s*([-+0-9.eE]+)\\s*,\\s*([-+0-9.eE]+)\\s*\\}\\s*$"));
+    const auto expected = [&](const QString& text) {
+        const QRegularExpressionMatch m = notation.match(text);
+        bool okW = false, okH = false;
+        const double w = m.hasMatch() ? m.captured(1).toDouble(&okW) : 0;
+        const double h = m.hasMatch() ? m.captured(2).toDouble(&okH) : 0;
+        return okW && okH ? QSizeF(w, h) : QSizeF(0, 0);
+    };
+    const char* const texts[] = {
+        "{400, 300}", "{400,300}", "\t{ 1e3 ,\v-2.5E-1 }\r\n", "{+7, .5}", "{1, 2}x", "x{1, 2}", "{1 2}", "{, 2}",
+        "{1, }", "{1,, 2}", "{1e, 2}", "{1-2, 3}", "{1, 2", "1, 2}", "", "   ", "{}", "{1.5.5, 2}", "{ 3 , 4 }\n\n",
+        "{\u00a05, 6}", "{5, 6}\u00a0", "{inf, 1}", "{0x10, 1}", "{1 , 2 } ",
+    };
+    for (const char* text : texts) {
+        const QString t = QString::fromUtf8(text);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(sizeFromString(t), expected(t));
+    }
+    EXPECT_EQ(sizeFromString(QStringLiteral("\t{ 1e3 ,\v-2.5E-1 }\r\n")), QSizeF(1000, -0.25));
+}
+
 TEST(ModifierFlags, MapsQtModifiersToEventFlags)
 {
     EXPECT_EQ(ModifierFlags::fromQt(Qt::ShiftModifier), 0x20000u);

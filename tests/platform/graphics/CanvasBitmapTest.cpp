@@ -129,6 +129,25 @@ TEST(CanvasBitmap, ClearingALargeBitmapGivesItsMemoryBack)
     EXPECT_EQ(image.pixel(5, 5), 0xff00ff00u);
 }
 
+// A bitmap the size of a new window's canvas, or larger, holds no memory
+// until drawn on, also once cleared: a buffer layer is mostly empty.
+TEST(CanvasBitmap, ACanvasSizedBitmapHoldsNoMemoryUntilDrawnOn)
+{
+    for (const QSize size : {QSize(400, 300), QSize(3000, 2000)}) {
+        SCOPED_TRACE(size.width());
+        QImage image = CanvasBitmap::make(size);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(residentPages(image), 0u);
+        ASSERT_TRUE(CanvasBitmap::clear(image));
+        EXPECT_EQ(residentPages(image), 0u);
+        QPainter(&image).fillRect(0, 0, size.width(), 1, Qt::red);
+        EXPECT_GT(residentPages(image), 0u);
+        ASSERT_TRUE(CanvasBitmap::clear(image));
+        EXPECT_EQ(residentPages(image), 0u);
+        EXPECT_TRUE(allTransparent(image));
+    }
+}
+
 // A large bitmap is known clear while nothing has opened it for writing
 // since it was made or cleared; whatever writes (or could) ends that.
 TEST(CanvasBitmap, ALargeBitmapIsKnownClearUntilSomethingMayHaveWritten)
