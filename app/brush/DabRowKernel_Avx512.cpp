@@ -300,37 +300,90 @@ DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* c
     }
 }
 
+// A group of a whole row blended from its pixels px, every lane in the box:
+// what the group's pixels become, those outside the ellipse as they were
+// (a hard dab keeps them; a soft one blends them with amounts of 0).
+template <bool Hard, bool Round, bool ExactInverse, bool FullTarget, bool MayBeInner>
+DAB_ROW_KERNEL_AVX512 inline __m512i wholeGroupResult(__m512i px, __m512 columnCos, __m512 columnSin, __m512 rowSin,
+                                                      __m512 rowCos, const Avx512Terms& t)
+{
+    if constexpr (Hard) {
+        const __m512 squares = sumOfSquares16<Round>(columnCos, columnSin, rowSin, rowCos, t);
+        const __mmask16 inside = _mm512_cmp_ps_mask(squares, t.insideLimit, _CMP_LE_OQ);
+        return _mm512_mask_mov_epi32(px, inside, blendConstant16(px, t.hardKeep, t.hardAddPlusOne));
+    } else {
+        const __m512 rr =
+            _mm512_mul_ps(sumOfSquares16<Round>(columnCos, columnSin, rowSin, rowCos, t), t.inverseRadius2);
+        const __mmask16 inside = _mm512_cmp_ps_mask(rr, t.one, _CMP_LE_OQ);
+        __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
+        if constexpr (MayBeInner) {
+            const __mmask16 useInner = _mm512_mask_cmp_ps_mask(inside, rr, t.hardness, _CMP_LT_OQ);
+            if constexpr (ExactInverse)
+                p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
+            else if (useInner)
+                p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
+        }
+        const __m512i a8 = _mm512_maskz_cvttps_epi32(inside, _mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
+        if constexpr (FullTarget)
+            return blendSplit16<true>(px, a8, a8, t);
+        else
+            return blendSplit16<false>(
+                px, a8, _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a8), t.eraserTargetAlpha)), t);
+    }
+}
+
 // A box whose rows all take the whole box, at most 16 × Groups columns:
-// the column terms and lane masks stay in registers for every row, and no
-// row's span is read (the terms are restrict as above).
+// the column terms stay in registers for every row, and no row's span is
+// read (the terms are restrict as above). Every group is loaded and stored
+// whole with plain loads and stores, which cost far less than masked ones:
+// a box of 16 columns or more has its last group end at the box's end, over
+// pixels of the group before it. Those are loaded before the group before
+// it is stored, so both blend the same pixels as they were and write the
+// same bytes where they meet. Narrower boxes take masked ones.
 template <int Groups, bool Hard, bool Round, bool ExactInverse, bool FullTarget>
 DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float* cosTerms, const float* sinTerms,
                                                  const Avx512Terms& __restrict t)
 {
-    __m512 columnCos[Groups], columnSin[Groups];
-    __mmask16 lanes[Groups];
-    for (int g = 0; g < Groups; ++g) {
-        lanes[g] = firstLanes(box.columns - 16 * g);
-        columnCos[g] = _mm512_maskz_loadu_ps(lanes[g], cosTerms + 16 * g);
-        columnSin[g] = _mm512_maskz_loadu_ps(lanes[g], sinTerms + 16 * g);
-    }
     const float* const rowSinTerms = box.rowSin;
     const float* const rowCosTerms = box.rowCos;
     const long stride = box.stride;
     const int rows = box.rows;
+    // One group: masked, its lanes those of the box. More: plain, the last
+    // group's place moved back.
+    const __mmask16 oneGroupLanes = firstLanes(box.columns);
+    const int lastStart = Groups == 1 ? 0 : box.columns - 16;
+    __m512 columnCos[Groups], columnSin[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        const int start = g < Groups - 1 ? 16 * g : lastStart;
+        columnCos[g] = _mm512_maskz_loadu_ps(Groups == 1 ? oneGroupLanes : __mmask16(0xFFFF), cosTerms + start);
+        columnSin[g] = _mm512_maskz_loadu_ps(Groups == 1 ? oneGroupLanes : __mmask16(0xFFFF), sinTerms + start);
+    }
     auto drawRows = [&](int from, int to, auto mayBeInner) DAB_ROW_KERNEL_AVX512 {
+        constexpr bool MayBeInner = decltype(mayBeInner)::value;
         unsigned char* line = box.pixels + stride * from;
         for (int r = from; r < to; ++r, line += stride) {
             const __m512 rowSin = _mm512_set1_ps(rowSinTerms[r]);
             const __m512 rowCos = _mm512_set1_ps(rowCosTerms[r]);
-            for (int g = 0; g < Groups; ++g) {
+            if constexpr (Groups == 1) {
                 if constexpr (Hard)
-                    blendHardGroupAvx512<Round>(line + 64 * g, columnCos[g], columnSin[g], lanes[g], rowSin, rowCos,
-                                                t);
+                    blendHardGroupAvx512<Round>(line, columnCos[0], columnSin[0], oneGroupLanes, rowSin, rowCos, t);
                 else
-                    blendSoftGroupAvx512<Round, ExactInverse, FullTarget, false, decltype(mayBeInner)::value>(
-                        line + 64 * g, columnCos[g], columnSin[g], lanes[g], rowSin, rowCos, t);
+                    blendSoftGroupAvx512<Round, ExactInverse, FullTarget, false, MayBeInner>(
+                        line, columnCos[0], columnSin[0], oneGroupLanes, rowSin, rowCos, t);
+                continue;
             }
+            unsigned char* const lastPixels = line + 4 * lastStart;
+            const __m512i lastPx = _mm512_loadu_si512(lastPixels);
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups - 1; ++g) {
+                unsigned char* const pixels = line + 64 * g;
+                _mm512_storeu_si512(pixels, wholeGroupResult<Hard, Round, ExactInverse, FullTarget, MayBeInner>(
+                                                _mm512_loadu_si512(pixels), columnCos[g], columnSin[g], rowSin,
+                                                rowCos, t));
+            }
+            _mm512_storeu_si512(lastPixels, wholeGroupResult<Hard, Round, ExactInverse, FullTarget, MayBeInner>(
+                                                lastPx, columnCos[Groups - 1], columnSin[Groups - 1], rowSin, rowCos,
+                                                t));
         }
     };
     if constexpr (Hard) {
@@ -424,24 +477,44 @@ DAB_ROW_KERNEL_AVX512 void renderBoxAvx512(const DabBox& box, const DabRowShape&
     }
 }
 
+// A run of 16 or more takes plain stores, its last group ending at the
+// run's end over terms already written (each term depends on its pixel
+// alone, so it is written again the same): a masked store costs far more,
+// and the kernel's loads of the terms just after would wait for it.
 DAB_ROW_KERNEL_AVX512 void offsetTermsAvx512(float* cosTerms, float* sinTerms, int first, int count, float centre,
                                              float cs, float sn)
 {
     const __m512i laneIndex = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512 centres = _mm512_set1_ps(centre), half = _mm512_set1_ps(0.5f);
     const __m512 cosines = _mm512_set1_ps(cs), sines = _mm512_set1_ps(sn);
-    for (int i = 0; i < count; i += 16) {
-        const __mmask16 lanes = firstLanes(count - i);
-        const __m512i pixel = _mm512_add_epi32(_mm512_set1_epi32(first + i), laneIndex);
-        // The same steps as cellOffset, lane by lane.
+    // The same steps as cellOffset, lane by lane.
+    auto offsets = [&](int pixelFirst) DAB_ROW_KERNEL_AVX512 {
+        const __m512i pixel = _mm512_add_epi32(_mm512_set1_epi32(pixelFirst), laneIndex);
         const __m512i cellStart = _mm512_slli_epi32(_mm512_srai_epi32(pixel, 3), 3);
         const __m512 centreInCell = _mm512_sub_ps(centres, _mm512_cvtepi32_ps(cellStart));
         const __m512 inCell = _mm512_cvtepi32_ps(_mm512_and_si512(pixel, _mm512_set1_epi32(7)));
-        const __m512 offset = _mm512_sub_ps(_mm512_add_ps(inCell, half), centreInCell);
-        _mm512_mask_storeu_ps(cosTerms + i, lanes, _mm512_mul_ps(offset, cosines));
-        _mm512_mask_storeu_ps(sinTerms + i, lanes, _mm512_mul_ps(offset, sines));
+        return _mm512_sub_ps(_mm512_add_ps(inCell, half), centreInCell);
+    };
+    if (count < 16) {
+        if (count <= 0)
+            return;
+        const __mmask16 lanes = firstLanes(count);
+        const __m512 offset = offsets(first);
+        _mm512_mask_storeu_ps(cosTerms, lanes, _mm512_mul_ps(offset, cosines));
+        _mm512_mask_storeu_ps(sinTerms, lanes, _mm512_mul_ps(offset, sines));
+        return;
+    }
+    for (int i = 0;; i += 16) {
+        if (i > count - 16)
+            i = count - 16;
+        const __m512 offset = offsets(first + i);
+        _mm512_storeu_ps(cosTerms + i, _mm512_mul_ps(offset, cosines));
+        _mm512_storeu_ps(sinTerms + i, _mm512_mul_ps(offset, sines));
+        if (i == count - 16)
+            return;
     }
 }
+
 DAB_ROW_KERNEL_AVX512 void renderInsideAvx512(unsigned char* pixels, int n, const DabRowShape& s)
 {
     if (s.hardAlpha == 0)
