@@ -50,6 +50,17 @@ public:
     // fit live (nothing written). marks as for beginStep(); they learn of
     // what this writes.
     bool apply(const SWUndoStep& step, QImage& live, platform::CanvasWriteMarks* marks = nullptr);
+    // Undo of the change since the last step, the way the document runs it
+    // when that step is the open one: completes step, opens the step that
+    // comes back to the picture of now (returned, as from beginStep()) and
+    // brings live back to step's picture. Nothing of the picture is written:
+    // live lets go of the pages it wrote since the checkpoint caught up, and
+    // reads the checkpoint's again, which holds step's picture. Null (and
+    // nothing done) when step is not the open one, already holds tiles, or
+    // live does not share its pages with the checkpoint: the caller then
+    // opens a step and apply()s as usual. marks as for beginStep().
+    std::shared_ptr<SWUndoStep> revertOpenStep(const SWUndoStep& step, QImage& live,
+                                               platform::CanvasWriteMarks* marks = nullptr);
     // Deflates the steps completed since the last call (see
     // SWUndoStep::compress()); for a moment when nobody waits.
     void compressCompleted();
@@ -77,6 +88,9 @@ private:
     void catchUp(QImage& live, SWUndoStep* into, platform::CanvasWriteMarks* marks);
     // The same from marks that account for every write since the last step.
     void catchUpMarked(QImage& live, SWUndoStep* into, const platform::CanvasWriteMarks& marks);
+    // The tiles marks name, with those the audit finds they missed, in
+    // grid order.
+    std::vector<std::pair<int, int>> markedTiles(const QImage& live, const platform::CanvasWriteMarks& marks);
     // Changed tiles outside the marks (see setAuditing()), by column and row.
     std::vector<std::pair<int, int>> unmarkedChanges(const QImage& live, const platform::CanvasWriteMarks& marks);
     // apply() straight into live; the next step finds what changed.
