@@ -168,7 +168,8 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
     return applied;
 }
 
-std::shared_ptr<SWUndoStep> SWUndoRecorder::revertOpenStep(const SWUndoStep& step, QImage& live, CanvasWriteMarks* marks)
+std::shared_ptr<SWUndoStep> SWUndoRecorder::revertOpenStep(const SWUndoStep& step, QImage& live,
+                                                           CanvasWriteMarks* marks)
 {
     // The open step's picture is the checkpoint's only while it holds no
     // tile (an apply() since it opened gives it some).
