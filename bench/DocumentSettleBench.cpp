@@ -3,7 +3,11 @@
 // has nothing left to handle: every repaint and every piece of work
 // queued by the event is done):
 // - the end of a 200-point pencil stroke: from the mouse release;
-// - undo of a flood fill that changed most of the picture: from Ctrl+Z.
+// - undo of a flood fill that changed most of the picture: from Ctrl+Z;
+// - that flood fill itself: from the mouse press;
+// - zoom from 100 % to 800 % with the view's scale pop-up: from the choice;
+// - opening a PNG of the picture: from the open command until the picture
+//   is in and shown (it decodes on a thread of its own: give it two cores).
 // Events go to the canvas the way the window delivers them (the key is
 // offered as a shortcut first, so the menu's Undo takes it). The picture is
 // noise-like (a gradient under coarse grain) around a flat field that the
@@ -14,12 +18,14 @@
 #include "SWImageDataSource.h"
 #include "SWMainMenu.h"
 #include "SWPaintView.h"
+#include "SWScalingScrollView.h"
 #include "SWToolbox.h"
 
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/DocumentWindow.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/CanvasBitmap.h"
+#include "platform/graphics/ImageEncoder.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -28,8 +34,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -117,10 +125,34 @@ struct Window {
     SWDocument* document;
 };
 
-void report(benchmark::State& state, double returned, double settled, long count)
+double median(std::vector<double> samples)
 {
-    state.counters["event_returns_ms"] = returned / double(std::max(1L, count)) * 1e3;
-    state.counters["settled_ms"] = settled / double(std::max(1L, count)) * 1e3;
+    if (samples.empty())
+        return 0;
+    const auto middle = samples.begin() + std::ptrdiff_t(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
+// Means and, for a machine that other work shares, the median iteration:
+// one iteration that waited for the processor moves the mean alone.
+void report(benchmark::State& state, const std::vector<double>& returned, const std::vector<double>& settled)
+{
+    const auto mean = [](const std::vector<double>& samples) {
+        double sum = 0;
+        for (double sample : samples)
+            sum += sample;
+        return sum / double(std::max<std::size_t>(1, samples.size()));
+    };
+    if (!returned.empty())
+        state.counters["event_returns_ms"] = mean(returned) * 1e3;
+    state.counters["settled_ms"] = mean(settled) * 1e3;
+    state.counters["settled_median_ms"] = median(settled) * 1e3;
+}
+
+double seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
 }
 
 void strokeEnd(benchmark::State& state)
@@ -130,8 +162,7 @@ void strokeEnd(benchmark::State& state)
     window.document->toolboxController()->setLineWidth(4);
     std::mt19937 random(5);
     std::uniform_real_distribution<double> step(-24.0, 24.0);
-    double returned = 0, settled = 0;
-    long count = 0;
+    std::vector<double> returned, settled;
     for (auto _ : state) {
         state.PauseTiming();
         QPointF p(W / 2.0, H / 2.0);
@@ -148,19 +179,17 @@ void strokeEnd(benchmark::State& state)
         window.mouse(QEvent::MouseButtonRelease, p, Qt::NoButton);
         const auto t1 = Clock::now();
         const auto t2 = settle();
-        returned += std::chrono::duration<double>(t1 - t0).count();
-        settled += std::chrono::duration<double>(t2 - t0).count();
-        ++count;
+        returned.push_back(seconds(t0, t1));
+        settled.push_back(seconds(t0, t2));
     }
-    report(state, returned, settled, count);
+    report(state, returned, settled);
 }
 
 void fillUndo(benchmark::State& state)
 {
     Window window;
     window.document->toolboxController()->setCurrentTool(QStringLiteral("Fill"));
-    double returned = 0, settled = 0;
-    long count = 0;
+    std::vector<double> returned, settled;
     int colour = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -174,13 +203,102 @@ void fillUndo(benchmark::State& state)
         window.key(Qt::Key_Z, Qt::ControlModifier);
         const auto t1 = Clock::now();
         const auto t2 = settle();
-        returned += std::chrono::duration<double>(t1 - t0).count();
-        settled += std::chrono::duration<double>(t2 - t0).count();
-        ++count;
+        returned.push_back(seconds(t0, t1));
+        settled.push_back(seconds(t0, t2));
     }
     if (window.document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
         state.SkipWithError("the fill was not undone");
-    report(state, returned, settled, count);
+    report(state, returned, settled);
+}
+
+void fill(benchmark::State& state)
+{
+    Window window;
+    window.document->toolboxController()->setCurrentTool(QStringLiteral("Fill"));
+    std::vector<double> returned, settled;
+    int colour = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.document->toolboxController()->setForegroundColor(QColor(20 + colour++ % 200, 40, 200));
+        settle();
+        state.ResumeTiming();
+        const QPointF inside = Field.center();
+        const auto t0 = Clock::now();
+        window.mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+        window.mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
+        const auto t1 = Clock::now();
+        const auto t2 = settle();
+        returned.push_back(seconds(t0, t1));
+        settled.push_back(seconds(t0, t2));
+        state.PauseTiming();
+        window.key(Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        state.ResumeTiming();
+    }
+    if (window.document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
+        state.SkipWithError("the fill was not undone");
+    report(state, returned, settled);
+}
+
+void zoom(benchmark::State& state)
+{
+    Window window;
+    SWScalingScrollView* view = window.document->scrollView();
+    const int actual = int(SWScalingScrollView::scaleLevels().indexOf(1.0));
+    const int eightfold = int(SWScalingScrollView::scaleLevels().indexOf(8.0));
+    view->scalePopUpAction(actual);
+    settle();
+    std::vector<double> settled;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        view->scalePopUpAction(eightfold);
+        const auto t1 = settle();
+        settled.push_back(seconds(t0, t1));
+        state.PauseTiming();
+        view->scalePopUpAction(actual);
+        settle();
+        state.ResumeTiming();
+    }
+    report(state, {}, settled);
+}
+
+void openPng(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    {
+        QImage picture = platform::CanvasBitmap::make(W, H);
+        paintPicture(picture);
+        if (!platform::ImageEncoder::writeFile(path, picture, QStringLiteral("png"), 0.8, 0)) {
+            state.SkipWithError("the picture was not written");
+            return;
+        }
+    }
+    auto& documents = platform::DocumentController::shared();
+    documents.setDocumentFactory([] { return new SWDocument; });
+    std::vector<double> settled;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        QString error;
+        auto* document = static_cast<SWDocument*>(documents.openDocument(path, true, &error));
+        if (!document) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        // The window shows at once; the picture follows from its thread.
+        while (document->isReading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto t1 = settle();
+        settled.push_back(seconds(t0, t1));
+        state.PauseTiming();
+        if (document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
+            state.SkipWithError("the picture was not read");
+        document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        state.ResumeTiming();
+    }
+    report(state, {}, settled);
 }
 
 } // namespace
@@ -191,6 +309,9 @@ BENCHMARK(strokeEnd)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(fillUndo)->Name("FillUndo4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(fill)->Name("Fill4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(zoom)->Name("Zoom100To800Percent4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openPng)->Name("OpenPng4000x3000")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

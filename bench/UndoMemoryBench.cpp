@@ -133,7 +133,9 @@ void stepMemory(benchmark::State& state)
 
 // What one undo step costs in time after a short stroke: range(0) 0
 // records (the stroke's step completes: what changed is found and kept), 1
-// undoes, 2 redoes; range(1) 1 passes the picture's write marks, 0 leaves
+// undoes, 2 redoes, 3 undoes straight after the stroke (its step still
+// open, as when the user undoes before doing anything else; the document
+// then has the recorder revert the open step); range(1) 1 passes the picture's write marks, 0 leaves
 // the recorder to find the written pages itself; range(2) 0 keeps a plain
 // copy of the picture, as the document does, 1 one that shares pages with
 // the picture. As in the document: a step opens before the stroke
@@ -168,6 +170,24 @@ void stepTime(benchmark::State& state)
         stroke(*store, pencil, 40, QPointF(500 + seed * 37 % 3000, 400 + seed * 53 % 2200), seed);
         ++seed;
         std::shared_ptr<SWUndoStep> back;
+        if (timed == 3) {
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            back = recorder.revertOpenStep(*strokeStep, main, marks);
+            if (!back) {
+                back = recorder.beginStep(main, marks);
+                recorder.apply(*strokeStep, main, marks);
+            }
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            state.PauseTiming();
+            worst = std::max(worst, ms);
+            total += ms;
+            tiles += strokeStep->tileCount();
+            recorder.beginStep(main, marks);
+            recorder.apply(*back, main, marks);
+            state.ResumeTiming();
+            continue;
+        }
         for (int phase = 0; phase < 3; ++phase) {
             const bool timing = phase == timed;
             if (timing)
@@ -268,8 +288,8 @@ BENCHMARK(stepMemory)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(stepTime)
-    ->Name("StepTime4000x3000/record0_undo1_redo2/marks/shared")
-    ->ArgsProduct({{0, 1, 2}, {1, 0}, {0, 1}})
+    ->Name("StepTime4000x3000/record0_undo1_redo2_undoOpen3/marks/shared")
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0, 1}})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(openPeak)

@@ -43,6 +43,17 @@ void SWDocument::registerUndoStep(const std::shared_ptr<SWUndoStep>& step)
 
 void SWDocument::restoreImageData(const std::shared_ptr<SWUndoStep>& step)
 {
+    completeReading();
+    // Undo of the change since the last step: the history still holds that
+    // step's picture and takes the changed tiles back from it alone.
+    if (m_dataSource && step) {
+        if (auto back = m_undoRecorder->revertOpenStep(*step, m_dataSource->mainImage(),
+                                                       &m_dataSource->mainImageMarks())) {
+            registerUndoStep(back);
+            paintViewFrameDidChange();
+            return;
+        }
+    }
     handleUndoWithImageData();
     if (!m_dataSource || !step || !step->isComplete() || step->size().isEmpty())
         return;

@@ -43,6 +43,42 @@ bool differs(const QImage& live, const uchar* kept, std::size_t rowBytes, const 
     }
     return false;
 }
+
+// The tiles that runs of bytes of a bitmap (in order) reach, in grid order.
+std::vector<Tile> tilesUnder(const std::vector<CanvasCheckpoint::Range>& ranges, const CanvasCheckpoint& bitmap)
+{
+    const std::size_t rowBytes = bitmap.rowBytes();
+    const int columns = (bitmap.size().width() + Side - 1) / Side;
+    std::vector<Tile> tiles;
+    // Runs come in order, so a tile row's tiles are all found before the
+    // next row's: one row of flags at a time.
+    std::vector<char> seen(std::size_t(columns), 0);
+    std::size_t seenRow = 0;
+    for (const auto& range : ranges) {
+        for (std::size_t at = range.from; at < range.to;) {
+            const std::size_t y = at / rowBytes;
+            const std::size_t rowStart = y * rowBytes;
+            const std::size_t end = std::min(range.to, rowStart + rowBytes);
+            if (y / Side != seenRow) {
+                seenRow = y / Side;
+                std::fill(seen.begin(), seen.end(), 0);
+            }
+            for (std::size_t tx = (at - rowStart) / TileRowBytes; tx <= (end - 1 - rowStart) / TileRowBytes; ++tx) {
+                if (!seen[tx]) {
+                    seen[tx] = 1;
+                    tiles.emplace_back(int(tx), int(y / Side));
+                }
+            }
+            at = end;
+        }
+    }
+    // Grid order within each row.
+    std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    return tiles;
+}
+
 } // namespace
 
 SWUndoRecorder::SWUndoRecorder() = default;
@@ -130,6 +166,80 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
     if (marks)
         marks->clear(live);
     return applied;
+}
+
+std::shared_ptr<SWUndoStep> SWUndoRecorder::revertOpenStep(const SWUndoStep& step, QImage& live,
+                                                           CanvasWriteMarks* marks)
+{
+    // The open step's picture is the checkpoint's only while it holds no
+    // tile (an apply() since it opened gives it some).
+    if (!m_open || &step != m_open.get() || m_open->tileCount() != 0 || m_open->isWhole() || !m_checkpoint
+        || m_checkpoint->size() != live.size() || m_open->size() != live.size()
+        || !platform::CanvasBitmap::isCanvas(live))
+        return nullptr;
+    const bool copy = m_checkpoint->isCopy();
+    if (!copy && !m_checkpoint->sharesWith(live))
+        return nullptr;
+    const QSize size = m_checkpoint->size();
+    std::vector<Tile> tiles;
+    std::vector<CanvasCheckpoint::Range> pages;
+    if (live.cacheKey() != m_caughtUpKey) {
+        if (marks && marks->accountFor(live)) {
+            tiles = markedTiles(live, *marks);
+            if (!copy)
+                pages = m_checkpoint->pageRanges(tileRects(tiles, size));
+        } else if (!copy && m_checkpoint->writtenRanges(live, pages)) {
+            tiles = tilesUnder(pages, *m_checkpoint);
+        } else {
+            return nullptr;
+        }
+    }
+    // Both steps take the tiles that differ, the undone one the
+    // checkpoint's and the one that comes back live's; then live takes the
+    // checkpoint's. Each tile comes from memory once and then from the
+    // cache, and the checkpoint stays as it is: it holds the picture that
+    // live returns to.
+    auto back = std::make_shared<SWUndoStep>();
+    back->begin(size, false);
+    if (!copy)
+        m_checkpoint->prepareView(pages);
+    // Where live shares pages with the checkpoint it is only read: the
+    // pages it wrote are dropped below.
+    const uchar* now = copy && !tiles.empty() ? live.bits() : live.constBits();
+    uchar* writable = copy ? const_cast<uchar*>(now) : nullptr;
+    const std::size_t liveRowBytes = std::size_t(live.bytesPerLine());
+    const std::size_t rowBytes = m_checkpoint->rowBytes();
+    const uchar* kept = m_checkpoint->pixels();
+    const std::vector<QRect> rects = tileRects(tiles, size);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const QRect& r = rects[i];
+        if (r.isEmpty() || !differs(live, kept, rowBytes, r))
+            continue;
+        const auto [tx, ty] = tiles[i];
+        m_open->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
+        back->addTile(tx, ty, now + std::size_t(ty) * Side * liveRowBytes, liveRowBytes);
+        if (!writable)
+            continue;
+        const std::size_t offset = std::size_t(r.left()) * 4;
+        const std::size_t bytes = std::size_t(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(writable + std::size_t(y) * liveRowBytes + offset, kept + std::size_t(y) * rowBytes + offset,
+                        bytes);
+    }
+    if (!copy) {
+        m_checkpoint->releaseView();
+        // Every page live wrote lies in these runs: dropped, they read the
+        // checkpoint again.
+        m_checkpoint->revertRanges(live, pages);
+    }
+    m_open->finish();
+    if (!m_open->isCompressed())
+        m_uncompressed.push_back(m_open);
+    m_open = back;
+    if (marks)
+        marks->clear(live);
+    m_caughtUpKey = live.cacheKey();
+    return back;
 }
 
 bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWriteMarks* marks)
@@ -322,23 +432,7 @@ void SWUndoRecorder::catchUpMarked(QImage& live, SWUndoStep* into, const CanvasW
 {
     const QSize size = m_checkpoint->size();
     const std::size_t rowBytes = m_checkpoint->rowBytes();
-    std::vector<Tile> tiles = marks.tiles();
-    if (m_auditing) {
-        const std::vector<Tile> missed = unmarkedChanges(live, marks);
-        if (!missed.empty()) {
-            m_missedTiles += int(missed.size());
-            platform::nsLog(QStringLiteral("SWUndoRecorder: %1 changed tiles were not marked, the first at column "
-                                           "%2, row %3")
-                                .arg(missed.size())
-                                .arg(missed.front().first)
-                                .arg(missed.front().second));
-            tiles.insert(tiles.end(), missed.begin(), missed.end());
-        }
-    }
-    // Row by row, so the checkpoint's pages are visited in order.
-    std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
-        return a.second != b.second ? a.second < b.second : a.first < b.first;
-    });
+    const std::vector<Tile> tiles = markedTiles(live, marks);
     const std::vector<QRect> rects = tileRects(tiles, size);
     const bool shared = !m_checkpoint->isCopy();
     std::vector<CanvasCheckpoint::Range> pages;
@@ -371,6 +465,28 @@ void SWUndoRecorder::catchUpMarked(QImage& live, SWUndoStep* into, const CanvasW
         m_caughtUpKey = live.cacheKey();
 }
 
+std::vector<std::pair<int, int>> SWUndoRecorder::markedTiles(const QImage& live, const CanvasWriteMarks& marks)
+{
+    std::vector<Tile> tiles = marks.tiles();
+    if (m_auditing) {
+        const std::vector<Tile> missed = unmarkedChanges(live, marks);
+        if (!missed.empty()) {
+            m_missedTiles += int(missed.size());
+            platform::nsLog(QStringLiteral("SWUndoRecorder: %1 changed tiles were not marked, the first at column "
+                                           "%2, row %3")
+                                .arg(missed.size())
+                                .arg(missed.front().first)
+                                .arg(missed.front().second));
+            tiles.insert(tiles.end(), missed.begin(), missed.end());
+        }
+    }
+    // Row by row, so the checkpoint's pages are visited in order.
+    std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    return tiles;
+}
+
 std::vector<std::pair<int, int>> SWUndoRecorder::unmarkedChanges(const QImage& live, const CanvasWriteMarks& marks)
 {
     const QSize size = m_checkpoint->size();
@@ -382,16 +498,8 @@ std::vector<std::pair<int, int>> SWUndoRecorder::unmarkedChanges(const QImage& l
     if (m_checkpoint->writtenRanges(live, written)) {
         // Only tiles under pages written since they were last shared can
         // differ.
-        for (const auto& range : written) {
-            for (std::size_t at = range.from; at < range.to;) {
-                const std::size_t y = at / rowBytes;
-                const std::size_t rowStart = y * rowBytes;
-                const std::size_t end = std::min(range.to, rowStart + rowBytes);
-                for (std::size_t tx = (at - rowStart) / TileRowBytes; tx <= (end - 1 - rowStart) / TileRowBytes; ++tx)
-                    candidate[(y / Side) * std::size_t(columns) + tx] = 1;
-                at = end;
-            }
-        }
+        for (const auto& [tx, ty] : tilesUnder(written, *m_checkpoint))
+            candidate[std::size_t(ty) * std::size_t(columns) + std::size_t(tx)] = 1;
         m_checkpoint->prepareView(written);
     } else {
         std::fill(candidate.begin(), candidate.end(), 1);

@@ -16,12 +16,13 @@ class CanvasWriteMarks;
 //
 // It keeps a checkpoint: the picture as it was when the last step was
 // opened, either a plain copy or one that shares its memory with the live
-// picture until that is written (see setSharing()). A step is opened before a change and completed when the next one
-// opens (undo and redo open one too): then the tiles where the checkpoint
-// differs from the live picture go into the step, and the checkpoint takes
-// the live picture's pixels. Whatever changed in between, through whatever
-// path, lands in the open step, so every step restores exactly the picture
-// of its moment. A changed canvas size makes the completed step a whole one.
+// picture until that is written (see setSharing()). A step is opened before
+// a change and completed when the next one opens (undo and redo open one
+// too): then the tiles where the checkpoint differs from the live picture
+// go into the step, and the checkpoint takes the live picture's pixels.
+// Whatever changed in between, through whatever path, lands in the open
+// step, so every step restores exactly the picture of its moment. A
+// changed canvas size makes the completed step a whole one.
 //
 // Finding what changed costs what was written, not the picture. Given the
 // live picture's write marks (every drawing path marks the rectangle it
@@ -32,6 +33,8 @@ class CanvasWriteMarks;
 // step's tiles into the live picture and the checkpoint alike (through the
 // shared pages where they share) and hands the tiles they replace to the
 // open step straight away, so the next step finds nothing left to compare.
+// An undo of the open step itself needs neither: revertOpenStep() takes the
+// changed tiles back from the checkpoint, which already holds that picture.
 class SWUndoRecorder {
 public:
     SWUndoRecorder();
@@ -50,6 +53,20 @@ public:
     // fit live (nothing written). marks as for beginStep(); they learn of
     // what this writes.
     bool apply(const SWUndoStep& step, QImage& live, platform::CanvasWriteMarks* marks = nullptr);
+    // Undo of the change since the last step while that step is still the
+    // open one (the user undoes before doing anything else): completes
+    // step, opens the step that comes back to the picture of now (returned,
+    // as from beginStep()) and brings live back to step's picture, which
+    // the checkpoint still holds. The checkpoint is not written: the
+    // changed tiles go from it into live (a plain copy), or live lets go of
+    // the pages it wrote and reads the checkpoint's again (a shared one).
+    // Null, with nothing done, when step is not the open one or already
+    // holds tiles, when the sizes differ, or when what changed cannot be
+    // told without comparing every tile (a plain copy without marks that
+    // account for live): the caller then opens a step and apply()s.
+    // marks as for beginStep().
+    std::shared_ptr<SWUndoStep> revertOpenStep(const SWUndoStep& step, QImage& live,
+                                               platform::CanvasWriteMarks* marks = nullptr);
     // Deflates the steps completed since the last call (see
     // SWUndoStep::compress()); for a moment when nobody waits.
     void compressCompleted();
@@ -77,6 +94,9 @@ private:
     void catchUp(QImage& live, SWUndoStep* into, platform::CanvasWriteMarks* marks);
     // The same from marks that account for every write since the last step.
     void catchUpMarked(QImage& live, SWUndoStep* into, const platform::CanvasWriteMarks& marks);
+    // The tiles marks name, with those the audit finds they missed, in
+    // grid order.
+    std::vector<std::pair<int, int>> markedTiles(const QImage& live, const platform::CanvasWriteMarks& marks);
     // Changed tiles outside the marks (see setAuditing()), by column and row.
     std::vector<std::pair<int, int>> unmarkedChanges(const QImage& live, const platform::CanvasWriteMarks& marks);
     // apply() straight into live; the next step finds what changed.

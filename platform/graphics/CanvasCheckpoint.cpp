@@ -328,10 +328,24 @@ bool CanvasCheckpoint::updateRanges(QImage& live, const std::vector<Range>& rang
 {
     if (!sharesWith(live))
         return false;
-    const std::size_t page = pageSize();
     for (const Range& r : ranges)
         std::memcpy(m_view + r.from, m_live + r.from, r.to - r.from);
     // Only once the file holds every written byte may the private copies go.
+    dropLivePages(ranges);
+    return true;
+}
+
+bool CanvasCheckpoint::revertRanges(QImage& live, const std::vector<Range>& ranges)
+{
+    if (!sharesWith(live))
+        return false;
+    dropLivePages(ranges);
+    return true;
+}
+
+void CanvasCheckpoint::dropLivePages(const std::vector<Range>& ranges)
+{
+    const std::size_t page = pageSize();
     // Runs close together go in one call: each call makes every processor
     // running this process forget its page translations, which costs more
     // than reading a few clean pages again.
@@ -344,7 +358,6 @@ bool CanvasCheckpoint::updateRanges(QImage& live, const std::vector<Range>& rang
         to = (to + page - 1) / page * page;
         madvise(const_cast<uchar*>(m_live) + from, to - from, MADV_DONTNEED);
     }
-    return true;
 }
 
 bool CanvasCheckpoint::readRows(int y, int count, uchar* into) const

@@ -58,6 +58,10 @@ public:
     // page boundaries (as from writtenRanges() or pageRanges()) and whose
     // every changed byte the caller has kept, if it needs them.
     bool updateRanges(QImage& live, const std::vector<Range>& ranges);
+    // A sharing live bitmap lets go of what it wrote in the given runs
+    // (page boundaries, as for updateRanges()): those pages read the
+    // checkpoint's bytes again. Whatever live wrote there is lost.
+    bool revertRanges(QImage& live, const std::vector<Range>& ranges);
     // Whole pages around rectangles of pixels, in order and merged: what
     // updateRanges() takes, and what a shared write there reaches.
     std::vector<Range> pageRanges(const std::vector<QRect>& rects) const;
@@ -104,6 +108,8 @@ public:
 private:
     CanvasCheckpoint() = default;
     QImage mapLive() const;
+    // The private copies of live's pages in the runs go.
+    void dropLivePages(const std::vector<Range>& ranges);
 
     QSize m_size;
     int m_fd = -1;            // the memory file, or -1 for a plain copy

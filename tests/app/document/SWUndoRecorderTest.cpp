@@ -384,3 +384,71 @@ TEST(SWUndoRecorder, AWriterThatMarksTooLittleIsCaughtAndThePictureKeepsItsPixel
         }
     }
 }
+
+// Undo right after a change, the way the document runs it: the step being
+// undone is still the open one, and the recorder takes the picture back
+// from its checkpoint. Compared with copies taken before and after the
+// change: undo, redo, undo again and a change after the undo all come back
+// to the byte, and both steps hold exactly the tiles the change reached.
+// A plain copy without marks cannot tell what changed short of comparing
+// everything: it declines, and the usual way runs.
+TEST(SWUndoRecorder, AnUndoOfTheOpenStepTakesThePictureBackFromTheCheckpoint)
+{
+    const std::vector<QRect> change{QRect(60, 60, 10, 10), QRect(10, 300, 900, 2), QRect(990, 590, 10, 10)};
+    const std::vector<QRect> later{QRect(400, 100, 30, 30)};
+    for (const bool sharing : {true, false}) {
+        for (const bool marked : {true, false}) {
+            SCOPED_TRACE(std::string(sharing ? "shared, " : "copied, ") + (marked ? "marked" : "not marked"));
+            SWUndoRecorder recorder;
+            recorder.setSharing(sharing);
+            recorder.setAuditing(true);
+            QImage live = noise({1000, 600}, 21);
+            platform::CanvasWriteMarks marks;
+            platform::CanvasWriteMarks* given = marked ? &marks : nullptr;
+            recorder.beginStep(live, given);
+            const QImage before = live.copy();
+            std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, given);
+            for (const QRect& r : change) {
+                platform::CanvasWrite write(given, live, r);
+                paint(write.image(), {r}, 0xff405060u);
+            }
+            const QImage after = live.copy();
+            EXPECT_EQ(recorder.revertOpenStep(*std::make_shared<SWUndoStep>(), live, given), nullptr)
+                << "not the open step";
+
+            std::shared_ptr<SWUndoStep> back = recorder.revertOpenStep(*step, live, given);
+            if (!sharing && !marked) {
+                EXPECT_EQ(back, nullptr);
+                EXPECT_EQ(live, after) << "declined, it leaves the picture alone";
+                continue;
+            }
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(live, before) << "undo";
+            ASSERT_TRUE(step->isComplete());
+            EXPECT_EQ(tilesHeld(*step), tilesOf(change));
+            EXPECT_EQ(tilesHeld(*back), tilesOf(change)) << "the redo step";
+
+            // Redo, then undo of the redo (whose step now holds tiles: the
+            // usual way).
+            std::shared_ptr<SWUndoStep> forth = recorder.beginStep(live, given);
+            ASSERT_TRUE(recorder.apply(*back, live, given));
+            EXPECT_EQ(live, after) << "redo";
+            EXPECT_EQ(recorder.revertOpenStep(*forth, live, given), nullptr) << "the open step holds tiles";
+            recorder.beginStep(live, given);
+            ASSERT_TRUE(recorder.apply(*forth, live, given));
+            EXPECT_EQ(live, before) << "undo of the redo";
+
+            // A change after the undo is recorded against the right picture.
+            std::shared_ptr<SWUndoStep> next = recorder.beginStep(live, given);
+            for (const QRect& r : later) {
+                platform::CanvasWrite write(given, live, r);
+                paint(write.image(), {r}, 0xff708090u);
+            }
+            recorder.beginStep(live, given);
+            EXPECT_EQ(tilesHeld(*next), tilesOf(later));
+            ASSERT_TRUE(recorder.apply(*next, live, given));
+            EXPECT_EQ(live, before) << "undo of the later change";
+            EXPECT_EQ(recorder.missedTiles(), 0);
+        }
+    }
+}
