@@ -26,6 +26,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/CanvasBitmap.h"
 #include "platform/graphics/ImageEncoder.h"
+#include "support/BenchMain.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -315,15 +316,5 @@ BENCHMARK(openPng)->Name("OpenPng4000x3000")->Iterations(8)->UseRealTime()->Unit
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::UserDefaults::standard().registerDefaults({{QStringLiteral("AllowAntialias"), true},
-                                                         {QStringLiteral("UndoLevels"), 128}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runToolBenchmarks<QApplication>(argc, argv, {{QStringLiteral("UndoLevels"), 128}});
 }

@@ -17,6 +17,7 @@
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/DocumentWindow.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -85,15 +86,5 @@ BENCHMARK(nudgeFloatingSelection)->Name("NudgeFloatingSelection4000x3000")->Iter
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::UserDefaults::standard().registerDefaults({{QStringLiteral("AllowAntialias"), true},
-                                                         {QStringLiteral("UndoLevels"), 128}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runToolBenchmarks<QApplication>(argc, argv, {{QStringLiteral("UndoLevels"), 128}});
 }
