@@ -123,11 +123,11 @@ public:
 
     // The next line it prints that starts with the prefix, without the
     // prefix; nothing when none came before the deadline.
-    std::optional<QString> waitForLine(const QString& prefix)
+    std::optional<QString> waitForLine(const QString& prefix, int timeoutMs = kDeadlineMs)
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < kDeadlineMs) {
+        while (timer.elapsed() < timeoutMs) {
             while (m_process.canReadLine()) {
                 const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
                 if (line.startsWith(prefix))
@@ -148,8 +148,18 @@ private:
 // from the other program onto the screen point, with the display's drag and
 // drop. The other program comes back: it must stay until the target has
 // read the data (null when the drag did not happen).
+//
+// The way runs beside the canvas, over the surround, which refuses drags,
+// as far as `approach`, and only the last move goes onto the canvas: the
+// target then takes the drag at that point alone, so once it says it takes
+// it, it has the point the drop is meant for. (The source sends a new point
+// only once the target has answered the one before, and a point that
+// arrives meanwhile waits for the next move: over a way across the canvas,
+// the release may come while the target still holds an earlier point, and
+// the drop lands short.) Until the target takes it, the pointer goes back
+// to `approach` and onto the point again.
 std::unique_ptr<OtherProgram> dragFromOtherProgram(E2EHarness& h, const QString& mime, const QString& file,
-                                                   QPoint onto)
+                                                   QPoint onto, QPoint approach)
 {
     auto program = std::make_unique<OtherProgram>(
         h, QStringList{QStringLiteral("drag"), mime, file, QStringLiteral("5"), QStringLiteral("5")});
@@ -163,11 +173,19 @@ std::unique_ptr<OtherProgram> dragFromOtherProgram(E2EHarness& h, const QString&
     h.mouseDown(1);
     h.mouseMove(at.center().x() + 10, at.center().y() + 10);
     for (int step = 1; step <= 8; ++step) {
-        const QPoint p = at.center() + (onto - at.center()) * step / 8;
+        const QPoint p = at.center() + (approach - at.center()) * step / 8;
         h.mouseMove(p.x(), p.y());
     }
-    // The target answers each position; release once it said it takes it.
-    EXPECT_TRUE(source.waitForLine(QStringLiteral("action 1"))) << "the canvas did not accept the drag";
+    bool accepted = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!accepted && waited.elapsed() < kDeadlineMs) {
+        h.mouseMove(onto.x(), onto.y());
+        accepted = source.waitForLine(QStringLiteral("action 1"), 2000).has_value();
+        if (!accepted)
+            h.mouseMove(approach.x(), approach.y());
+    }
+    EXPECT_TRUE(accepted) << "the canvas did not accept the drag";
     h.mouseUp(1);
     const std::optional<QString> taken = source.waitForLine(QStringLiteral("dropped"));
     if (!taken)
@@ -345,7 +363,8 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
     ASSERT_TRUE(greenFile.open(QIODevice::ReadOnly));
     const QString greenBytes = writeBytes(p.h, QStringLiteral("green-bytes"), greenFile.readAll());
     {
-        const auto source = dragFromOtherProgram(p.h, QStringLiteral("image/png"), greenBytes, p.onScreen({100, 80}));
+        const auto source = dragFromOtherProgram(p.h, QStringLiteral("image/png"), greenBytes, p.onScreen({100, 80}),
+                                                 p.onScreen({-40, 80}));
         ASSERT_TRUE(source);
         QRgb seen = 0;
         EXPECT_TRUE(waitForPixel(p.h, p.onScreen({120, 95}), [](QRgb c) { return near(c, 30, 200, 60, 2); }, &seen))
@@ -361,7 +380,8 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
     p.canvas = p.h.canvasExtents(p.window);
     ASSERT_EQ(p.canvas.size(), QSize(300, 200));
     {
-        const auto source = dragFromOtherProgram(p.h, QStringLiteral("text/uri-list"), purple, p.onScreen({290, 190}));
+        const auto source = dragFromOtherProgram(p.h, QStringLiteral("text/uri-list"), purple, p.onScreen({290, 190}),
+                                                 p.onScreen({-40, 190}));
         ASSERT_TRUE(source);
         EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.canvasExtents(p.window).size() == QSize(310, 210); }))
             << "canvas " << p.h.canvasExtents(p.window).width() << " x " << p.h.canvasExtents(p.window).height();
@@ -379,7 +399,8 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
     // drop is over.
     const QString broken = writeBytes(p.h, QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\nnot a picture"));
     {
-        const auto source = dragFromOtherProgram(p.h, QStringLiteral("image/png"), broken, p.onScreen({60, 60}));
+        const auto source = dragFromOtherProgram(p.h, QStringLiteral("image/png"), broken, p.onScreen({60, 60}),
+                                                 p.onScreen({-40, 60}));
         ASSERT_TRUE(source);
         p.h.focus(p.window);
         p.h.key(QStringLiteral("ctrl+shift+i"));

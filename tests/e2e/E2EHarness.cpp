@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <iostream>
 
 #include <unistd.h>
@@ -103,7 +104,14 @@ void E2EHarness::stopServer()
 
 bool E2EHarness::startServerOnce()
 {
-    // Xvfb picks a free display itself and writes its number to the pipe.
+    // A display number drawn from a wide range, not the lowest free one:
+    // tests that run side by side start and stop servers all the time, and
+    // a server that takes the number another one is still leaving races it
+    // for the sockets. A number in use makes the server fail at once, and
+    // the caller tries another. Xvfb writes the number to the pipe once it
+    // is ready.
+    static std::mt19937 draw(std::random_device{}() ^ unsigned(getpid()));
+    const int displayNumber = std::uniform_int_distribution<int>(100, 999)(draw);
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -112,7 +120,8 @@ bool E2EHarness::startServerOnce()
     m_xvfb->setStandardOutputFile(QProcess::nullDevice());
     const int writeFd = fds[1];
     m_xvfbGroup = E2EProcessGroup::start(*m_xvfb, QStringLiteral("Xvfb"),
-                                         {QStringLiteral("-displayfd"), QString::number(writeFd), QStringLiteral("-screen"),
+                                         {QStringLiteral(":%1").arg(displayNumber), QStringLiteral("-displayfd"),
+                                          QString::number(writeFd), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp")},
                                          kDeadlineMs);

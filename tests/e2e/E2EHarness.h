@@ -42,7 +42,7 @@ public:
     E2EHarness();
     ~E2EHarness();
 
-    // Starts a private Xvfb on a display it picks itself (a server that
+    // Starts a private Xvfb on a display number drawn at random (a server that
     // does not answer a client is replaced, a few times at most), then the
     // session and accessibility buses the program will use.
     bool startServer();
