@@ -69,7 +69,10 @@ inline DabRowSpan rowSpan(const DabBox& box, int r)
 inline void leaveOutColumnsBeyondReach(DabBox& box, const float*& cosTerms, const float*& sinTerms,
                                        const DabRowShape& s, int groupWidth)
 {
-    if (!box.wholeRows || !(s.ratio >= 1.0f))
+    // A box reaches at most about two columns past the radius at either end:
+    // where the last group holds more than four, none can go, and the scan
+    // is left out.
+    if (!box.wholeRows || !(s.ratio >= 1.0f) || (box.columns - 1) % groupWidth >= 4)
         return;
     auto beyondReach = [&](int c) {
         return (cosTerms[c] * cosTerms[c] + sinTerms[c] * sinTerms[c]) * s.inverseRadius2 >= 1.001f;

@@ -424,7 +424,7 @@ DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float*
         columnCos[g] = _mm512_maskz_loadu_ps(Groups == 1 ? oneGroupLanes : __mmask16(0xFFFF), cosTerms + start);
         columnSin[g] = _mm512_maskz_loadu_ps(Groups == 1 ? oneGroupLanes : __mmask16(0xFFFF), sinTerms + start);
     }
-    auto drawRows = [&](int from, int to, auto mayBeInner) DAB_ROW_KERNEL_AVX512 __attribute__((always_inline)) {
+    auto drawRows = [&](int from, int to, auto mayBeInner) DAB_ROW_KERNEL_AVX512 {
         constexpr bool MayBeInner = decltype(mayBeInner)::value;
         unsigned char* line = box.pixels + stride * from;
         for (int r = from; r < to; ++r, line += stride) {
