@@ -59,6 +59,38 @@ inline DabRowSpan rowSpan(const DabBox& box, int r)
     return box.wholeRows ? DabRowSpan {0, box.columns - 1, 0, -1} : box.spans[r];
 }
 
+// Narrows a box whose rows all take the whole box by the columns at either
+// end that lie beyond the dab's reach, whose pixels would all keep their
+// bytes (amounts of 0), where that leaves fewer groups of groupWidth to a
+// row (else the groups would only move). Down such a column rr is at
+// least dx² / r²: the row's and the column's terms are at right angles, and
+// the stretch by the ratio (at least 1) only adds. The margin is far beyond
+// the rounding of either side.
+inline void leaveOutColumnsBeyondReach(DabBox& box, const float*& cosTerms, const float*& sinTerms,
+                                       const DabRowShape& s, int groupWidth)
+{
+    // A box reaches at most about two columns past the radius at either end:
+    // where the last group holds more than four, none can go, and the scan
+    // is left out.
+    if (!box.wholeRows || !(s.ratio >= 1.0f) || (box.columns - 1) % groupWidth >= 4)
+        return;
+    auto beyondReach = [&](int c) {
+        return (cosTerms[c] * cosTerms[c] + sinTerms[c] * sinTerms[c]) * s.inverseRadius2 >= 1.001f;
+    };
+    int first = 0, end = box.columns;
+    while (first < end && beyondReach(first))
+        ++first;
+    while (end > first && beyondReach(end - 1))
+        --end;
+    auto groups = [&](int columns) { return (columns + groupWidth - 1) / groupWidth; };
+    if (groups(end - first) == groups(box.columns))
+        return;
+    box.pixels += 4 * first;
+    box.columns = end - first;
+    cosTerms += first;
+    sinTerms += first;
+}
+
 // Rows whose known inside spans this many pixels take the constant blend
 // there; on shorter ones the changing split would cost more than it saves.
 constexpr int kLongInside = 64;

@@ -139,6 +139,8 @@ DAB_ROW_KERNEL_AVX2 inline __m256i pairKeepAndAmount(__m256i a0, __m256i a1)
     return _mm256_mullo_epi16(_mm256_add_epi16(amounts, _mm256_set1_epi16(1)), _mm256_set1_epi16(255));
 }
 
+// One or two groups: with Both false, px0 alone, its amounts those of a0.
+template <bool Both = true>
 DAB_ROW_KERNEL_AVX2 inline __attribute__((always_inline)) void blendPairWhole8(__m256i& px0, __m256i& px1,
                                                                               __m256i keepAndAmount,
                                                                               const Avx2Terms& t)
@@ -157,11 +159,12 @@ DAB_ROW_KERNEL_AVX2 inline __attribute__((always_inline)) void blendPairWhole8(_
     auto blendHalf = [&](__m256i amountsSpread, __m256i channels) DAB_ROW_KERNEL_AVX2 {
         return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(amountsSpread, channels), bias), by257);
     };
-    const __m256i pxs0 = _mm256_xor_si256(px0, flip), pxs1 = _mm256_xor_si256(px1, flip);
+    const __m256i pxs0 = _mm256_xor_si256(px0, flip), pxs1 = Both ? _mm256_xor_si256(px1, flip) : px1;
     px0 = _mm256_packus_epi16(blendHalf(spread(0), _mm256_unpacklo_epi8(pxs0, t.colorLess128)),
                               blendHalf(spread(2), _mm256_unpackhi_epi8(pxs0, t.colorLess128)));
-    px1 = _mm256_packus_epi16(blendHalf(spread(4), _mm256_unpacklo_epi8(pxs1, t.colorLess128)),
-                              blendHalf(spread(6), _mm256_unpackhi_epi8(pxs1, t.colorLess128)));
+    if constexpr (Both)
+        px1 = _mm256_packus_epi16(blendHalf(spread(4), _mm256_unpacklo_epi8(pxs1, t.colorLess128)),
+                                  blendHalf(spread(6), _mm256_unpackhi_epi8(pxs1, t.colorLess128)));
 }
 
 // A group of eight pixels in a box, or fewer at the end of a run, which
@@ -442,7 +445,7 @@ DAB_ROW_KERNEL_AVX2 void renderWholeRowsAvx2(const DabBox& box, const float* cos
     const float* const rowCosTerms = box.rowCos;
     const long stride = box.stride;
     const int rows = box.rows;
-    auto drawRows = [&](int from, int to, auto mayBeInner) DAB_ROW_KERNEL_AVX2 {
+    auto drawRows = [&](int from, int to, auto mayBeInner) DAB_ROW_KERNEL_AVX2 __attribute__((always_inline)) {
         constexpr bool MayBeInner = decltype(mayBeInner)::value;
         // A soft dab whose erase amount is its opacity amount blends its
         // groups two at a time (blendPairWhole8); the others one at a time.
@@ -498,8 +501,17 @@ DAB_ROW_KERNEL_AVX2 void renderWholeRowsAvx2(const DabBox& box, const float* cos
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels1), px1);
                     rowAmounts[pair] = nextAmounts;
                 }
-                if constexpr (Groups % 2 == 0)
-                    continue;
+                if constexpr (Groups % 2 == 1) {
+                    // The last group alone, in the first half of a pair.
+                    const __m256 rr = _mm256_mul_ps(
+                        sumOfSquares8<Round>(columnCos[Groups - 1], columnSin[Groups - 1], rowSin, rowCos, t),
+                        t.inverseRadius2);
+                    const __m256i a = softAmountsUnheld<ExactInverse, MayBeInner>(rr, t);
+                    __m256i px = lastPx, unused = lastPx;
+                    blendPairWhole8<false>(px, unused, pairKeepAndAmount(a, a), t);
+                    storeGroup(lastPixels, last.kind, last.active, px);
+                }
+                continue;
             }
 #pragma GCC unroll 8
             for (int g = 0; g < Singles; ++g) {
@@ -613,17 +625,21 @@ DAB_ROW_KERNEL_AVX2 void renderBoxAvx2(const DabBox& box, const DabRowShape& s)
         return;
     // Held in locals: the pixel stores could otherwise alias them and have
     // them read again for every group.
-    const float* const cosTerms = s.columnCos;
-    const float* const sinTerms = s.columnSin;
+    const float* cosTerms = s.columnCos;
+    const float* sinTerms = s.columnSin;
+    DabBox narrowed = box;
+    leaveOutColumnsBeyondReach(narrowed, cosTerms, sinTerms, s, 8);
+    if (narrowed.wholeRows && narrowed.columns <= 0)
+        return;
     if (t.hard) {
         if (t.round)
-            renderBoxOfKindAvx2<true, true, false, false>(box, cosTerms, sinTerms, t);
+            renderBoxOfKindAvx2<true, true, false, false>(narrowed, cosTerms, sinTerms, t);
         else
-            renderBoxOfKindAvx2<true, false, false, false>(box, cosTerms, sinTerms, t);
+            renderBoxOfKindAvx2<true, false, false, false>(narrowed, cosTerms, sinTerms, t);
     } else if (t.round) {
-        renderSoftBoxAvx2<true>(box, cosTerms, sinTerms, t);
+        renderSoftBoxAvx2<true>(narrowed, cosTerms, sinTerms, t);
     } else {
-        renderSoftBoxAvx2<false>(box, cosTerms, sinTerms, t);
+        renderSoftBoxAvx2<false>(narrowed, cosTerms, sinTerms, t);
     }
 }
 

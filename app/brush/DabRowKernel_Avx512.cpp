@@ -65,6 +65,7 @@ struct Avx512Terms
     __m512 inverseHardness; // soft dab: 1 / hardness, used only when exact
     __m512i hardKeep, hardAddPlusOne, color;
     __m512i colorEven, colorOdd; // red and blue, green and alpha: see blendSplit16
+    __m512i colorEvenLess128, colorOddLess128; // see blendWhole16
     float inverseRadius2Scalar;
     float innerReach2; // soft dab: no lane of a row with dy² / r² at least this is within the hardness
     bool hard, fullTarget;
@@ -94,6 +95,48 @@ DAB_ROW_KERNEL_AVX512 inline __m512i blendSplit16(__m512i px, __m512i a8, __m512
     const __m512i oddQuotientHigh = _mm512_slli_epi16(_mm512_mulhi_epu16(odd, magic), 1);
     // evenQuotient | (oddQuotientHigh & 0xFF00)
     return _mm512_ternarylogic_epi32(evenQuotient, oddQuotientHigh, _mm512_set1_epi16(short(0xFF00)), 0xF8);
+}
+
+// The blend of groups of 16 pixels whose erase amounts are their opacity
+// amounts, with no 32-bit multiply: as keep + a8 is 255, c × keep + C × a8
+// is (c − 128) × keep + (C − 128) × a8 + 128 × 255, and the first two terms
+// are one byte multiply-add of the unsigned amounts and signed bytes, which
+// stays within a signed 16-bit lane (−32640 to 32385). Adding 128 × 255 + 1
+// then gives v + 1 for v from 0 to 65025, and (v + 1) × 257 >> 16 is v / 255
+// there. The amounts of two groups share one 16-bit vector, where keep and
+// a8 of a pixel are its two bytes, a8 << 8 | (a8 ^ 255): pairKeepAndAmount16
+// makes it from the amounts in 32-bit lanes (any that are not positive count
+// as 0).
+DAB_ROW_KERNEL_AVX512 inline __m512i pairKeepAndAmount16(__m512i a0, __m512i a1)
+{
+    // Per 128-bit lane: a0's four amounts, then a1's; negatives become 0.
+    const __m512i amounts = _mm512_packus_epi32(a0, a1);
+    // A | (B ^ C)
+    return _mm512_ternarylogic_epi32(_mm512_slli_epi16(amounts, 8), amounts, _mm512_set1_epi16(0xFF), 0xF6);
+}
+
+// The group at Place (0 or 1) of keepAndAmount blended from its pixels px,
+// with no byte moved across 32-bit lanes but the amounts: the even bytes of
+// each pixel (red, blue) and its odd bytes (green, alpha) each take the low
+// byte of a 16-bit lane, less 128, beside the colour's byte less 128 (one
+// bitwise step each: (px & 0x00FF) ^ colourEven, (px >> 8) ^ colourOdd), and
+// each pixel's keep and a8 fill both halves of its lane.
+template <int Place>
+DAB_ROW_KERNEL_AVX512 inline __m512i blendWhole16(__m512i px, __m512i keepAndAmount, const Avx512Terms& t)
+{
+    constexpr char f = char(8 * Place);
+    const __m512i spread = _mm512_shuffle_epi8(
+        keepAndAmount, _mm512_broadcast_i32x4(_mm_setr_epi8(f, f + 1, f, f + 1, f + 2, f + 3, f + 2, f + 3, f + 4,
+                                                            f + 5, f + 4, f + 5, f + 6, f + 7, f + 6, f + 7)));
+    // (A & B) ^ C
+    const __m512i even = _mm512_ternarylogic_epi32(px, _mm512_set1_epi16(0x00FF), t.colorEvenLess128, 0x6A);
+    const __m512i odd = _mm512_xor_si512(_mm512_srli_epi16(px, 8), t.colorOddLess128);
+    const __m512i bias = _mm512_set1_epi16(short(128 * 255 + 1));
+    const __m512i by257 = _mm512_set1_epi16(257);
+    const __m512i evenQuotient =
+        _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_maddubs_epi16(spread, even), bias), by257);
+    const __m512i oddQuotient = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_maddubs_epi16(spread, odd), bias), by257);
+    return _mm512_or_si512(evenQuotient, _mm512_slli_epi16(oddQuotient, 8));
 }
 
 // C × e8 + 1 of a hard dab for every channel (at most 65026: still 16 bits).
@@ -128,6 +171,9 @@ DAB_ROW_KERNEL_AVX512 inline void setUpAvx512(Avx512Terms& t, const DabRowShape&
                                                     short(s.color[2]), short(s.color[3])));
     t.colorEven = _mm512_set1_epi32(int(uint32_t(s.color[0]) | uint32_t(s.color[2]) << 16));
     t.colorOdd = _mm512_set1_epi32(int(uint32_t(s.color[1]) | uint32_t(s.color[3]) << 16));
+    // 128 in the low byte of each 16-bit lane, the colour's byte less 128 in the high one.
+    t.colorEvenLess128 = _mm512_set1_epi32(int((uint32_t(s.color[0]) << 8 | uint32_t(s.color[2]) << 24) ^ 0x80808080u));
+    t.colorOddLess128 = _mm512_set1_epi32(int((uint32_t(s.color[1]) << 8 | uint32_t(s.color[3]) << 24) ^ 0x80808080u));
     t.inverseRadius2Scalar = s.inverseRadius2;
     t.innerReach2 = s.hardness * 1.001f + 1e-6f;
     t.hard = s.hard;
@@ -300,6 +346,26 @@ DAB_ROW_KERNEL_AVX512 void renderBoxRowsAvx512(const DabBox& box, const float* c
     }
 }
 
+// a8 of a soft dab's group, unheld: outside the ellipse (rr > 1, or not a
+// number) p is the outer curve and not positive, so that a8 is 0 or less
+// there, which pairKeepAndAmount16 takes as 0.
+template <bool Round, bool ExactInverse, bool MayBeInner>
+DAB_ROW_KERNEL_AVX512 inline __m512i softAmountsUnheld16(__m512 columnCos, __m512 columnSin, __m512 rowSin,
+                                                         __m512 rowCos, const Avx512Terms& t)
+{
+    const __m512 rr =
+        _mm512_mul_ps(sumOfSquares16<Round>(columnCos, columnSin, rowSin, rowCos, t), t.inverseRadius2);
+    __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
+    if constexpr (MayBeInner) {
+        const __mmask16 useInner = _mm512_cmp_ps_mask(rr, t.hardness, _CMP_LT_OQ);
+        if constexpr (ExactInverse)
+            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
+        else if (useInner)
+            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
+    }
+    return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
+}
+
 // A group of a whole row blended from its pixels px, every lane in the box:
 // what the group's pixels become, those outside the ellipse as they were
 // (a hard dab keeps them; a soft one blends them with amounts of 0).
@@ -325,7 +391,7 @@ DAB_ROW_KERNEL_AVX512 inline __m512i wholeGroupResult(__m512i px, __m512 columnC
         }
         const __m512i a8 = _mm512_maskz_cvttps_epi32(inside, _mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
         if constexpr (FullTarget)
-            return blendSplit16<true>(px, a8, a8, t);
+            return blendWhole16<0>(px, pairKeepAndAmount16(a8, a8), t);
         else
             return blendSplit16<false>(
                 px, a8, _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a8), t.eraserTargetAlpha)), t);
@@ -374,6 +440,29 @@ DAB_ROW_KERNEL_AVX512 void renderWholeRowsAvx512(const DabBox& box, const float*
             }
             unsigned char* const lastPixels = line + 4 * lastStart;
             const __m512i lastPx = _mm512_loadu_si512(lastPixels);
+            if constexpr (!Hard && FullTarget) {
+                // Two groups at a time, the last alone where the count is odd.
+#pragma GCC unroll 4
+                for (int g = 0; g < Groups; g += 2) {
+                    const bool alone = g + 1 == Groups;
+                    const bool secondIsLast = g + 1 == Groups - 1;
+                    unsigned char* const pixels0 = alone ? lastPixels : line + 64 * g;
+                    const __m512i a0 = softAmountsUnheld16<Round, ExactInverse, MayBeInner>(
+                        columnCos[g], columnSin[g], rowSin, rowCos, t);
+                    if (alone) {
+                        _mm512_storeu_si512(pixels0, blendWhole16<0>(lastPx, pairKeepAndAmount16(a0, a0), t));
+                        continue;
+                    }
+                    const __m512i a1 = softAmountsUnheld16<Round, ExactInverse, MayBeInner>(
+                        columnCos[g + 1], columnSin[g + 1], rowSin, rowCos, t);
+                    const __m512i keepAndAmount = pairKeepAndAmount16(a0, a1);
+                    unsigned char* const pixels1 = secondIsLast ? lastPixels : line + 64 * (g + 1);
+                    const __m512i px1 = secondIsLast ? lastPx : _mm512_loadu_si512(pixels1);
+                    _mm512_storeu_si512(pixels0, blendWhole16<0>(_mm512_loadu_si512(pixels0), keepAndAmount, t));
+                    _mm512_storeu_si512(pixels1, blendWhole16<1>(px1, keepAndAmount, t));
+                }
+                continue;
+            }
 #pragma GCC unroll 4
             for (int g = 0; g < Groups - 1; ++g) {
                 unsigned char* const pixels = line + 64 * g;
@@ -463,17 +552,21 @@ DAB_ROW_KERNEL_AVX512 void renderBoxAvx512(const DabBox& box, const DabRowShape&
         return;
     // Held in locals: the pixel stores could otherwise alias them and have
     // them read again for every group.
-    const float* const cosTerms = s.columnCos;
-    const float* const sinTerms = s.columnSin;
+    const float* cosTerms = s.columnCos;
+    const float* sinTerms = s.columnSin;
+    DabBox narrowed = box;
+    leaveOutColumnsBeyondReach(narrowed, cosTerms, sinTerms, s, 16);
+    if (narrowed.wholeRows && narrowed.columns <= 0)
+        return;
     if (t.hard) {
         if (t.round)
-            renderBoxOfKindAvx512<true, true, false, false>(box, cosTerms, sinTerms, t);
+            renderBoxOfKindAvx512<true, true, false, false>(narrowed, cosTerms, sinTerms, t);
         else
-            renderBoxOfKindAvx512<true, false, false, false>(box, cosTerms, sinTerms, t);
+            renderBoxOfKindAvx512<true, false, false, false>(narrowed, cosTerms, sinTerms, t);
     } else if (t.round) {
-        renderSoftBoxAvx512<true>(box, cosTerms, sinTerms, t);
+        renderSoftBoxAvx512<true>(narrowed, cosTerms, sinTerms, t);
     } else {
-        renderSoftBoxAvx512<false>(box, cosTerms, sinTerms, t);
+        renderSoftBoxAvx512<false>(narrowed, cosTerms, sinTerms, t);
     }
 }
 
