@@ -130,7 +130,11 @@ static void listsTheServedAppsAndARowOpensTheStore(int port)
 
     // A click on a row opens its store page (the probe writes what it was
     // given to open, and ends).
-    h.mouseMove(paint.centre().x(), paint.centre().y());
+    // Found again: the popover may have moved or grown while the list and
+    // its icons came in.
+    const AccessibleControl paintRow = h.findControl(QStringLiteral("Green Paint"));
+    ASSERT_TRUE(paintRow.found);
+    h.mouseMove(paintRow.centre().x(), paintRow.centre().y());
     h.click();
     const QString opened = h.workDir() + QStringLiteral("/opened.txt");
     ASSERT_TRUE(h.waitForFile(opened)) << h.standardError().toStdString();
