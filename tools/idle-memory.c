@@ -158,13 +158,11 @@ int main(int argc, char** argv)
     if (runs < 1 || runs > MAX_RUNS || settle < 0 || settle > 600000)
         return 2;
     char** command = argv + optind + 1;
-    xcb_connection_t* c = xcb_connect(NULL, NULL);
-    if (xcb_connection_has_error(c)) {
-        fprintf(stderr, "no display\n");
+    xcb_window_t root;
+    xcb_atom_t pid_atom;
+    xcb_connection_t* c = connect_display(&root, &pid_atom);
+    if (!c)
         return 1;
-    }
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_atom_t pid_atom = atom(c, "_NET_WM_PID");
     long rss[MAX_RUNS];
     static char reports[MAX_RUNS][REPORT_SIZE];
     for (int run = 0; run < runs; ++run) {

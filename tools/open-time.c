@@ -226,13 +226,11 @@ int main(int argc, char** argv)
                 commands[count++] = argv + k + 1;
         }
     }
-    xcb_connection_t* c = xcb_connect(NULL, NULL);
-    if (xcb_connection_has_error(c)) {
-        fprintf(stderr, "no display\n");
+    xcb_window_t root;
+    xcb_atom_t pid_atom;
+    xcb_connection_t* c = connect_display(&root, &pid_atom);
+    if (!c)
         return 1;
-    }
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_atom_t pid_atom = atom(c, "_NET_WM_PID");
     static struct run results[MAX_COMMANDS][MAX_RUNS];
     for (int run = 0; run < runs; ++run) {
         for (int k = 0; k < count; ++k) {

@@ -99,13 +99,11 @@ int main(int argc, char** argv)
     int runs = atoi(argv[1]);
     if (runs < 1 || runs > 1000)
         return 2;
-    xcb_connection_t* c = xcb_connect(NULL, NULL);
-    if (xcb_connection_has_error(c)) {
-        fprintf(stderr, "no display\n");
+    xcb_window_t root;
+    xcb_atom_t pid_atom;
+    xcb_connection_t* c = connect_display(&root, &pid_atom);
+    if (!c)
         return 1;
-    }
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_atom_t pid_atom = atom(c, "_NET_WM_PID");
     double* times = calloc((size_t)runs, sizeof *times);
     for (int run = 0; run < runs; ++run) {
         double start = now_ms();

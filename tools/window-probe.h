@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
@@ -25,6 +26,21 @@ static xcb_atom_t atom(xcb_connection_t* c, const char* name)
     xcb_atom_t a = r ? r->atom : XCB_NONE;
     free(r);
     return a;
+}
+
+/* The display in DISPLAY, its root window and the _NET_WM_PID atom; null,
+ * having said so, when there is no display. */
+static xcb_connection_t* connect_display(xcb_window_t* root, xcb_atom_t* pid_atom)
+{
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c)) {
+        fprintf(stderr, "no display\n");
+        xcb_disconnect(c);
+        return NULL;
+    }
+    *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    *pid_atom = atom(c, "_NET_WM_PID");
+    return c;
 }
 
 /* The viewable top-level windows of pid, at most max; their count. */
