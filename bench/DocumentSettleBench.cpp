@@ -156,6 +156,19 @@ double seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
+// Times what the user does: until its events return, and until the
+// screen has settled after them.
+template <class Action>
+void timeUntilSettled(std::vector<double>& returned, std::vector<double>& settled, const Action& action)
+{
+    const auto t0 = Clock::now();
+    action();
+    const auto t1 = Clock::now();
+    const auto t2 = settle();
+    returned.push_back(seconds(t0, t1));
+    settled.push_back(seconds(t0, t2));
+}
+
 void strokeEnd(benchmark::State& state)
 {
     Window window;
@@ -176,12 +189,7 @@ void strokeEnd(benchmark::State& state)
         }
         settle();
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        window.mouse(QEvent::MouseButtonRelease, p, Qt::NoButton);
-        const auto t1 = Clock::now();
-        const auto t2 = settle();
-        returned.push_back(seconds(t0, t1));
-        settled.push_back(seconds(t0, t2));
+        timeUntilSettled(returned, settled, [&] { window.mouse(QEvent::MouseButtonRelease, p, Qt::NoButton); });
     }
     report(state, returned, settled);
 }
@@ -200,12 +208,7 @@ void fillUndo(benchmark::State& state)
         window.mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
         settle();
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        window.key(Qt::Key_Z, Qt::ControlModifier);
-        const auto t1 = Clock::now();
-        const auto t2 = settle();
-        returned.push_back(seconds(t0, t1));
-        settled.push_back(seconds(t0, t2));
+        timeUntilSettled(returned, settled, [&] { window.key(Qt::Key_Z, Qt::ControlModifier); });
     }
     if (window.document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
         state.SkipWithError("the fill was not undone");
@@ -224,13 +227,10 @@ void fill(benchmark::State& state)
         settle();
         state.ResumeTiming();
         const QPointF inside = Field.center();
-        const auto t0 = Clock::now();
-        window.mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
-        window.mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
-        const auto t1 = Clock::now();
-        const auto t2 = settle();
-        returned.push_back(seconds(t0, t1));
-        settled.push_back(seconds(t0, t2));
+        timeUntilSettled(returned, settled, [&] {
+            window.mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+            window.mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
+        });
         state.PauseTiming();
         window.key(Qt::Key_Z, Qt::ControlModifier);
         settle();

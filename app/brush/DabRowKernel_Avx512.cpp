@@ -262,7 +262,27 @@ DAB_ROW_KERNEL_AVX512 inline void blendHardGroupAvx512(unsigned char* pixels, __
     _mm512_mask_storeu_epi32(pixels, inside, blendConstant16(px, t.hardKeep, t.hardAddPlusOne));
 }
 
-// The same for a soft dab: each lane's opacity worked out and blended.
+// A soft dab's opacity at rr (the squared distance over the squared
+// radius): the outer curve, and the inner one where rr is below the
+// hardness among the lanes considered. MayBeInner: false where the caller
+// knows that no lane comes within the hardness.
+template <bool ExactInverse, bool MayBeInner>
+DAB_ROW_KERNEL_AVX512 inline __attribute__((always_inline)) __m512 softOpacity16(__m512 rr, __mmask16 considered,
+                                                                                const Avx512Terms& t)
+{
+    __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
+    if constexpr (MayBeInner) {
+        const __mmask16 useInner = _mm512_mask_cmp_ps_mask(considered, rr, t.hardness, _CMP_LT_OQ);
+        // The inner curve's division only where a lane needs it.
+        if constexpr (ExactInverse)
+            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
+        else if (useInner)
+            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
+    }
+    return p;
+}
+
+// A soft dab's group in place: each lane's opacity worked out and blended.
 // SkipOutside: a group wholly outside is left with a jump, which pays where
 // such groups come in runs (the rows of a wide box beyond the ellipse's
 // span) but not in a narrow box, where they come and go with every row.
@@ -278,15 +298,7 @@ DAB_ROW_KERNEL_AVX512 inline void blendSoftGroupAvx512(unsigned char* pixels, __
     const __mmask16 inside = _mm512_mask_cmp_ps_mask(lanes, rr, t.one, _CMP_LE_OQ);
     if (SkipOutside && inside == 0)
         return;
-    __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
-    if constexpr (MayBeInner) {
-        const __mmask16 useInner = _mm512_mask_cmp_ps_mask(inside, rr, t.hardness, _CMP_LT_OQ);
-        // The inner curve's division only where a lane needs it.
-        if constexpr (ExactInverse)
-            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
-        else if (useInner)
-            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
-    }
+    const __m512 p = softOpacity16<ExactInverse, MayBeInner>(rr, inside, t);
     const __m512i a8 = _mm512_maskz_cvttps_epi32(inside, _mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
     // a8 and e8 are 0 outside, where the blend leaves a pixel as it was.
     const __m512i px = _mm512_maskz_loadu_epi32(lanes, pixels);
@@ -355,14 +367,7 @@ DAB_ROW_KERNEL_AVX512 inline __m512i softAmountsUnheld16(__m512 columnCos, __m51
 {
     const __m512 rr =
         _mm512_mul_ps(sumOfSquares16<Round>(columnCos, columnSin, rowSin, rowCos, t), t.inverseRadius2);
-    __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
-    if constexpr (MayBeInner) {
-        const __mmask16 useInner = _mm512_cmp_ps_mask(rr, t.hardness, _CMP_LT_OQ);
-        if constexpr (ExactInverse)
-            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
-        else if (useInner)
-            p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
-    }
+    const __m512 p = softOpacity16<ExactInverse, MayBeInner>(rr, __mmask16(0xFFFF), t);
     return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
 }
 
@@ -381,14 +386,7 @@ DAB_ROW_KERNEL_AVX512 inline __m512i wholeGroupResult(__m512i px, __m512 columnC
         const __m512 rr =
             _mm512_mul_ps(sumOfSquares16<Round>(columnCos, columnSin, rowSin, rowCos, t), t.inverseRadius2);
         const __mmask16 inside = _mm512_cmp_ps_mask(rr, t.one, _CMP_LE_OQ);
-        __m512 p = _mm512_mul_ps(t.hardnessFactor, _mm512_sub_ps(t.one, rr));
-        if constexpr (MayBeInner) {
-            const __mmask16 useInner = _mm512_mask_cmp_ps_mask(inside, rr, t.hardness, _CMP_LT_OQ);
-            if constexpr (ExactInverse)
-                p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_mul_ps(rr, t.inverseHardness));
-            else if (useInner)
-                p = _mm512_mask_sub_ps(p, useInner, _mm512_add_ps(rr, t.one), _mm512_div_ps(rr, t.hardness));
-        }
+        const __m512 p = softOpacity16<ExactInverse, MayBeInner>(rr, inside, t);
         const __m512i a8 = _mm512_maskz_cvttps_epi32(inside, _mm512_mul_ps(_mm512_mul_ps(p, t.opacity), t.f255));
         if constexpr (FullTarget)
             return blendWhole16<0>(px, pairKeepAndAmount16(a8, a8), t);

@@ -44,6 +44,14 @@ bool differs(const QImage& live, const uchar* kept, std::size_t rowBytes, const 
     return false;
 }
 
+// Row by row, and along each row.
+void sortInGridOrder(std::vector<Tile>& tiles)
+{
+    std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+}
+
 // The tiles that runs of bytes of a bitmap (in order) reach, in grid order.
 std::vector<Tile> tilesUnder(const std::vector<CanvasCheckpoint::Range>& ranges, const CanvasCheckpoint& bitmap)
 {
@@ -72,10 +80,7 @@ std::vector<Tile> tilesUnder(const std::vector<CanvasCheckpoint::Range>& ranges,
             at = end;
         }
     }
-    // Grid order within each row.
-    std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
-        return a.second != b.second ? a.second < b.second : a.first < b.first;
-    });
+    sortInGridOrder(tiles);
     return tiles;
 }
 
@@ -481,9 +486,7 @@ std::vector<std::pair<int, int>> SWUndoRecorder::markedTiles(const QImage& live,
         }
     }
     // Row by row, so the checkpoint's pages are visited in order.
-    std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
-        return a.second != b.second ? a.second < b.second : a.first < b.first;
-    });
+    sortInGridOrder(tiles);
     return tiles;
 }
 
