@@ -95,6 +95,11 @@ int main(int argc, char** argv)
     // Keep the arguments as given, before Qt takes out its own options.
     platform::Bundle::captureArguments(argc, argv);
     QApplication app(argc, argv);
+    // Every pointer move is a point of a stroke. The toolkit keeps only the
+    // last of the moves that queue up while the program is busy, which cuts
+    // a quick stroke's corners into straight lines. It turns this on while
+    // it starts, so it is turned off after.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     // A picture named on the command line decodes while the program starts.
     SWAppController::readFilesAhead(SWAppController::filesInArguments(platform::Bundle::arguments()));
     QApplication::setApplicationName(QStringLiteral("Velumo"));

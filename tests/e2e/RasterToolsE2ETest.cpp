@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <signal.h>
 #include <vector>
 
 namespace {
@@ -207,6 +208,30 @@ TEST(RasterToolsE2E, PencilAndFillOnTheRealProgram)
 // With the settings a new user has, a click with the pencil paints the
 // pixel it was made on pure black, and a click with the eraser pure back
 // colour, at the smallest widths too.
+// A busy program reads the pointer's moves in one batch once it can: each of
+// them is a point of the stroke, so a quick L drawn meanwhile keeps its
+// corner instead of being cut short to the last point read. The program is
+// held still (SIGSTOP) for the drag, the way a slow machine holds it.
+TEST(RasterToolsE2E, AStrokeDrawnWhileTheProgramIsBusyKeepsEveryPoint)
+{
+    Program p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    ASSERT_TRUE(p.canvas.isValid());
+    p.chooseTool(QStringLiteral("Brush"));
+    const pid_t pid = pid_t(p.h.processId());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    p.drag({{40, 40}, {200, 40}, {200, 150}});
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    const Picture stroked = p.save(QStringLiteral("busy"));
+    ASSERT_TRUE(stroked.valid()) << p.h.standardError().toStdString();
+    for (int x = 44; x <= 200; x += 4)
+        EXPECT_EQ(stroked.at(x, 40), kBlack) << x;
+    for (int y = 40; y <= 146; y += 4)
+        EXPECT_EQ(stroked.at(200, y), kBlack) << y;
+    EXPECT_EQ(stroked.at(150, 90), kWhite) << "no diagonal across the corner";
+}
+
 TEST(RasterToolsE2E, PencilAndEraserClicksPaintTheClickedPixelPure)
 {
     Program p;
