@@ -129,15 +129,24 @@ static void listsTheServedAppsAndARowOpensTheStore(int port)
     EXPECT_EQ(pixelsOf(screen, paintIcon.extents, magenta), 0);
 
     // A click on a row opens its store page (the probe writes what it was
-    // given to open, and ends).
-    // Found again: the popover may have moved or grown while the list and
-    // its icons came in.
-    const AccessibleControl paintRow = h.findControl(QStringLiteral("Green Paint"));
-    ASSERT_TRUE(paintRow.found);
-    h.mouseMove(paintRow.centre().x(), paintRow.centre().y());
-    h.click();
+    // given to open, and ends). The loading panel fades out over a third of
+    // a second once the list is in and, like any panel on show, takes the
+    // clicks meant for the rows under it until it has gone: a click that
+    // came too soon is given again, as a user would give it. The row is
+    // found again each time: the popover may have moved or grown while the
+    // list and its icons came in.
     const QString opened = h.workDir() + QStringLiteral("/opened.txt");
-    ASSERT_TRUE(h.waitForFile(opened)) << h.standardError().toStdString();
+    bool storeOpened = false;
+    for (int attempt = 0; attempt < 5 && !storeOpened; ++attempt) {
+        const AccessibleControl paintRow = h.findControl(QStringLiteral("Green Paint"));
+        ASSERT_TRUE(paintRow.found || !h.isRunning());
+        if (paintRow.found) {
+            h.mouseMove(paintRow.centre().x(), paintRow.centre().y());
+            h.click();
+        }
+        storeOpened = h.waitForFile(opened, attempt < 4 ? 5000 : E2EHarness::kDeadlineMs);
+    }
+    ASSERT_TRUE(storeOpened) << h.standardError().toStdString();
     QFile file(opened);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("macappstore://apps.example/app/paint"));
