@@ -27,6 +27,35 @@ bool sameImage(const QImage& a, const QImage& b)
     return a.size() == b.size() && a.convertToFormat(QImage::Format_RGBA8888_Premultiplied) == b;
 }
 
+// Random premultiplied pixels: every colour level at most its alpha.
+void fillWithRandomPremultiplied(std::vector<unsigned char>& pixels, QRandomGenerator& rng)
+{
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const int alpha = int(rng.bounded(256));
+        pixels[i + 3] = uchar(alpha);
+        for (int k = 0; k < 3; ++k)
+            pixels[i + size_t(k)] = uchar(rng.bounded(alpha + 1));
+    }
+}
+
+// The rotation terms of a box's columns and rows, measured from each pixel's
+// centre to the dab's centre (x, y), as a box or row kernel takes them.
+struct RotationTerms {
+    RotationTerms(int columns, int rows, float x, float y, float angle)
+        : columnCos(size_t(columns)), columnSin(size_t(columns)), rowSin(size_t(rows)), rowCos(size_t(rows))
+    {
+        for (int i = 0; i < columns; ++i) {
+            columnCos[size_t(i)] = (float(i) + 0.5f - x) * std::cos(angle);
+            columnSin[size_t(i)] = (float(i) + 0.5f - x) * std::sin(angle);
+        }
+        for (int r = 0; r < rows; ++r) {
+            rowSin[size_t(r)] = (float(r) + 0.5f - y) * std::sin(angle);
+            rowCos[size_t(r)] = (float(r) + 0.5f - y) * std::cos(angle);
+        }
+    }
+    std::vector<float> columnCos, columnSin, rowSin, rowCos;
+};
+
 } // namespace
 
 TEST(DabSurface, HardDabPaintsTheDiscAndOnlyTheDisc)
@@ -622,27 +651,14 @@ TEST(DabSurface, EveryBoxPathMatchesThePlainLoopRowByRow)
         const int padding = 3; // columns on either side that no span reaches
         const int stride = (columns + 2 * padding) * 4;
         std::vector<unsigned char> pixels(size_t(stride) * size_t(rows));
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            const int alpha = int(rng.bounded(256));
-            pixels[i + 3] = uchar(alpha);
-            for (int k = 0; k < 3; ++k)
-                pixels[i + size_t(k)] = uchar(rng.bounded(alpha + 1));
-        }
+        fillWithRandomPremultiplied(pixels, rng);
 
         const bool hard = trial % 2 == 0;
         const float radius = uniform(1.0f, float(std::max(columns, rows)));
         const float angle = uniform(0.0f, 6.3f);
         const float x = uniform(-2.0f, float(columns) + 2.0f), y = uniform(-2.0f, float(rows) + 2.0f);
-        std::vector<float> cosTerms(static_cast<size_t>(columns)), sinTerms(static_cast<size_t>(columns));
-        std::vector<float> rowSin(static_cast<size_t>(rows)), rowCos(static_cast<size_t>(rows));
-        for (int i = 0; i < columns; ++i) {
-            cosTerms[size_t(i)] = (float(i) + 0.5f - x) * std::cos(angle);
-            sinTerms[size_t(i)] = (float(i) + 0.5f - x) * std::sin(angle);
-        }
-        for (int r = 0; r < rows; ++r) {
-            rowSin[size_t(r)] = (float(r) + 0.5f - y) * std::sin(angle);
-            rowCos[size_t(r)] = (float(r) + 0.5f - y) * std::cos(angle);
-        }
+        const RotationTerms rotation(columns, rows, x, y, angle);
+        const auto& [cosTerms, sinTerms, rowSin, rowCos] = rotation;
         DabRowShape shape;
         shape.columnCos = cosTerms.data();
         shape.columnSin = sinTerms.data();
@@ -752,25 +768,12 @@ TEST(DabSurface, EveryPathMatchesThePlainLoopOnWholeRowsOfSoftDabsOfAnyShape)
         const int rows = 1 + int(rng.bounded(48));
         const int stride = (columns + 6) * 4;
         std::vector<unsigned char> pixels(size_t(stride) * size_t(rows));
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            const int alpha = int(rng.bounded(256));
-            pixels[i + 3] = uchar(alpha);
-            for (int k = 0; k < 3; ++k)
-                pixels[i + size_t(k)] = uchar(rng.bounded(alpha + 1));
-        }
+        fillWithRandomPremultiplied(pixels, rng);
         const float radius = uniform(0.5f, float(std::max(columns, rows)) * 0.7f);
         const float angle = uniform(0.0f, 6.3f);
         const float x = uniform(0.0f, float(columns)), y = uniform(0.0f, float(rows));
-        std::vector<float> cosTerms(static_cast<size_t>(columns)), sinTerms(static_cast<size_t>(columns));
-        std::vector<float> rowSin(static_cast<size_t>(rows)), rowCos(static_cast<size_t>(rows));
-        for (int i = 0; i < columns; ++i) {
-            cosTerms[size_t(i)] = (float(i) + 0.5f - x) * std::cos(angle);
-            sinTerms[size_t(i)] = (float(i) + 0.5f - x) * std::sin(angle);
-        }
-        for (int r = 0; r < rows; ++r) {
-            rowSin[size_t(r)] = (float(r) + 0.5f - y) * std::sin(angle);
-            rowCos[size_t(r)] = (float(r) + 0.5f - y) * std::cos(angle);
-        }
+        const RotationTerms rotation(columns, rows, x, y, angle);
+        const auto& [cosTerms, sinTerms, rowSin, rowCos] = rotation;
         DabRowShape shape;
         shape.columnCos = cosTerms.data();
         shape.columnSin = sinTerms.data();

@@ -60,23 +60,27 @@ TEST(KZImage, AOnePointImageIsEveryPartWhole)
 
 TEST(KZImage, TheCacheKeepsOneImagePerNameAndCutValues)
 {
+    // The cache lives as long as the program: a name of its own each time
+    // the test runs, so that an earlier run's entries are not counted here.
+    static int run = 0;
+    const QString name = QStringLiteral("fixture_cache_%1").arg(run++);
     SkinFixtures fixtures;
-    fixtures.addFilled("fixture_cache", 8, 8, qRgba(0, 0, 255, 255));
+    fixtures.addFilled(name, 8, 8, qRgba(0, 0, 255, 255));
     const KZEdgeInsets insets{4, 4, 5, 5};
-    KZImage::Ptr first = KZImage::imageNamed("fixture_cache", insets);
+    KZImage::Ptr first = KZImage::imageNamed(name, insets);
     ASSERT_TRUE(first);
     const size_t cached = KZImage::cache().size();
-    EXPECT_EQ(KZImage::imageNamed("fixture_cache", insets), first);
-    EXPECT_EQ(KZImage::imageNamed("fixture_cache"), KZImage::imageNamed("fixture_cache"));
+    EXPECT_EQ(KZImage::imageNamed(name, insets), first);
+    EXPECT_EQ(KZImage::imageNamed(name), KZImage::imageNamed(name));
     EXPECT_EQ(KZImage::cache().size(), cached);
 
     // Other cut values: a new cut of the cached image, cached in turn.
-    KZImage::Ptr other = KZImage::imageNamed("fixture_cache", KZEdgeInsets{2, 2, 6, 6});
+    KZImage::Ptr other = KZImage::imageNamed(name, KZEdgeInsets{2, 2, 6, 6});
     ASSERT_TRUE(other);
     EXPECT_NE(other, first);
-    EXPECT_EQ(other->stockName(), "fixture_cache");
+    EXPECT_EQ(other->stockName(), name);
     EXPECT_EQ(KZImage::cache().size(), cached + 1);
-    EXPECT_TRUE(first->isEqualTo(KZImage::imageNamed("fixture_cache", insets).get()));
+    EXPECT_TRUE(first->isEqualTo(KZImage::imageNamed(name, insets).get()));
     EXPECT_FALSE(first->isEqualTo(other.get()));
 
     // Zero insets give the receiver itself; a missing name is not cached.

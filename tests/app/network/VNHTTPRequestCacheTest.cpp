@@ -5,6 +5,7 @@
 #include "VNCacheRequestInfo.h"
 #include "VNDataDecompressor.h"
 #include "VNDownloadCache.h"
+#include "platform/network/SharedConnections.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,10 @@ protected:
     void SetUp() override
     {
         clearProxyEnvironment();
+        // A connection an earlier test left alive to a server these tests
+        // stop would be found dead and retried, which the tests of a server
+        // that is gone do not expect.
+        platform::SharedConnections::shared().closeAll();
         ASSERT_TRUE(dir.isValid());
         cache.setStoragePath(dir.filePath(QStringLiteral("cache")));
     }

@@ -115,6 +115,8 @@ TEST(KZPopupPanel, AMenuOfItsOwnControlsKeepsItOpen)
     EXPECT_TRUE(panel.isOwnWindow(menu.windowHandle()));
     QTest::mousePress(menu.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(panel.isVisible()) << "a press in its own menu";
+    // The test tool remembers a button held down for the next tests' moves.
+    QTest::mouseRelease(menu.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
     menu.close();
     EXPECT_FALSE(panel.isOwnWindow(host.window.windowHandle()));
 }
