@@ -134,7 +134,21 @@ TEST(Reachability, KeysAndHandles)
 // flags follow the routes the kernel has.
 TEST(Reachability, InterfaceComingUpAndGoingDownNotifiesOnceEach)
 {
-    platform::RunLoopQtBridge::install();
+    // The bridge serves the main run loop for this test only: left behind,
+    // it would keep waking the event loop of the tests that follow.
+    struct BridgeForThisTest {
+        BridgeForThisTest()
+            : wasThere(QCoreApplication::instance()->findChild<platform::RunLoopQtBridge*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            platform::RunLoopQtBridge::install();
+        }
+        ~BridgeForThisTest()
+        {
+            if (!wasThere)
+                delete QCoreApplication::instance()->findChild<platform::RunLoopQtBridge*>(QString(), Qt::FindDirectChildrenOnly);
+        }
+        const bool wasThere;
+    } bridge;
     PrivateNetwork network;
     if (!network.ok())
         GTEST_SKIP() << network.problem();
