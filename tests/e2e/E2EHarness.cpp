@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -68,7 +69,9 @@ bool E2EHarness::startServer()
             // harness. A display server that gave up its display meanwhile
             // (to one still leaving it) makes the whole start again.
             m_bus = std::make_unique<E2ESessionBus>(m_busFolder.path());
-            if (m_bus->start(m_display, kDeadlineMs) && serverAnswers())
+            // A server started anew (the display went away) keeps the
+            // screen's scale.
+            if (m_bus->start(m_display, kDeadlineMs) && serverAnswers() && applyScreenDpi())
                 return true;
         }
         stopServer();
@@ -84,6 +87,29 @@ bool E2EHarness::serverAnswers()
     int code = -1;
     run(QStringLiteral("xdpyinfo"), {}, kDeadlineMs, &code);
     return code == 0 && m_xvfb->state() == QProcess::Running && !m_xvfb->waitForFinished(0);
+}
+
+bool E2EHarness::setScreenDpi(int dpi)
+{
+    if (dpi <= 0)
+        return false;
+    m_screenDpi = dpi;
+    return (!m_display.isEmpty() || startServer()) && applyScreenDpi();
+}
+
+bool E2EHarness::applyScreenDpi()
+{
+    if (m_screenDpi <= 0)
+        return true;
+    const QString file = m_work.filePath(QStringLiteral("screen-resources"));
+    QFile resources(file);
+    if (!resources.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        resources.write(QStringLiteral("Xft.dpi: %1\n").arg(m_screenDpi).toLatin1()) <= 0)
+        return false;
+    resources.close();
+    int code = -1;
+    run(QStringLiteral("xrdb"), {QStringLiteral("-merge"), file}, kDeadlineMs, &code);
+    return code == 0;
 }
 
 void E2EHarness::stopServer()
@@ -122,8 +148,12 @@ bool E2EHarness::startServerOnce()
     m_xvfbGroup = E2EProcessGroup::start(*m_xvfb, QStringLiteral("Xvfb"),
                                          {QStringLiteral(":%1").arg(displayNumber), QStringLiteral("-displayfd"),
                                           QString::number(writeFd), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")},
+                                          QStringLiteral("0"),
+                                          QStringLiteral("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height()), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"),
+                                          // The screen keeps its settings (its
+                                          // scale) when the last client leaves.
+                                          QStringLiteral("-noreset")},
                                          kDeadlineMs);
     close(fds[1]);
     if (m_xvfbGroup == 0) {
@@ -165,7 +195,12 @@ bool E2EHarness::launch(const QStringList& arguments, const QString& binary)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     env.insert(QStringLiteral("HOME"), m_work.path());
-    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    // Text of one size on every machine; on a scaled screen the ratio
+    // comes from the screen's own setting, which this would override.
+    if (m_screenDpi == 0)
+        env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    else
+        env.remove(QStringLiteral("QT_FONT_DPI"));
     // Its controls on the accessibility bus, found through the private
     // session bus, whether or not a screen reader asks for them.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus ? m_bus->address() : QString());
@@ -389,11 +424,13 @@ AccessibleControl E2EHarness::findControl(const QString& name, const QString& wi
             if (!windowId.isEmpty() && window.isEmpty())
                 return false;
             shown.clear();
-            const QList<AccessibleControl> found =
-                tree->find(processId(), name, window, int(std::max<qint64>(timeoutMs - timer.elapsed(), 1000)), &shown);
+            const QList<AccessibleControl> found = tree->find(processId(), name, logicalFromDevice(window),
+                                                              int(std::max<qint64>(timeoutMs - timer.elapsed(), 1000)),
+                                                              &shown);
             if (found.isEmpty())
                 return false;
             control = found.constFirst();
+            control.extents = deviceFromLogical(control.extents);
             return true;
         },
         timeoutMs);
@@ -416,7 +453,31 @@ QList<AccessibleControl> E2EHarness::shownControls(const QString& windowId, int 
     const QRect window = windowId.isEmpty() ? QRect() : windowGeometry(windowId);
     if (!windowId.isEmpty() && window.isEmpty())
         return {};
-    return tree->find(processId(), QString(), window, timeoutMs);
+    QList<AccessibleControl> shown = tree->find(processId(), QString(), logicalFromDevice(window), timeoutMs);
+    for (AccessibleControl& control : shown)
+        control.extents = deviceFromLogical(control.extents);
+    return shown;
+}
+
+double E2EHarness::screenRatio() const
+{
+    return m_screenDpi > 0 ? m_screenDpi / 96.0 : 1.0;
+}
+
+QRect E2EHarness::logicalFromDevice(const QRect& rect) const
+{
+    const double r = screenRatio();
+    if (rect.isNull() || r == 1.0)
+        return rect;
+    return QRectF(rect.x() / r, rect.y() / r, rect.width() / r, rect.height() / r).toRect();
+}
+
+QRect E2EHarness::deviceFromLogical(const QRect& rect) const
+{
+    const double r = screenRatio();
+    if (rect.isNull() || r == 1.0)
+        return rect;
+    return QRectF(rect.x() * r, rect.y() * r, rect.width() * r, rect.height() * r).toRect();
 }
 
 QRect E2EHarness::controlExtents(const QString& name, const QString& windowId, int timeoutMs)
@@ -533,6 +594,13 @@ bool E2EHarness::stderrHasSanitizerReport()
 QString E2EHarness::settingsFile() const
 {
     return m_config.path() + QStringLiteral("/Velumo/Velumo.ini");
+}
+
+void E2EHarness::setSetting(const QString& key, const QVariant& value)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(key, value);
 }
 
 bool E2EHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs)

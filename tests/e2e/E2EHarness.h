@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -46,6 +48,14 @@ public:
     // does not answer a client is replaced, a few times at most), then the
     // session and accessibility buses the program will use.
     bool startServer();
+    // The size of the screen the next server starts with (1280 x 1024
+    // unless set).
+    void setScreenSize(const QSize& size) { m_screenSize = size; }
+    // Makes the running server's screen one of the given dots per inch, as
+    // a desktop's scale setting does (Xft.dpi on the root window: 144 is a
+    // screen at 150 %). The programs launched after take it for their ratio
+    // of device to logical pixels. False when it could not be set.
+    bool setScreenDpi(int dpi);
     // Starts the program with the given arguments. Returns false when it
     // could not be started.
     bool launch(const QStringList& arguments = {}, const QString& binary = binaryPath());
@@ -79,7 +89,7 @@ public:
     // the program when windowId is empty), labels and containers included,
     // in tree order; one walk of the tree.
     QList<AccessibleControl> shownControls(const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
-    // Its rectangle in screen coordinates, or a null rectangle.
+    // Its rectangle in screen coordinates (device pixels), or a null rectangle.
     QRect controlExtents(const QString& name, const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
     // Moves the mouse to the middle of the control and clicks; false when
     // it never showed.
@@ -120,6 +130,8 @@ public:
     bool stderrHasSanitizerReport();
     QString settingsDir() const { return m_config.path(); }
     QString settingsFile() const;
+    // A user default for the next launches, written to the settings file.
+    void setSetting(const QString& key, const QVariant& value);
     QString workDir() const { return m_work.path(); }
     QString display() const { return m_display; }
 
@@ -163,6 +175,14 @@ public:
 
 private:
     bool startServerOnce();
+    // Sets the screen's dots per inch on the running server, if one was asked for.
+    bool applyScreenDpi();
+    // The accessibility tree gives the toolkit's logical coordinates; the
+    // display, xdotool and grabs count device pixels. On a scaled screen the
+    // two differ by the screen's ratio.
+    double screenRatio() const;
+    QRect logicalFromDevice(const QRect& rect) const;
+    QRect deviceFromLogical(const QRect& rect) const;
     // Whether our display server still runs and answers a client.
     bool serverAnswers();
     AccessibleTree* accessibleTree();
@@ -186,6 +206,8 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_work;
     QString m_display;
+    QSize m_screenSize{1280, 1024};
+    int m_screenDpi = 0;
     QString m_stderr;
     QString m_earlierStderr;
     QString m_stderrFile;
