@@ -14,6 +14,7 @@
 #include "platform/appkit/ActionRouter.h"
 #include "platform/appkit/Beep.h"
 #include "platform/appkit/MenuItem.h"
+#include "platform/appkit/ScreenFit.h"
 #include "platform/foundation/ModifierFlags.h"
 
 #include <QApplication>
@@ -498,7 +499,9 @@ QSize SWPaintView::calculateWindowContentSize(const QRectF& rect) const
 {
     const QWidget* top = window();
     const QScreen* screen = top ? top->screen() : nullptr;
-    const QSize visible = screen ? screen->availableGeometry().size() : QSize(0, 0);
+    // The screen's area for windows, less the window manager's frame once
+    // it is known (ScreenFit makes the window fit when it learns it).
+    const QSize visible = screen ? platform::ScreenFit::availableContentSize(top) : QSize(0, 0);
     QSize needed(0, 0);
     int margin = 0;
     const SWScalingScrollView* scrollView = enclosingScrollView();

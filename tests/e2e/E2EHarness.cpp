@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -112,8 +113,86 @@ bool E2EHarness::applyScreenDpi()
     return code == 0;
 }
 
+bool E2EHarness::startWindowManager()
+{
+    if (m_display.isEmpty() && !startServer())
+        return false;
+    m_windowManager = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("HOME"), m_work.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    m_windowManager->setProcessEnvironment(env);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->setStandardErrorFile(m_work.filePath(QStringLiteral("window-manager-stderr.txt")));
+    m_windowManagerGroup = E2EProcessGroup::start(*m_windowManager, QStringLiteral("openbox"),
+                                                  {QStringLiteral("--sm-disable")}, kDeadlineMs);
+    if (m_windowManagerGroup == 0)
+        return false;
+    // Up once it names itself on the root window.
+    return waitUntil([&] {
+        return m_windowManager->state() == QProcess::Running &&
+               !windowProperty(QString(), QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
+    });
+}
+
+QList<qint64> E2EHarness::windowProperty(const QString& windowId, const QString& property)
+{
+    QStringList args;
+    if (windowId.isEmpty())
+        args << QStringLiteral("-root");
+    else
+        args << QStringLiteral("-id") << windowId;
+    args << QStringLiteral("-notype") << property;
+    const QString out = run(QStringLiteral("xprop"), args);
+    // "NAME = 1, 2, 3" or "NAME: window id # 0x..." or "NAME:  not found."
+    QList<qint64> values;
+    const qsizetype at = out.indexOf(QRegularExpression(QStringLiteral("[=#]")));
+    if (at < 0)
+        return values;
+    for (const QString& part : out.mid(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 value = part.trimmed().toLongLong(&ok, 0);
+        if (ok)
+            values << value;
+    }
+    return values;
+}
+
+QRect E2EHarness::frameGeometry(const QString& windowId)
+{
+    const QRect client = windowGeometry(windowId);
+    const QList<qint64> extents = windowProperty(windowId, QStringLiteral("_NET_FRAME_EXTENTS"));
+    if (extents.size() != 4)
+        return client;
+    // Left, right, top, bottom.
+    return client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+QRect E2EHarness::workArea()
+{
+    const QList<qint64> area = windowProperty(QString(), QStringLiteral("_NET_WORKAREA"));
+    if (area.size() >= 4)
+        return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+    return QRect(QPoint(0, 0), m_screenSize);
+}
+
+QString E2EHarness::activeWindow()
+{
+    const QList<qint64> active = windowProperty(QString(), QStringLiteral("_NET_ACTIVE_WINDOW"));
+    return active.isEmpty() || active.first() == 0 ? QString() : QString::number(active.first());
+}
+
 void E2EHarness::stopServer()
 {
+    if (m_windowManager && m_windowManager->state() != QProcess::NotRunning) {
+        m_windowManager->terminate();
+        if (!m_windowManager->waitForFinished(5000))
+            m_windowManager->kill();
+        m_windowManager->waitForFinished(5000);
+    }
+    E2EProcessGroup::end(m_windowManagerGroup);
+    m_windowManagerGroup = 0;
     m_accessibleTree.reset();
     if (m_bus)
         m_bus->stop();
@@ -388,16 +467,20 @@ void E2EHarness::drag(const QPoint& from, const QPoint& to, const QString& windo
 
 QRect E2EHarness::windowGeometry(const QString& windowId)
 {
-    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    // xwininfo's absolute position: xdotool counts the frame's offset twice
+    // for a window that a window manager has framed.
+    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
     int x = 0, y = 0, w = 0, h = 0;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const auto parts = line.split(QLatin1Char('='));
-        if (parts.size() != 2)
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
             continue;
-        if (parts[0] == QLatin1String("X")) x = parts[1].toInt();
-        if (parts[0] == QLatin1String("Y")) y = parts[1].toInt();
-        if (parts[0] == QLatin1String("WIDTH")) w = parts[1].toInt();
-        if (parts[0] == QLatin1String("HEIGHT")) h = parts[1].toInt();
+        const QString key = line.left(colon).trimmed();
+        const int value = line.mid(colon + 1).trimmed().toInt();
+        if (key == QLatin1String("Absolute upper-left X")) x = value;
+        if (key == QLatin1String("Absolute upper-left Y")) y = value;
+        if (key == QLatin1String("Width")) w = value;
+        if (key == QLatin1String("Height")) h = value;
     }
     return {x, y, w, h};
 }

@@ -56,6 +56,22 @@ public:
     // screen at 150 %). The programs launched after take it for their ratio
     // of device to logical pixels. False when it could not be set.
     bool setScreenDpi(int dpi);
+    // Starts a window manager (openbox) on the running server, as on a
+    // user's desktop: frames, placement, focus, minimising. False when it
+    // did not come up.
+    bool startWindowManager();
+    // The window with its frame (the window manager's title bar and
+    // borders), in screen coordinates.
+    QRect frameGeometry(const QString& windowId);
+    // The screen's area for windows as the window manager gives it
+    // (_NET_WORKAREA), or the whole screen without one.
+    QRect workArea();
+    // The window that has the focus, as the window manager says
+    // (_NET_ACTIVE_WINDOW); empty when none.
+    QString activeWindow();
+    // Reads a window's (or with an empty id, the root window's) property of
+    // 32-bit numbers; empty when it has none.
+    QList<qint64> windowProperty(const QString& windowId, const QString& property);
     // Starts the program with the given arguments. Returns false when it
     // could not be started.
     bool launch(const QStringList& arguments = {}, const QString& binary = binaryPath());
@@ -197,6 +213,8 @@ private:
     QString programThreads();
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<QProcess> m_windowManager;
+    pid_t m_windowManagerGroup = 0;
     // Each leads a process group of its own (see E2EProcessGroup).
     pid_t m_xvfbGroup = 0;
     pid_t m_programGroup = 0;
