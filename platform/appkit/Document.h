@@ -40,6 +40,13 @@ public:
     void setFileType(const QString& type) { m_fileType = type; }
     // "Untitled", "Untitled 2", ... or the file's name.
     QString displayName() const;
+    // The name it has while it has no file; the document controller numbers
+    // its untitled documents ("Untitled" until then).
+    void setUntitledName(const QString& name)
+    {
+        m_untitledName = name;
+        updateWindowTitle();
+    }
 
     // -- edited state
     UndoManager* undoManager() const { return m_undoManager.get(); }
@@ -138,7 +145,7 @@ private:
     QPointer<DocumentWindow> m_window;
     QString m_filePath;
     QString m_fileType;
-    QString m_untitledName;
+    QString m_untitledName = QStringLiteral("Untitled");
     int m_changeCount = 0;
     bool m_everChanged = false;
     bool m_closing = false;

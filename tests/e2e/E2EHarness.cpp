@@ -413,8 +413,12 @@ QString E2EHarness::windowName(const QString& windowId)
 
 void E2EHarness::focus(const QString& windowId)
 {
-    // --sync waits until the window has the focus.
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId});
+    // --sync waits until the window has the focus. A window manager is asked
+    // to activate the window (raise it and give it the focus), as a click on
+    // it would; without one, the focus is set directly.
+    const bool managed = m_windowManager && m_windowManager->state() == QProcess::Running;
+    run(QStringLiteral("xdotool"),
+        {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId});
 }
 
 void E2EHarness::key(const QString& keys)

@@ -2,6 +2,7 @@
 // framed and placed by the manager, on a 1920 x 1080 screen.
 #include "E2EHarness.h"
 
+#include <QFile>
 #include <QRect>
 #include <gtest/gtest.h>
 
@@ -50,4 +51,57 @@ TEST(WindowManagerE2E, ALargePictureGetsAWindowWhoseFrameLiesInsideTheScreensAre
     const QRect zoom = h.controlExtents(QStringLiteral("100%"), window);
     EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(zoom)) << "zoom pop-up at " << describe(zoom);
     h.quitCleanly(window);
+}
+
+// Started with a missing file and a broken one, as a file manager may start
+// it, the program tells why nothing opened in alerts that stay above its
+// empty window and have the focus; the empty window is "Untitled", and the
+// next new picture "Untitled 2": files, opened or not, take no number.
+TEST(WindowManagerE2E, FilesThatCannotOpenAtStartAreToldAboveTheWindowThatComesInstead)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    const QString broken = h.workDir() + QStringLiteral("/broken.png");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        static const char bytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDRgarbage that is not a picture";
+        file.write(bytes, sizeof(bytes) - 1);
+    }
+    ASSERT_TRUE(h.launch({h.workDir() + QStringLiteral("/missing.png"), broken}));
+    const QString untitled = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(untitled.isEmpty()) << h.standardError().toStdString();
+    const auto isAlert = [&](qint64 id) {
+        return h.visibleWindows(QStringLiteral("^Velumo$")).contains(QString::number(id));
+    };
+    // One alert for each file, one after the other, each above the window
+    // with the focus, each answered with Return.
+    for (int told = 0; told < 2; ++told) {
+        SCOPED_TRACE(told);
+        QString active;
+        qint64 top = 0;
+        const bool alertOnTop = E2EHarness::waitUntil([&] {
+            active = h.activeWindow();
+            const QList<qint64> stacking = h.windowProperty(QString(), QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+            top = stacking.isEmpty() ? 0 : stacking.last();
+            return !active.isEmpty() && isAlert(active.toLongLong()) && isAlert(top);
+        });
+        ASSERT_TRUE(alertOnTop) << "active window " << active.toStdString() << " ("
+                                << h.windowName(active).toStdString() << "), topmost " << top << " ("
+                                << h.windowName(QString::number(top)).toStdString() << "); the document window is "
+                                << untitled.toStdString();
+        h.key(QStringLiteral("Return"));
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.visibleWindows().contains(active); }))
+            << "Return did not answer the alert";
+    }
+    h.focus(untitled);
+    h.key(QStringLiteral("ctrl+n"));
+    const QString sheet = h.waitForWindow(QStringLiteral("^Picture Size$"));
+    ASSERT_FALSE(sheet.isEmpty()) << h.standardError().toStdString();
+    h.focus(sheet);
+    h.key(QStringLiteral("Return"));
+    const QString second = h.waitForWindow(QStringLiteral("^Untitled 2$"));
+    EXPECT_FALSE(second.isEmpty()) << "the second new picture is not \"Untitled 2\"";
+    h.quitCleanly(untitled);
 }
