@@ -105,3 +105,73 @@ TEST(WindowManagerE2E, FilesThatCannotOpenAtStartAreToldAboveTheWindowThatComesI
     EXPECT_FALSE(second.isEmpty()) << "the second new picture is not \"Untitled 2\"";
     h.quitCleanly(untitled);
 }
+
+// The New picture sheet opens over its own new window, wherever the window
+// manager put that window, and the Resize sheet over its window; both
+// follow their window when it moves. A number the Resize sheet's field
+// cannot take shows the field's alert when OK is clicked, and once the
+// alert is answered the sheet ends (with the number corrected) without a
+// second click on OK.
+TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    ASSERT_TRUE(h.launch());
+    const QString first = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
+    // Centred across the window, its top in the window's upper half.
+    const auto sitsOver = [&](const QString& sheet, const QString& window) {
+        const QRect s = h.windowGeometry(sheet);
+        const QRect w = h.windowGeometry(window);
+        return !s.isEmpty() && std::abs(s.center().x() - w.center().x()) <= 2 && s.top() >= w.top() &&
+               s.top() < w.top() + w.height() / 2;
+    };
+    const auto movedAndFollowed = [&](const QString& sheet, const QString& window, QPoint to) {
+        h.run(QStringLiteral("xdotool"),
+              {QStringLiteral("windowmove"), window, QString::number(to.x()), QString::number(to.y())});
+        return E2EHarness::waitUntil([&] {
+            return std::abs(h.frameGeometry(window).x() - to.x()) <= 2 && sitsOver(sheet, window);
+        });
+    };
+
+    h.focus(first);
+    h.key(QStringLiteral("ctrl+n"));
+    const QString size = h.waitForWindow(QStringLiteral("^Picture Size$"));
+    ASSERT_FALSE(size.isEmpty()) << h.standardError().toStdString();
+    const QString second = h.waitForWindow(QStringLiteral("^Untitled 2$"));
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return sitsOver(size, second); }))
+        << "the sheet is not over its window";
+    EXPECT_TRUE(movedAndFollowed(size, second, {40, 60})) << "the sheet did not follow its window";
+    h.focus(size);
+    h.key(QStringLiteral("Return"));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Picture Size$")));
+
+    h.focus(second);
+    h.key(QStringLiteral("ctrl+e"));
+    const QString resize = h.waitForWindow(QStringLiteral("^Resize$"));
+    ASSERT_FALSE(resize.isEmpty()) << h.standardError().toStdString();
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return sitsOver(resize, second); }))
+        << "the sheet is not over its window";
+    EXPECT_TRUE(movedAndFollowed(resize, second, {120, 30})) << "the sheet did not follow its window";
+
+    h.focus(resize);
+    h.key(QStringLiteral("ctrl+a"));
+    h.type(QStringLiteral("0"));
+    ASSERT_TRUE(h.clickControl(QStringLiteral("OK"), resize));
+    // The field's alert: the one window of the program beside the two
+    // documents and the sheet.
+    QString alert;
+    E2EHarness::waitUntil([&] {
+        for (const QString& shown : h.visibleWindows())
+            if (shown != first && shown != second && shown != resize)
+                alert = shown;
+        return !alert.isEmpty();
+    });
+    ASSERT_FALSE(alert.isEmpty()) << "no alert for the number";
+    h.focus(alert);
+    h.key(QStringLiteral("Return"));
+    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Resize$"))) << "the sheet waits for a second OK";
+    h.quitCleanly(second);
+}
