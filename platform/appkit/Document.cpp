@@ -55,16 +55,28 @@ QString Document::displayName() const
     return m_filePath.isEmpty() ? m_untitledName : QFileInfo(m_filePath).fileName();
 }
 
+bool Document::isDocumentEdited() const
+{
+    return m_changedOutsideHistory || m_undoManager->state() != m_savedState;
+}
+
 void Document::updateChangeCount(ChangeType change)
 {
     switch (change) {
     case ChangeDone:
-    case ChangeRedone: ++m_changeCount; break;
-    case ChangeUndone: --m_changeCount; break;
-    case ChangeCleared: m_changeCount = 0; break;
-    }
-    if (change != ChangeCleared)
+        m_changedOutsideHistory = true;
         m_everChanged = true;
+        break;
+    case ChangeCleared:
+        m_changedOutsideHistory = false;
+        m_savedState = m_undoManager->state();
+        break;
+    }
+    editedStateDidChange();
+}
+
+void Document::editedStateDidChange()
+{
     if (m_window)
         m_window->setWindowModified(isDocumentEdited());
 }
@@ -280,14 +292,11 @@ void Document::presentError(QWidget* window, const QString& message, const QStri
 void Document::hookUndoManager()
 {
     // Emptying the history (a revert, the document going) says nothing about
-    // whether the content differs from the file, so only steps count.
+    // whether the content differs from the file: a revert says so itself.
     connect(m_undoManager.get(), &UndoManager::changed, this, [this](UndoManager::Change change) {
-        switch (change) {
-        case UndoManager::Change::Done: updateChangeCount(ChangeDone); break;
-        case UndoManager::Change::Undone: updateChangeCount(ChangeUndone); break;
-        case UndoManager::Change::Redone: updateChangeCount(ChangeRedone); break;
-        case UndoManager::Change::Cleared: break;
-        }
+        if (change != UndoManager::Change::Cleared)
+            m_everChanged = true;
+        editedStateDidChange();
     });
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 // A document whose content is a line of text.
@@ -151,6 +152,137 @@ TEST_F(DocumentTest, EditedStateFollowsTheUndoSteps)
     EXPECT_TRUE(doc.isDocumentEdited());
     doc.undoManager()->redo();
     EXPECT_FALSE(doc.isDocumentEdited());
+}
+
+namespace {
+// What the edited state must be, worked out from the steps alone: the states
+// the history passes through, where it stands, and the state the file holds.
+// Each new step is a state of its own, with content of its own.
+struct SavedStepModel {
+    explicit SavedStepModel(std::size_t limit) : limit(limit) {}
+    std::size_t limit; // undo levels, 0: no limit
+    std::vector<int> states{0};
+    std::size_t at = 0;
+    std::size_t oldest = 0; // how far back undo still reaches
+    int saved = 0;
+    std::vector<QByteArray> contents{"v0"}; // by state
+    QByteArray fileContent = "v0";
+
+    QByteArray content() const { return contents[std::size_t(states[at])]; }
+    bool edited() const { return states[at] != saved; }
+    void save()
+    {
+        saved = states[at];
+        fileContent = content();
+    }
+    void undo()
+    {
+        if (at > oldest)
+            --at;
+    }
+    void redo()
+    {
+        if (at + 1 < states.size())
+            ++at;
+    }
+    void newStep()
+    {
+        states.resize(at + 1);
+        states.push_back(int(contents.size()));
+        contents.push_back("v" + QByteArray::number(states.back()));
+        ++at;
+        if (limit && at - oldest > limit)
+            oldest = at - limit;
+    }
+    // The file's content comes back as a state of its own, held by the file.
+    void revert()
+    {
+        states = {int(contents.size())};
+        contents.push_back(fileContent);
+        at = oldest = 0;
+        saved = states[0];
+    }
+};
+} // namespace
+
+// Save, undo, redo, a new step and revert in every order up to four: the
+// document reads as edited (title, Revert to Saved, the question on close)
+// exactly when it does not stand at the step its file holds, with and
+// without a level limit that drops the oldest steps.
+TEST_F(DocumentTest, EditedStateFollowsTheSavedStepInEveryOrder)
+{
+    enum Op { Save, Undo, Redo, NewStep, Revert };
+    static const char* const kNames[] = {"save", "undo", "redo", "new step", "revert"};
+    const QString path = dir.filePath(QStringLiteral("steps.txt"));
+    platform::MenuItem revertItem(QStringLiteral("Revert"), QStringLiteral("revertDocumentToSaved:"));
+    auto& controller = platform::DocumentController::shared();
+
+    const auto check = [&](const TextDocument& doc, const SavedStepModel& model) {
+        EXPECT_EQ(doc.isDocumentEdited(), model.edited());
+        EXPECT_EQ(doc.window()->isWindowModified(), model.edited());
+        EXPECT_EQ(const_cast<TextDocument&>(doc).validateMenuItem(&revertItem), model.edited());
+        EXPECT_EQ(doc.content, model.content());
+        EXPECT_EQ(readAll(path), model.fileContent);
+    };
+    for (const std::size_t limit : {std::size_t(0), std::size_t(2)}) {
+        for (int length = 1; length <= 4; ++length) {
+            int sequences = 1;
+            for (int i = 0; i < length; ++i)
+                sequences *= 5;
+            for (int code = 0; code < sequences; ++code) {
+                std::vector<Op> ops;
+                QString trace = QStringLiteral("limit %1:").arg(limit);
+                for (int i = 0, rest = code; i < length; ++i, rest /= 5) {
+                    ops.push_back(Op(rest % 5));
+                    trace += QLatin1Char(' ') + QLatin1String(kNames[rest % 5]);
+                }
+                SCOPED_TRACE(trace.toStdString());
+                writeFile(path, "v0");
+                auto* doc = static_cast<TextDocument*>(controller.openDocument(path, false));
+                ASSERT_NE(doc, nullptr);
+                doc->undoManager()->setLevelsOfUndo(int(limit));
+                SavedStepModel model(limit);
+                for (const Op op : ops) {
+                    switch (op) {
+                    case Save:
+                        ASSERT_TRUE(doc->saveDocument());
+                        model.save();
+                        break;
+                    case Undo:
+                        doc->undoManager()->undo();
+                        model.undo();
+                        break;
+                    case Redo:
+                        doc->undoManager()->redo();
+                        model.redo();
+                        break;
+                    case NewStep:
+                        model.newStep();
+                        doc->edit(model.content());
+                        break;
+                    case Revert:
+                        // Only where the user can: the command is enabled.
+                        if (doc->validateMenuItem(&revertItem)) {
+                            answer = platform::Alert::FirstButton;
+                            ASSERT_TRUE(doc->revertDocumentToSaved());
+                            model.revert();
+                        }
+                        break;
+                    }
+                    endOfEvent();
+                    check(*doc, model);
+                }
+                alerts.clear();
+                answer = platform::Alert::ThirdButton; // Cancel
+                EXPECT_EQ(doc->performClose(), !model.edited());
+                EXPECT_EQ(alerts.size(), model.edited() ? 1 : 0);
+                doc->close();
+                flushDeletes();
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
 }
 
 TEST_F(DocumentTest, AFailedSaveLeavesTheOldFileAsItWas)

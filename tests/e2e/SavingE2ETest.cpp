@@ -1,0 +1,134 @@
+// Saving as a user meets it: what the title says about unsaved work, and
+// what a save does when the file or its disk is not as the program left it.
+#include "E2EHarness.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The window title marks unsaved changes with "*".
+bool waitForEdited(E2EHarness& h, const QString& window, bool edited)
+{
+    return E2EHarness::waitUntil([&] { return h.windowName(window).contains(QLatin1Char('*')) == edited; });
+}
+
+// The colour the screen shows at a point.
+QRgb screenPixel(E2EHarness& h, const QPoint& point)
+{
+    return h.screenshot().pixel(point);
+}
+
+bool waitForScreenPixel(E2EHarness& h, const QPoint& point, QRgb colour)
+{
+    return E2EHarness::waitUntil([&] { return screenPixel(h, point) == colour; });
+}
+
+// ImageMagick's own negation of a picture's colours (alpha kept).
+QImage negatedByImageMagick(E2EHarness& h, const QString& path)
+{
+    const QString negated = h.workDir() + QStringLiteral("/negated-") + QFileInfo(path).fileName();
+    int code = -1;
+    h.run(QStringLiteral("convert"), {path, QStringLiteral("-channel"), QStringLiteral("RGB"), QStringLiteral("-negate"),
+                                      negated},
+          E2EHarness::kDeadlineMs, &code);
+    return code == 0 ? h.decodeIndependently(negated) : QImage();
+}
+
+// Whether the Revert to Saved item of the File menu is enabled, as the open
+// menu shows it.
+bool revertEnabled(E2EHarness& h, const QString& window)
+{
+    h.focus(window);
+    h.key(QStringLiteral("alt+f"));
+    const AccessibleControl item = h.findControl(QStringLiteral("Revert to Saved"));
+    h.key(QStringLiteral("Escape"));
+    return item.found && item.isEnabled();
+}
+
+} // namespace
+
+// Save, undo a mistake, draw the fix: the picture is not the saved one, and
+// nothing but a save or a revert makes it so again.
+TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
+{
+    E2EHarness h;
+    ASSERT_TRUE(h.startServer());
+    const QString picture = h.writeTestPicture(QStringLiteral("fix.png"), QSize(160, 120));
+    const QImage inverted = negatedByImageMagick(h, picture);
+    ASSERT_FALSE(inverted.isNull());
+    ASSERT_TRUE(h.launch({picture}));
+    const QString window = h.waitForWindow(QStringLiteral("fix.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    const QRect canvas = h.canvasExtents(window);
+    ASSERT_TRUE(canvas.isValid());
+    ASSERT_TRUE(h.chooseControl(QStringLiteral("Brush"), window));
+    const QPoint dot = canvas.topLeft() + QPoint(80, 60);
+    const QRgb before = screenPixel(h, dot);
+    EXPECT_FALSE(h.windowName(window).contains(QLatin1Char('*')));
+
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_TRUE(waitForEdited(h, window, true));
+    const QRgb invertedOnScreen = screenPixel(h, dot);
+    const QByteArray original = readAll(picture);
+    h.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return readAll(picture) != original; }));
+    ASSERT_TRUE(waitForEdited(h, window, false));
+    const QByteArray saved = readAll(picture);
+
+    // Undo and redo back to the saved step: unsaved, then saved again.
+    h.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForEdited(h, window, true));
+    h.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(waitForEdited(h, window, false));
+    EXPECT_FALSE(revertEnabled(h, window));
+
+    // Undo past the save, then one click: the saved step is gone for good.
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForEdited(h, window, true));
+    ASSERT_TRUE(waitForScreenPixel(h, dot, before));
+    h.mouseMove(dot.x(), dot.y());
+    h.click(1);
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return screenPixel(h, dot) != before; }));
+    EXPECT_TRUE(h.windowName(window).contains(QLatin1Char('*'))) << h.windowName(window).toStdString();
+    EXPECT_TRUE(revertEnabled(h, window));
+    // Undoing the click does not bring the saved step back either.
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(waitForScreenPixel(h, dot, before));
+    EXPECT_TRUE(h.windowName(window).contains(QLatin1Char('*'))) << h.windowName(window).toStdString();
+    h.key(QStringLiteral("ctrl+shift+z"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return screenPixel(h, dot) != before; }));
+    EXPECT_NE(screenPixel(h, dot), invertedOnScreen);
+
+    // Closing asks; Cancel keeps the window and the file holds the save.
+    h.key(QStringLiteral("ctrl+w"));
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << "closed without asking";
+    h.focus(alert);
+    h.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+    EXPECT_FALSE(h.visibleWindows(QStringLiteral("fix.png")).isEmpty());
+    EXPECT_EQ(readAll(picture), saved);
+    EXPECT_EQ(h.decodeIndependently(picture), inverted);
+
+    // Don't Save lets the program end.
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+q"));
+    const QString quitAlert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(quitAlert.isEmpty());
+    ASSERT_TRUE(h.clickControl(QStringLiteral("Don't Save"), quitAlert));
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+    EXPECT_EQ(readAll(picture), saved);
+}
