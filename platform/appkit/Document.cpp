@@ -8,9 +8,10 @@
 #include "SavePanel.h"
 #include "UndoManager.h"
 
+#include "platform/foundation/SafeFileWriter.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -130,14 +131,7 @@ bool Document::writeToFile(const QString& path, const QString& type, QString* er
             *error = reason.isEmpty() ? QStringLiteral("The picture could not be encoded.") : reason;
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return SafeFileWriter::write(path, bytes, error);
 }
 
 void Document::settlePendingWork()

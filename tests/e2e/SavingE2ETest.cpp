@@ -1,10 +1,13 @@
 // Saving as a user meets it: what the title says about unsaved work, and
 // what a save does when the file or its disk is not as the program left it.
 #include "E2EHarness.h"
+#include "SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +55,28 @@ bool revertEnabled(E2EHarness& h, const QString& window)
     const AccessibleControl item = h.findControl(QStringLiteral("Revert to Saved"));
     h.key(QStringLiteral("Escape"));
     return item.found && item.isEnabled();
+}
+
+// Whether the alert shows a text that contains the words.
+bool alertSays(E2EHarness& h, const QString& alert, const QString& words)
+{
+    return E2EHarness::waitUntil([&] {
+        for (const AccessibleControl& control : h.shownControls(alert, 5000)) {
+            if (control.name.contains(words))
+                return true;
+        }
+        return false;
+    });
+}
+
+// A picture of noise, which no encoder makes much smaller than its pixels.
+QImage noisePicture(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(55);
+    for (int y = 0; y < size.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32*>(picture.scanLine(y)), size.width());
+    return picture;
 }
 
 } // namespace
@@ -131,4 +156,55 @@ TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
     EXPECT_EQ(h.waitForExit(), 0);
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
     EXPECT_EQ(readAll(picture), saved);
+}
+
+// A save that does not fit on the disk says so, and the file stays as it was.
+TEST(SavingE2E, ASaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
+{
+    SmallDisk disk(1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    const QString picture = disk.filePath(QStringLiteral("old.png"));
+    ASSERT_TRUE(noisePicture(QSize(240, 200)).save(picture));
+    const QByteArray old = readAll(picture);
+    ASSERT_GT(old.size(), 100 * 1024);
+    // Room for a few bytes more, not for a second picture of noise.
+    ASSERT_TRUE(disk.fillLeaving(24 * 1024));
+
+    E2EHarness h;
+    ASSERT_TRUE(h.startServer());
+    ASSERT_TRUE(h.launch({picture}));
+    const QString window = h.waitForWindow(QStringLiteral("old.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    ASSERT_TRUE(h.canvasExtents(window).isValid());
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_TRUE(waitForEdited(h, window, true));
+    h.key(QStringLiteral("ctrl+s"));
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << h.standardError().toStdString();
+    EXPECT_TRUE(alertSays(h, alert, QStringLiteral("could not be saved")));
+    EXPECT_TRUE(alertSays(h, alert, QStringLiteral("not enough space on the disk")));
+    EXPECT_EQ(readAll(picture), old);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), (QStringList{QStringLiteral("filler"), QStringLiteral("old.png")}));
+    h.focus(alert);
+    h.key(QStringLiteral("Return"));
+    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+    EXPECT_TRUE(h.windowName(window).contains(QLatin1Char('*'))) << "the picture is still unsaved";
+
+    // With room made, the same save goes through.
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitForEdited(h, window, false));
+    const QString copy = h.workDir() + QStringLiteral("/old-copy.png");
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QImage negated = negatedByImageMagick(h, copy);
+    ASSERT_FALSE(negated.isNull());
+    EXPECT_EQ(h.decodeIndependently(picture), negated);
+    h.quitCleanly(window);
 }
