@@ -145,13 +145,43 @@ bool Document::saveDocument()
     settlePendingWork();
     if (m_filePath.isEmpty())
         return saveDocumentAs();
+    if (!mayWriteOverFileOnDisk())
+        return false;
     QString error;
     if (!writeToFile(m_filePath, m_fileType, &error)) {
         presentError(m_window, QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
         return false;
     }
+    m_fileStamp = FileStamp::of(m_filePath);
     updateChangeCount(ChangeCleared);
     return true;
+}
+
+bool Document::mayWriteOverFileOnDisk()
+{
+    if (!m_fileStamp.isValid())
+        return true;
+    const FileStamp now = FileStamp::of(m_filePath);
+    // A file deleted meanwhile is simply written again.
+    if (!now.isValid() || now == m_fileStamp)
+        return true;
+    Alert alert;
+    alert.setMessageText(QStringLiteral("The file has been changed by another application."));
+    alert.setInformativeText(
+        QStringLiteral("The file of the document “%1” changed since it was opened or last saved. Saving replaces "
+                       "that version with yours; reverting shows that version and discards your changes.")
+            .arg(displayName()));
+    alert.addButton(QStringLiteral("Save Anyway"));
+    alert.addButton(QStringLiteral("Revert"));
+    alert.addButton(QStringLiteral("Cancel"));
+    switch (alert.runSheetModal(m_window)) {
+    case Alert::FirstButton: return true;
+    case Alert::SecondButton:
+        documentWillRevert();
+        readFileAgain();
+        return false;
+    default: return false;
+    }
 }
 
 bool Document::saveDocumentAs()
@@ -182,6 +212,7 @@ bool Document::saveDocumentAs()
     }
     m_fileType = type;
     setFilePath(path);
+    m_fileStamp = FileStamp::of(m_filePath);
     updateChangeCount(ChangeCleared);
     return true;
 }
@@ -199,11 +230,19 @@ bool Document::revertDocumentToSaved()
     if (alert.runSheetModal(m_window) != Alert::FirstButton)
         return false;
     documentWillRevert();
+    return readFileAgain();
+}
+
+bool Document::readFileAgain()
+{
+    // Taken before the read: a change while it reads shows at the next save.
+    const FileStamp stamp = FileStamp::of(m_filePath);
     QString error;
     if (!readFromFile(m_filePath, m_fileType, &error)) {
         presentError(m_window, QStringLiteral("The document “%1” could not be reverted.").arg(displayName()), error);
         return false;
     }
+    m_fileStamp = stamp;
     m_undoManager->removeAllActions();
     updateChangeCount(ChangeCleared);
     documentDidRevert();

@@ -5,6 +5,8 @@
 #include "Responder.h"
 #include "UndoManager.h"
 
+#include "platform/foundation/FileStamp.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -49,6 +51,10 @@ public:
     void setFileType(const QString& type) { m_fileType = type; }
     // "Untitled", "Untitled 2", ... or the file's name.
     QString displayName() const;
+
+    // Remembers the file at path as it is now, before it is read: a later
+    // Save asks before writing over it once another program has changed it.
+    void rememberFileOnDisk(const QString& path) { m_fileStamp = FileStamp::of(path); }
 
     // -- edited state
     UndoManager* undoManager() const { return m_undoManager.get(); }
@@ -141,6 +147,13 @@ protected:
 
 private:
     void hookUndoManager();
+    // Before Save writes over the file: false when the user kept the file
+    // another program changed since it was read or written (and maybe
+    // reverted to it) instead of writing over it.
+    bool mayWriteOverFileOnDisk();
+    // Reads the file again and forgets the steps; false (after telling the
+    // user) when it cannot be read.
+    bool readFileAgain();
     // The window's "*" and anything else showing the edited state.
     void editedStateDidChange();
     // commitPendingWork(), and the step it took counts as a change at once.
@@ -153,6 +166,8 @@ private:
     // The state of the undo history that the file holds.
     UndoManager::State m_savedState = 0;
     bool m_changedOutsideHistory = false;
+    // The file as it was when last read or written.
+    FileStamp m_fileStamp;
     bool m_everChanged = false;
     bool m_closing = false;
     bool m_reading = false;

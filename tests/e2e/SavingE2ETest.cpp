@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -206,5 +208,70 @@ TEST(SavingE2E, ASaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
     const QImage negated = negatedByImageMagick(h, copy);
     ASSERT_FALSE(negated.isNull());
     EXPECT_EQ(h.decodeIndependently(picture), negated);
+    h.quitCleanly(window);
+}
+
+// Another program replaces the picture's file while it is open: Save asks
+// before writing over it, and each answer does what it says.
+TEST(SavingE2E, SavingOverAFileAnotherProgramReplacedAsksFirst)
+{
+    E2EHarness h;
+    ASSERT_TRUE(h.startServer());
+    const QString picture = h.writeTestPicture(QStringLiteral("shared.png"), QSize(160, 120));
+    const QImage ours = negatedByImageMagick(h, picture);
+    ASSERT_FALSE(ours.isNull());
+    // The other program writes a file beside it and renames it over it.
+    const auto replace = [&](QRgb colour) {
+        QImage theirs(160, 120, QImage::Format_RGB32);
+        theirs.fill(colour);
+        const QString beside = h.workDir() + QStringLiteral("/other-program.png");
+        EXPECT_TRUE(theirs.save(beside));
+        EXPECT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(picture).constData()), 0);
+        return readAll(picture);
+    };
+    ASSERT_TRUE(h.launch({picture}));
+    const QString window = h.waitForWindow(QStringLiteral("shared.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    const QRect canvas = h.canvasExtents(window);
+    ASSERT_TRUE(canvas.isValid());
+    const QString changed = QStringLiteral("The file has been changed by another application.");
+
+    const QByteArray theirs = replace(qRgb(0, 160, 0));
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_TRUE(waitForEdited(h, window, true));
+    h.key(QStringLiteral("ctrl+s"));
+    QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << "saved without asking";
+    EXPECT_TRUE(alertSays(h, alert, changed));
+    // Cancel writes nothing.
+    h.focus(alert);
+    h.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+    EXPECT_EQ(readAll(picture), theirs);
+    EXPECT_TRUE(h.windowName(window).contains(QLatin1Char('*')));
+
+    // Save Anyway writes our picture.
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+s"));
+    alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty());
+    ASSERT_TRUE(h.clickControl(QStringLiteral("Save Anyway"), alert));
+    ASSERT_TRUE(waitForEdited(h, window, false));
+    EXPECT_EQ(h.decodeIndependently(picture), ours);
+
+    // Revert shows theirs.
+    const QByteArray theirsAgain = replace(qRgb(0, 0, 0));
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_TRUE(waitForEdited(h, window, true));
+    h.key(QStringLiteral("ctrl+s"));
+    alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty());
+    EXPECT_TRUE(alertSays(h, alert, changed));
+    ASSERT_TRUE(h.clickControl(QStringLiteral("Revert"), alert));
+    ASSERT_TRUE(waitForEdited(h, window, false));
+    EXPECT_TRUE(waitForScreenPixel(h, canvas.topLeft() + QPoint(80, 60), qRgb(0, 0, 0)));
+    EXPECT_EQ(readAll(picture), theirsAgain);
     h.quitCleanly(window);
 }

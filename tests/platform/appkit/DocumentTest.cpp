@@ -5,8 +5,10 @@
 #include "platform/appkit/MenuItem.h"
 #include "platform/appkit/SavePanel.h"
 #include "platform/appkit/UndoManager.h"
+#include "platform/foundation/FileStamp.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdio.h>
 #include <vector>
 
 namespace {
@@ -440,6 +443,106 @@ TEST_F(DocumentTest, RevertReadsTheFileAgainAndForgetsTheSteps)
     EXPECT_EQ(doc->content, QByteArray("saved"));
     EXPECT_FALSE(doc->isDocumentEdited());
     EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+namespace {
+// Another program writes the file: to a file beside it that it renames over
+// the old one, or straight into it.
+void replaceByAnotherProgram(const QString& path, const QByteArray& bytes)
+{
+    const QString beside = path + QStringLiteral(".other");
+    writeFile(beside, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+}
+// The file system's clock may not have moved since the read: the other
+// program writes until the file's times show its write, as a write that
+// comes a moment later would.
+void writeInPlaceByAnotherProgram(const QString& path, const QByteArray& bytes)
+{
+    const platform::FileStamp read = platform::FileStamp::of(path);
+    QDeadlineTimer deadline(60000);
+    do {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)); // no truncation: the same inode
+        file.write(bytes);
+    } while (platform::FileStamp::of(path) == read && !deadline.hasExpired());
+    ASSERT_NE(platform::FileStamp::of(path), read);
+}
+} // namespace
+
+// Save asks before it writes over a file another program changed since it
+// was read or written; Save As to a new name and a deleted file do not.
+TEST_F(DocumentTest, SavingOverAFileAnotherProgramChangedAsksFirst)
+{
+    enum class Change { Replaced, WrittenInPlace, Deleted, None };
+    const struct {
+        const char* name;
+        Change change;
+        int answer;
+        bool asks;
+        QByteArray file;    // the file afterwards
+        QByteArray content; // the document's afterwards
+        bool edited;
+    } cases[] = {
+        {"replaced, Cancel", Change::Replaced, platform::Alert::ThirdButton, true, "theirs", "mine", true},
+        {"replaced, Save Anyway", Change::Replaced, platform::Alert::FirstButton, true, "mine", "mine", false},
+        {"replaced, Revert", Change::Replaced, platform::Alert::SecondButton, true, "theirs", "theirs", false},
+        // The same size as what was read: only the times tell.
+        {"written in place, Cancel", Change::WrittenInPlace, platform::Alert::ThirdButton, true, "THEIRS", "mine", true},
+        {"deleted", Change::Deleted, platform::Alert::ThirdButton, false, "mine", "mine", false},
+        {"unchanged", Change::None, platform::Alert::ThirdButton, false, "mine", "mine", false},
+    };
+    auto& controller = platform::DocumentController::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("shared.txt"));
+        writeFile(path, "theirs");
+        auto* doc = static_cast<TextDocument*>(controller.openDocument(path, false));
+        ASSERT_NE(doc, nullptr);
+        switch (c.change) {
+        case Change::Replaced: replaceByAnotherProgram(path, "theirs"); break;
+        case Change::WrittenInPlace: writeInPlaceByAnotherProgram(path, "THEIRS"); break;
+        case Change::Deleted: ASSERT_TRUE(QFile::remove(path)); break;
+        case Change::None: break;
+        }
+        doc->edit("mine");
+        endOfEvent();
+        alerts.clear();
+        answer = c.answer;
+        EXPECT_EQ(doc->saveDocument(), !c.asks || c.answer == platform::Alert::FirstButton);
+        EXPECT_EQ(alerts, c.asks ? QStringList{QStringLiteral("The file has been changed by another application.")}
+                                 : QStringList());
+        EXPECT_EQ(readAll(path), c.file);
+        EXPECT_EQ(doc->content, c.content);
+        EXPECT_EQ(doc->isDocumentEdited(), c.edited);
+
+        // What the document wrote or read last is what it compares with now.
+        alerts.clear();
+        doc->edit("mine again");
+        endOfEvent();
+        answer = platform::Alert::ThirdButton;
+        EXPECT_EQ(doc->saveDocument(), c.file == c.content);
+        EXPECT_EQ(alerts.size(), c.file == c.content ? 0 : 1);
+        doc->close();
+        flushDeletes();
+        QFile::remove(path);
+    }
+
+    // Save As to a new name asks nothing, even when the old file changed.
+    const QString old = dir.filePath(QStringLiteral("old.txt"));
+    writeFile(old, "theirs");
+    auto* doc = static_cast<TextDocument*>(controller.openDocument(old, false));
+    ASSERT_NE(doc, nullptr);
+    replaceByAnotherProgram(old, "changed");
+    doc->edit("mine");
+    endOfEvent();
+    const QString renamed = dir.filePath(QStringLiteral("new.txt"));
+    platform::SavePanel::setTestChooser([&renamed](platform::SavePanel&) { return renamed; });
+    alerts.clear();
+    EXPECT_TRUE(doc->saveDocumentAs());
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(readAll(renamed), QByteArray("mine"));
+    EXPECT_EQ(readAll(old), QByteArray("changed"));
 }
 
 // The untitled window the program opens at start gives way to the first
