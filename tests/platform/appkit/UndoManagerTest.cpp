@@ -246,7 +246,7 @@ TEST(UndoManager, UndoInsideAnActionIsRefused)
     EXPECT_FALSE(undo.isUndoing());
 }
 
-TEST(UndoManager, DestroyedWithAnOpenGroup)
+TEST(UndoManager, DestroyedWithAnOpenGroupUnderSanitizers)
 {
     auto undo = std::make_unique<UndoManager>();
     undo->registerUndo([] {});
