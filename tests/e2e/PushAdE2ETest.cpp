@@ -254,8 +254,9 @@ TEST(PushAd, BannerShowsItsPageInTheHostWindow)
         << "host at " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height() << "\n"
         << h.standardError().toStdString();
     // Outside the banner the host shows its own background.
-    if (!shot.isNull())
+    if (!shot.isNull()) {
         EXPECT_FALSE(isGreen(shot.pixel(host.x() + 350, host.y() + 50)));
+    }
     endProbe(h);
 }
 

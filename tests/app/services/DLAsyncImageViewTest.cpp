@@ -6,6 +6,7 @@
 #include "VNHTTPRequest.h"
 
 #include "platform/appkit/ProgressSpinner.h"
+#include "EnvironmentGuard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
-            qunsetenv(name);
+            m_environment.unset(name);
         const QString nginx = LocalServers::shared().startNginx();
         ASSERT_TRUE(nginx.isEmpty()) << nginx.toStdString();
         serve(QStringLiteral("blue.png"), bluePng());
@@ -73,6 +74,7 @@ protected:
     }
 
     QImage errorImage;
+    EnvironmentGuard m_environment;
 };
 
 } // namespace
