@@ -4,22 +4,33 @@
 // on its own, with no structure check in front of it, refusing them
 // without taking what they declare.
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/graphics/PngRowReader.h"
 #include "platform/graphics/TiffReader.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 
+// The sanitizer runtime, when there is one, tells of every allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*)) __attribute__((weak));
+
 using platform::ImageDecoder;
 using platform::ImageReadOutcome;
+using platform::PngRowReader;
 
 namespace {
 
@@ -64,6 +75,85 @@ QByteArray tiffDeclaring(std::uint32_t width, std::uint32_t height)
     b.append('\x80');
     return b;
 }
+
+void putBE32(QByteArray& b, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.append(char((v >> shift) & 0xFF));
+}
+
+std::uint32_t crc32Of(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= std::uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of one 8-bit RGBA pixel whose header is followed by a chunk of
+// the given type that declares length bytes and holds only the few that
+// follow it (its checksum never comes).
+QByteArray pngWithChunkDeclaring(const char* type, std::uint32_t length, const QByteArray& start)
+{
+    QByteArray b("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header("IHDR");
+    putBE32(header, 1);
+    putBE32(header, 1);
+    header.append("\x08\x06\x00\x00\x00", 5);
+    putBE32(b, 13);
+    b += header;
+    putBE32(b, crc32Of(header));
+    putBE32(b, length);
+    b.append(type, 4);
+    return b + start;
+}
+
+// The largest single allocation made while run() runs; 0 when the process
+// has no sanitizer runtime to tell.
+class LargestAllocation {
+public:
+    static bool observable() { return installed(); }
+    template<typename Run>
+    static std::size_t during(Run&& run)
+    {
+        largest() = 0;
+        watching() = true;
+        run();
+        watching() = false;
+        return largest();
+    }
+
+private:
+    static std::atomic<std::size_t>& largest()
+    {
+        static std::atomic<std::size_t> value{0};
+        return value;
+    }
+    static std::atomic<bool>& watching()
+    {
+        static std::atomic<bool> value{false};
+        return value;
+    }
+    static void allocated(const volatile void*, std::size_t size)
+    {
+        if (!watching())
+            return;
+        std::size_t seen = largest();
+        while (size > seen && !largest().compare_exchange_weak(seen, size)) {
+        }
+    }
+    static void freed(const volatile void*) {}
+    // Hooks stay for the process's life: installed once.
+    static bool installed()
+    {
+        static const bool done = __sanitizer_install_malloc_and_free_hooks
+                                 && __sanitizer_install_malloc_and_free_hooks(allocated, freed) != 0;
+        return done;
+    }
+};
 
 struct DamagedFile {
     const char* name;
@@ -136,7 +226,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"tiff_of_the_largest_sides", tiffDeclaring(4294967295u, 4294967295u), "tif",
                     "The picture is too large to open (4294967295 x 4294967295 pixels).", "4294967295 x 4294967295"},
         DamagedFile{"tiff_one_pixel_too_many", tiffDeclaring(16384, 16385), "tif",
-                    "The picture is too large to open (16384 x 16385 pixels).", "16384 x 16385"}),
+                    "The picture is too large to open (16384 x 16385 pixels).", "16384 x 16385"},
+        // A chunk's declared length is judged against the file before any
+        // decoder takes it.
+        DamagedFile{"png_calibration_of_a_gibibyte",
+                    pngWithChunkDeclaring("pCAL", 1u << 30, QByteArray("calibration\0", 12) + QByteArray(4, 'x')), "png",
+                    "The file is incomplete: the picture's data is cut short.", nullptr},
+        DamagedFile{"png_scale_of_a_gibibyte", pngWithChunkDeclaring("sCAL", 1u << 30, QByteArray("\x01" "1.5\0" "2.5xxxxxxxx", 16)),
+                    "png", "The file is incomplete: the picture's data is cut short.", nullptr},
+        DamagedFile{"png_suggested_palette_of_a_gibibyte",
+                    pngWithChunkDeclaring("sPLT", 1u << 30, QByteArray("palette\0\x08", 9) + QByteArray(7, 'x')), "png",
+                    "The file is incomplete: the picture's data is cut short.", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The readers as the fuzzers drive them, with no structure check in front.
@@ -151,4 +251,71 @@ TEST(DamagedFilesOwnReaders, TiffSidesTooLargeForAnyIntegerAreRefusedAsTooLarge)
         EXPECT_EQ(read.failure, ImageReadOutcome::Failure::TooLarge) << read.detail.toStdString();
         EXPECT_TRUE(read.image.isNull());
     }
+}
+
+// The PNG reader on its own, as the clipboard and drops would reach it
+// without the structure check: chunks whose declared length it would
+// allocate (1 GiB from a file of 57 bytes) are skipped or refused, never
+// allocated; the read fails at the file's end.
+TEST(DamagedFilesOwnReaders, PngChunksThatDeclareGigabytesAreNotAllocated)
+{
+    if (!LargestAllocation::observable())
+        GTEST_SKIP() << "no sanitizer runtime: allocations cannot be watched";
+    constexpr std::uint32_t kGiB = 1u << 30;
+    const struct {
+        const char* type;
+        QByteArray start;
+    } cases[] = {
+        {"pCAL", QByteArray("calibration\0", 12) + QByteArray(4, 'x')},
+        {"sCAL", QByteArray("\x01" "1.5\0" "2.5xxxxxxxx", 16)},
+        {"sPLT", QByteArray("palette\0\x08", 9) + QByteArray(7, 'x')},
+        {"eXIf", QByteArray("MM\0*\0\0\0\x08", 8) + QByteArray(8, 'x')},
+        {"tEXt", QByteArray("Comment\0", 8) + QByteArray(8, 'x')},
+        {"zTXt", QByteArray("Comment\0\0", 9) + QByteArray(7, 'x')},
+        {"iTXt", QByteArray("Comment\0\0\0\0\0", 12) + QByteArray(4, 'x')},
+        {"iCCP", QByteArray("profile\0\0", 9) + QByteArray(7, 'x')},
+        {"vpAg", QByteArray(16, 'x')}, // no chunk the format knows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QByteArray file = pngWithChunkDeclaring(c.type, kGiB, c.start);
+        ASSERT_EQ(file.size(), 57);
+        PngRowReader::Failure why = PngRowReader::Failure::None;
+        QString detail;
+        QImage image;
+        const std::size_t largest = LargestAllocation::during([&] {
+            QBuffer buffer;
+            buffer.setData(file);
+            buffer.open(QIODevice::ReadOnly);
+            image = PngRowReader::read(&buffer, std::int64_t(1) << 22, &why, &detail);
+        });
+        EXPECT_TRUE(image.isNull());
+        EXPECT_EQ(why, PngRowReader::Failure::Damaged) << detail.toStdString();
+        EXPECT_LT(largest, std::size_t(16) << 20);
+    }
+}
+
+// The bound on the PNG decoder's memory leaves room for the rows of the
+// widest picture it reads (1,000,000 pixels): a row of 16-bit samples as
+// long as any chunk may be.
+TEST(DamagedFilesOwnReaders, APngRowAsLongAsAnyChunkStillReads)
+{
+    QImage wide(1'000'000, 1, QImage::Format_RGBA64);
+    wide.fill(QColor(10, 200, 30, 255));
+    QByteArray file;
+    {
+        QBuffer out(&file);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(wide.save(&out, "PNG"));
+    }
+    ASSERT_EQ(std::uint8_t(file[24]), 16); // 16 bits a sample
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    PngRowReader::Failure why = PngRowReader::Failure::None;
+    QString detail;
+    const QImage image = PngRowReader::read(&buffer, std::int64_t(1) << 22, &why, &detail);
+    ASSERT_EQ(why, PngRowReader::Failure::None) << detail.toStdString();
+    EXPECT_EQ(image.size(), wide.size());
+    EXPECT_EQ(image.pixelColor(999'999, 0), QColor(10, 200, 30));
 }
