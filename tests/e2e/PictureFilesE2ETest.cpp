@@ -3,6 +3,7 @@
 // the program opens, and a tiny GIF with a huge screen, cost their canvas
 // and little more, measured from the program's own peak memory.
 #include "E2EHarness.h"
+#include "HostileImageFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -157,6 +158,46 @@ TEST(PictureFilesE2E, ADamagedBmpIsReportedWithItsReasonAndShowsNoPicture)
     h.key(QStringLiteral("Return"));
     EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
     h.quitCleanly(window);
+}
+
+// Files that break their format's rules or declare more than any picture
+// may be, named on the command line: the alert gives each one's reason,
+// and the untitled window stays.
+TEST(PictureFilesE2E, DamagedAndOversizedFilesAreReportedWithTheirReasons)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"sides.tif", hostile::tiffDeclaring(4294967295u, 4294967295u),
+         "The picture is too large to open (4294967295 x 4294967295 pixels)."},
+        {"calibration.png", hostile::pngWithChunkDeclaring("pCAL", 1u << 30, QByteArray("calibration\0xxxx", 16)),
+         "The file is incomplete: the picture's data is cut short."},
+        {"palette.bmp", hostile::bmp(40, 305402420),
+         "The file is damaged: its picture cannot be read (its palette declares 305402420 colours, more than the file "
+         "holds)."},
+        {"header.bmp", hostile::bmp(66, 0),
+         "The file is damaged: its picture cannot be read (its header is 66 bytes long, a size no version of the "
+         "format has)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        E2EHarness h;
+        ASSERT_TRUE(h.startServer());
+        const QString path = h.workDir() + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        ASSERT_TRUE(h.launch({path}));
+        const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+        ASSERT_FALSE(alert.isEmpty()) << h.standardError().toStdString();
+        EXPECT_TRUE(h.findControl(QString::fromUtf8(c.message), alert).found);
+        const QString window = h.waitForWindow(QStringLiteral("Untitled"));
+        ASSERT_FALSE(window.isEmpty());
+        h.focus(alert);
+        h.key(QStringLiteral("Return"));
+        EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+        h.quitCleanly(window);
+    }
 }
 
 // A picture as large as the program opens, 16000 x 16000 (a canvas of

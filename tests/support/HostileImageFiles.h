@@ -1,0 +1,118 @@
+#pragma once
+
+// Damaged and hostile picture files, built byte by byte, for the tests of
+// the readers and of the program that opens and pastes them.
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace hostile {
+
+inline void putLE16(QByteArray& b, std::uint32_t v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+
+inline void putLE32(QByteArray& b, std::uint32_t v)
+{
+    putLE16(b, v & 0xFFFF);
+    putLE16(b, v >> 16);
+}
+
+// A little-endian TIFF of one strip (all its rows) of one byte, one bit a
+// pixel (a size libtiff can work out for the largest sides), whose first picture
+// declares width x height.
+inline QByteArray tiffDeclaring(std::uint32_t width, std::uint32_t height)
+{
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type; // 3 SHORT, 4 LONG
+        std::uint32_t value;
+    };
+    constexpr std::uint32_t kEntries = 9;
+    constexpr std::uint32_t kDataAt = 8 + 2 + kEntries * 12 + 4;
+    const Entry entries[kEntries] = {
+        {256, 4, width},   {257, 4, height}, {258, 3, 1},       {259, 3, 1}, {262, 3, 1},
+        {273, 4, kDataAt}, {277, 3, 1},      {278, 4, 0xFFFFFFFFu}, {279, 4, 1},
+    };
+    QByteArray b("II*\0", 4);
+    putLE32(b, 8);
+    putLE16(b, kEntries);
+    for (const Entry& e : entries) {
+        putLE16(b, e.tag);
+        putLE16(b, e.type);
+        putLE32(b, 1);
+        putLE32(b, e.value); // a SHORT sits in the low half, as in a little-endian file
+    }
+    putLE32(b, 0);
+    b.append('\x80');
+    return b;
+}
+
+inline void putBE32(QByteArray& b, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.append(char((v >> shift) & 0xFF));
+}
+
+inline std::uint32_t crc32Of(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= std::uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of one 8-bit RGBA pixel whose header is followed by a chunk of
+// the given type that declares length bytes and holds only the few that
+// follow it (its checksum never comes).
+inline QByteArray pngWithChunkDeclaring(const char* type, std::uint32_t length, const QByteArray& start)
+{
+    QByteArray b("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header("IHDR");
+    putBE32(header, 1);
+    putBE32(header, 1);
+    header.append("\x08\x06\x00\x00\x00", 5);
+    putBE32(b, 13);
+    b += header;
+    putBE32(b, crc32Of(header));
+    putBE32(b, length);
+    b.append(type, 4);
+    return b + start;
+}
+
+// An 8-bit BMP of 4 x 2 pixels with a palette of 256 entries, its header
+// of headerBytes (the fields of the 40-byte one, then zeros) declaring
+// colorsUsed colours.
+inline QByteArray bmp(std::uint32_t headerBytes, std::uint32_t colorsUsed)
+{
+    constexpr std::uint32_t kPaletteBytes = 256 * 4;
+    const QByteArray pixels("\x01\x02\x03\x04\x04\x03\x02\x01", 8);
+    const std::uint32_t offset = 14 + headerBytes + kPaletteBytes;
+    QByteArray b("BM");
+    putLE32(b, offset + std::uint32_t(pixels.size()));
+    putLE32(b, 0);
+    putLE32(b, offset);
+    putLE32(b, headerBytes);
+    putLE32(b, 4);
+    putLE32(b, 2);
+    putLE16(b, 1);
+    putLE16(b, 8);
+    putLE32(b, 0); // no compression
+    putLE32(b, std::uint32_t(pixels.size()));
+    putLE32(b, 2835);
+    putLE32(b, 2835);
+    putLE32(b, colorsUsed);
+    putLE32(b, 0);
+    b.append(QByteArray(qsizetype(14 + headerBytes) - b.size(), '\0'));
+    for (int i = 0; i < 256; ++i)
+        b.append(QByteArray(1, char(i)) + char(255 - i) + char(i / 2) + '\0');
+    return b + pixels;
+}
+
+} // namespace hostile
