@@ -450,3 +450,70 @@ TEST(CanvasViewE2E, AClipboardPictureThatDeclaresGigabytesIsRefusedWithoutTheMem
     EXPECT_LE(pixelsOtherThan(canvas, inverted), 1);
     quitDiscarding(p);
 }
+
+namespace {
+// Edit > Paste From…, by its keys, then the file's path typed into the
+// panel. False when the panel never showed.
+bool pasteFrom(CanvasProgram& p, const QString& path)
+{
+    QString panel;
+    // A busy machine may show the menu before it takes keys: asked again
+    // (a few times at most) until the panel shows.
+    for (int attempt = 0; attempt < 3 && panel.isEmpty() && p.h.isRunning(); ++attempt) {
+        p.h.focus(p.window);
+        p.h.key(QStringLiteral("alt+e"));
+        p.h.key(QStringLiteral("f"));
+        panel = p.h.waitForWindow(QStringLiteral("^Paste From$"), 10000);
+    }
+    if (panel.isEmpty())
+        return false;
+    p.h.focus(panel);
+    p.h.key(QStringLiteral("ctrl+a"));
+    p.h.type(path);
+    p.h.key(QStringLiteral("Return"));
+    return p.h.waitForNoWindow(QStringLiteral("^Paste From$"));
+}
+} // namespace
+
+// A file chosen with Paste From goes through the program's own readers: the
+// 144-byte PNG that declares 1.18 GB is refused without the memory, as from
+// the clipboard, and a picture that reads floats at the top left.
+TEST(CanvasViewE2E, PasteFromRefusesAFileThatDeclaresGigabytesWithoutTheMemory)
+{
+    CanvasProgram p{CanvasProgram::Deferred{}};
+    ASSERT_TRUE(p.h.startServer());
+    const QString target = p.h.writeTestPicture(QStringLiteral("paste-target.png"), QSize(200, 150));
+    p.open({target}, QStringLiteral("paste-target.png"));
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    const QString crafted = writeBytes(p.h, QStringLiteral("crafted.png"), pngDeclaringGigabytes());
+    ASSERT_EQ(QFile(crafted).size(), 144);
+
+    const qint64 pid = p.h.processId();
+    ASSERT_TRUE(resetPeakMemory(pid));
+    const qint64 resident = procStatusField(pid, "VmRSS:").toLongLong();
+    ASSERT_GT(resident, 0);
+    ASSERT_TRUE(pasteFrom(p, crafted)) << p.h.standardError().toStdString();
+    // The program takes its keys in order: once the colours show inverted,
+    // the paste is over.
+    p.h.focus(p.window);
+    p.h.key(QStringLiteral("ctrl+shift+i"));
+    const QRgb inverted = qRgb(255 - 20, 255 - 120, 255 - 220);
+    QRgb seen = 0;
+    EXPECT_TRUE(waitForPixel(p.h, p.onScreen({100, 75}), [&](QRgb c) { return c == inverted; }, &seen))
+        << describe(seen);
+    const qint64 peak = procStatusField(pid, "VmHWM:").toLongLong();
+    EXPECT_LT(peak - resident, 100 * 1024) << "peak " << peak << " KiB from " << resident << " KiB";
+    EXPECT_EQ(p.h.canvasExtents(p.window).size(), QSize(200, 150));
+    EXPECT_LE(pixelsOtherThan(p.h.screenshot().copy(p.h.canvasExtents(p.window)), inverted), 1);
+
+    // A picture that reads is placed, floating at the top left.
+    QImage green(40, 30, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    const QString picture = p.h.workDir() + QStringLiteral("/green.png");
+    ASSERT_TRUE(green.save(picture, "PNG"));
+    ASSERT_TRUE(pasteFrom(p, picture)) << p.h.standardError().toStdString();
+    EXPECT_TRUE(waitForPixel(p.h, p.onScreen({20, 15}), [](QRgb c) { return near(c, 0, 200, 0, 2); }, &seen))
+        << describe(seen);
+    EXPECT_EQ(p.h.screenshot().pixel(p.onScreen({100, 75})), inverted);
+    quitDiscarding(p);
+}
