@@ -304,3 +304,76 @@ TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
     EXPECT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/closed.txt"))) << h.standardError().toStdString();
     EXPECT_GE(h.waitForExit(), 0) << h.standardError().toStdString();
 }
+
+// A banner closes from its close element whatever its description came
+// from: a web server, or a file on this machine, whose page gets no base
+// of its own. Green all over, but for the close element, red, in its
+// bottom-right corner; a click there takes the banner away, the host hears
+// of it, and the host shows its own background where the banner was.
+TEST(PushAd, ABannerClosesFromItsCloseElementWhereverItsDescriptionCameFrom)
+{
+    const QString problem = LocalServers::shared().startNginx();
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+        "<body style=\"margin:0;background:#00c000\">"
+        "<a id=\"cocoa_close_web\" href=\"close\" "
+        "style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;display:block;background:#f00\">x</a>"
+        "</body></html>");
+    const QByteArray description = adDescriptionWith(page, QStringLiteral("5a1"), 5, QSize(200, 100));
+    const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "a description in a file" : "a description on a web server");
+        E2EHarness h;
+        QString address;
+        if (fromFile) {
+            const QString path = h.workDir() + QStringLiteral("/commonad.xml");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(description);
+            file.close();
+            address = QUrl::fromLocalFile(path).toString();
+        } else {
+            address = serve(QStringLiteral("closing-banner-ad.xml"), description);
+        }
+        ASSERT_TRUE(h.launch({address}, QStringLiteral(VELUMO_PAU_HOST_PROBE)));
+        ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/willshow.txt"))) << h.standardError().toStdString();
+        QImage shot;
+        QRect host;
+        // The banner's close element, 200 x 100 at the host's bottom-left
+        // corner, and a point of the banner away from it.
+        const auto closeAt = [&] { return QPoint(host.x() + 200 - 20, host.bottom() - 20); };
+        const auto bannerAt = [&] { return QPoint(host.x() + 40, host.bottom() - 60); };
+        const auto closeElementShown = [&] {
+            const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
+            if (windows.isEmpty())
+                return false;
+            host = h.windowGeometry(windows.last());
+            shot = h.screenshot();
+            if (shot.isNull() || host.width() < 250 || !shot.rect().contains(host))
+                return false;
+            return isGreen(shot.pixel(bannerAt())) && isRed(shot.pixel(closeAt()));
+        };
+        ASSERT_TRUE(E2EHarness::waitUntil(closeElementShown))
+            << "host at " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height() << "\n"
+            << h.standardError().toStdString();
+
+        h.mouseMove(closeAt().x(), closeAt().y());
+        h.click();
+        EXPECT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/closed.txt"))) << h.standardError().toStdString();
+        // Gone from the screen: neither the page nor a blank page is left
+        // where it was, while the host still shows.
+        const auto bannerGone = [&] {
+            const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
+            if (windows.isEmpty())
+                return true; // the host ended after the notice
+            shot = h.screenshot();
+            if (shot.isNull() || !shot.rect().contains(host))
+                return false;
+            const QRgb at = shot.pixel(bannerAt());
+            return !isGreen(at) && at != qRgb(255, 255, 255);
+        };
+        EXPECT_TRUE(E2EHarness::waitUntil(bannerGone)) << std::hex << shot.pixel(bannerAt());
+        EXPECT_GE(h.waitForExit(), 0) << h.standardError().toStdString();
+    }
+}
