@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -196,6 +197,59 @@ TEST(PictureFilesE2E, DamagedAndOversizedFilesAreReportedWithTheirReasons)
         h.focus(alert);
         h.key(QStringLiteral("Return"));
         EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+        h.quitCleanly(window);
+    }
+}
+
+// Animations whose frames have a delay of 0, or none, open at their first
+// frame, as ImageMagick reads it: the canvas shows the first frame's
+// colour, not the last's.
+TEST(PictureFilesE2E, AnimationsWithoutDelaysOpenAtTheirFirstFrame)
+{
+    const std::vector<QRgb> colours = {qRgb(200, 30, 40), qRgb(30, 160, 60), qRgb(40, 60, 210)};
+    for (const bool zeroDelays : {true, false}) {
+        SCOPED_TRACE(zeroDelays ? "delays of 0" : "no delays");
+        E2EHarness h;
+        ASSERT_TRUE(h.startServer());
+        const QString name = zeroDelays ? QStringLiteral("zero-delays.gif") : QStringLiteral("no-delays.gif");
+        const QString path = h.workDir() + QLatin1Char('/') + name;
+        ASSERT_TRUE(writeFile(path, hostile::gifAnimationWithoutDelays(60, 40, colours, zeroDelays)));
+        // ImageMagick's first frame.
+        const QString raw = h.workDir() + QStringLiteral("/first-frame.rgba");
+        int code = -1;
+        h.run(QStringLiteral("convert"), {path + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                          QStringLiteral("rgba:") + raw},
+              E2EHarness::kDeadlineMs, &code);
+        ASSERT_EQ(code, 0);
+        QFile rawFile(raw);
+        ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly));
+        const QByteArray rgba = rawFile.readAll();
+        ASSERT_EQ(rgba.size(), 60 * 40 * 4);
+        QImage first(60, 40, QImage::Format_RGBA8888);
+        for (int y = 0; y < 40; ++y)
+            std::memcpy(first.scanLine(y), rgba.constData() + y * 60 * 4, 60 * 4);
+        const QRgb expected = first.pixel(30, 20);
+        ASSERT_EQ(expected, colours[0]);
+
+        ASSERT_TRUE(h.launch({path}));
+        const QString window = h.waitForWindow(name);
+        ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+        const QRect canvas = h.canvasExtents(window);
+        ASSERT_EQ(canvas.size(), QSize(60, 40));
+        QImage shown;
+        const bool same = E2EHarness::waitUntil([&] {
+            const QImage screen = h.screenshot();
+            if (screen.isNull() || !screen.rect().contains(canvas))
+                return false;
+            shown = screen.copy(canvas);
+            for (int y = 0; y < 40; y += 3)
+                for (int x = 0; x < 60; x += 3)
+                    if (shown.pixel(x, y) != first.pixel(x, y))
+                        return false;
+            return true;
+        });
+        EXPECT_TRUE(same) << "the canvas shows " << std::hex << (shown.isNull() ? 0u : shown.pixel(30, 20)) << ", ImageMagick's first frame "
+                          << expected;
         h.quitCleanly(window);
     }
 }

@@ -4,8 +4,10 @@
 // the readers and of the program that opens and pastes them.
 
 #include <QByteArray>
+#include <QRgb>
 
 #include <cstdint>
+#include <vector>
 
 namespace hostile {
 
@@ -113,6 +115,66 @@ inline QByteArray bmp(std::uint32_t headerBytes, std::uint32_t colorsUsed)
     for (int i = 0; i < 256; ++i)
         b.append(QByteArray(1, char(i)) + char(255 - i) + char(i / 2) + '\0');
     return b + pixels;
+}
+
+// An animated GIF of width x height whose frames each fill the screen with
+// one colour of the global table (four at most), with the extension that
+// makes it loop. Each frame has a graphic control with a delay of 0, or
+// none at all (no delay given).
+inline QByteArray gifAnimationWithoutDelays(int width, int height, const std::vector<QRgb>& frameColours, bool zeroDelays)
+{
+    QByteArray b("GIF89a");
+    putLE16(b, std::uint32_t(width));
+    putLE16(b, std::uint32_t(height));
+    b.append(QByteArray("\x81\x00\x00", 3)); // a global table of four colours
+    for (int i = 0; i < 4; ++i) {
+        const QRgb c = i < int(frameColours.size()) ? frameColours[std::size_t(i)] : 0;
+        b.append(char(qRed(c)));
+        b.append(char(qGreen(c)));
+        b.append(char(qBlue(c)));
+    }
+    b.append(QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19));
+    for (int frame = 0; frame < int(frameColours.size()); ++frame) {
+        if (zeroDelays)
+            b.append(QByteArray("\x21\xF9\x04\x00\x00\x00\x00\x00", 8));
+        b.append(char(0x2C));
+        putLE16(b, 0);
+        putLE16(b, 0);
+        putLE16(b, std::uint32_t(width));
+        putLE16(b, std::uint32_t(height));
+        b.append('\0');
+        // Codes of 3 bits: a clear code (4) before every two indices keeps
+        // the decoder's table, and so the width, from growing.
+        QByteArray packed;
+        std::uint32_t bits = 0;
+        int count = 0;
+        const auto put = [&](std::uint32_t code) {
+            bits |= code << count;
+            count += 3;
+            while (count >= 8) {
+                packed.append(char(bits & 0xFF));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int i = 0; i < width * height; ++i) {
+            if (i % 2 == 0)
+                put(4);
+            put(std::uint32_t(frame));
+        }
+        put(5); // end
+        if (count > 0)
+            packed.append(char(bits & 0xFF));
+        b.append('\x02'); // minimum code size
+        for (qsizetype at = 0; at < packed.size(); at += 255) {
+            const QByteArray piece = packed.mid(at, 255);
+            b.append(char(piece.size()));
+            b.append(piece);
+        }
+        b.append('\0');
+    }
+    b.append(char(0x3B));
+    return b;
 }
 
 } // namespace hostile
