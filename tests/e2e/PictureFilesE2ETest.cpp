@@ -1,7 +1,8 @@
-// Hostile and very large picture files named on the command line: a damaged
-// BMP is reported with its reason and shows no picture; a JPEG as large as
-// the program opens, and a tiny GIF with a huge screen, cost their canvas
-// and little more, measured from the program's own peak memory.
+// Hostile and very large picture files named on the command line: damaged
+// and oversized ones are reported with their reasons and show no picture;
+// a JPEG as large as the program opens, and a tiny GIF with a huge screen,
+// cost their canvas and little more, measured from the program's own peak
+// memory; animations without delays open at their first frame.
 #include "E2EHarness.h"
 #include "HostileImageFiles.h"
 
@@ -138,39 +139,18 @@ qint64 peakAfterOpening(E2EHarness& h, const QString& path, const QString& name,
 
 } // namespace
 
-TEST(PictureFilesE2E, ADamagedBmpIsReportedWithItsReasonAndShowsNoPicture)
-{
-    E2EHarness h;
-    ASSERT_TRUE(h.startServer());
-    const QString path = h.workDir() + QStringLiteral("/damaged.bmp");
-    ASSERT_TRUE(writeFile(path, overrunningBmp()));
-    ASSERT_TRUE(h.launch({path}));
-    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
-    ASSERT_FALSE(alert.isEmpty()) << h.standardError().toStdString();
-    // The reason, as the alert shows it.
-    EXPECT_TRUE(h.findControl(QStringLiteral("The file is damaged: its picture cannot be read "
-                                             "(run-length data runs past the picture's edge)."),
-                              alert)
-                    .found);
-    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("damaged")));
-    const QString window = h.waitForWindow(QStringLiteral("Untitled"));
-    ASSERT_FALSE(window.isEmpty());
-    h.focus(alert);
-    h.key(QStringLiteral("Return"));
-    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
-    h.quitCleanly(window);
-}
-
 // Files that break their format's rules or declare more than any picture
-// may be, named on the command line: the alert gives each one's reason,
-// and the untitled window stays.
-TEST(PictureFilesE2E, DamagedAndOversizedFilesAreReportedWithTheirReasons)
+// may be, named on the command line: the alert gives each one's reason, no
+// window shows a picture of them, and the untitled window stays.
+TEST(PictureFilesE2E, DamagedAndOversizedFilesAreReportedWithTheirReasonsAndShowNoPicture)
 {
     const struct {
         const char* name;
         QByteArray bytes;
         const char* message;
     } cases[] = {
+        {"overrun.bmp", overrunningBmp(),
+         "The file is damaged: its picture cannot be read (run-length data runs past the picture's edge)."},
         {"sides.tif", hostile::tiffDeclaring(4294967295u, 4294967295u),
          "The picture is too large to open (4294967295 x 4294967295 pixels)."},
         {"calibration.png", hostile::pngWithChunkDeclaring("pCAL", 1u << 30, QByteArray("calibration\0xxxx", 16)),
@@ -191,7 +171,9 @@ TEST(PictureFilesE2E, DamagedAndOversizedFilesAreReportedWithTheirReasons)
         ASSERT_TRUE(h.launch({path}));
         const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
         ASSERT_FALSE(alert.isEmpty()) << h.standardError().toStdString();
+        // The reason, as the alert shows it.
         EXPECT_TRUE(h.findControl(QString::fromUtf8(c.message), alert).found);
+        EXPECT_TRUE(h.waitForNoWindow(QString::fromLatin1(c.name).section(QLatin1Char('.'), 0, 0)));
         const QString window = h.waitForWindow(QStringLiteral("Untitled"));
         ASSERT_FALSE(window.isEmpty());
         h.focus(alert);

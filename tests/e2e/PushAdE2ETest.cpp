@@ -146,6 +146,37 @@ QByteArray pngOf(QColor colour, QSize size)
     return bytes;
 }
 
+// A page green all over but for its close element, a red square of 60
+// pixels in its bottom-right corner, whose link is relative.
+QString greenPageClosingAtTheBottomRight()
+{
+    return QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+        "<body style=\"margin:0;background:#00c000\">"
+        "<a id=\"cocoa_close_web\" href=\"close\" "
+        "style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;display:block;background:#f00\">x</a>"
+        "</body></html>");
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+// Finds the newest visible window named by pattern and grabs the whole
+// screen, which shows what the window shows (a grab of the window alone is
+// not always to be had while the web engine sets up its drawing). False
+// until the window lies whole on the screen, at least minimumWidth wide.
+bool grabWindow(E2EHarness& h, const QString& pattern, int minimumWidth, QRect& geometry, QImage& shot)
+{
+    const QStringList windows = h.visibleWindows(pattern);
+    if (windows.isEmpty())
+        return false;
+    geometry = h.windowGeometry(windows.last());
+    shot = h.screenshot();
+    return !shot.isNull() && geometry.width() >= minimumWidth && shot.rect().contains(geometry);
+}
+
 void endProbe(E2EHarness& h)
 {
     QFile quit(h.workDir() + QStringLiteral("/quit.txt"));
@@ -198,12 +229,7 @@ TEST(PushAd, AdPageReachesRemoteImagesAndNoLocalFileAndAFramesStoreLinkOpensTheS
     QImage shot;
     QRect geometry;
     const auto pageDone = [&] {
-        const QStringList windows = h.visibleWindows(QStringLiteral("^PAU e2e ad$"));
-        if (windows.isEmpty())
-            return false;
-        geometry = h.windowGeometry(windows.last());
-        shot = h.screenshot();
-        if (shot.isNull() || geometry.width() < 8 || !shot.rect().contains(geometry))
+        if (!grabWindow(h, QStringLiteral("^PAU e2e ad$"), 8, geometry, shot))
             return false;
         return isGreen(shot.pixel(geometry.center().x(), geometry.y() + geometry.height() / 4)) &&
                shot.pixel(geometry.center().x(), geometry.y() + geometry.height() * 3 / 4) != qRgb(0, 0, 255);
@@ -239,12 +265,7 @@ TEST(PushAd, BannerShowsItsPageInTheHostWindow)
     QImage shot;
     QRect host;
     const auto bannerShown = [&] {
-        const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
-        if (windows.isEmpty())
-            return false;
-        host = h.windowGeometry(windows.last());
-        shot = h.screenshot();
-        if (shot.isNull() || host.width() < 8 || !shot.rect().contains(host))
+        if (!grabWindow(h, QStringLiteral("^PAU host$"), 8, host, shot))
             return false;
         // The banner's area, 200 x 100 at the host's bottom-left corner.
         const QPoint inside(host.x() + 150, host.bottom() - 20);
@@ -267,12 +288,7 @@ TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
     // (place 5). The page is green with its close element, red, in its
     // bottom-right corner: on the screen only when the banner ends where
     // its host ends.
-    const QString page = QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-        "<body style=\"margin:0;background:#00c000\">"
-        "<a id=\"cocoa_close_web\" href=\"close\" "
-        "style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;display:block;background:#f00\">x</a>"
-        "</body></html>");
+    const QString page = greenPageClosingAtTheBottomRight();
     const QString address =
         serve(QStringLiteral("huge-banner-ad.xml"), adDescriptionWith(page, QStringLiteral("4a1"), 5, QSize(100000, 100000)));
 
@@ -281,14 +297,8 @@ TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
     ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/willshow.txt"))) << h.standardError().toStdString();
     QImage shot;
     QRect host;
-    const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
     const auto closeElementShown = [&] {
-        const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
-        if (windows.isEmpty())
-            return false;
-        host = h.windowGeometry(windows.last());
-        shot = h.screenshot();
-        if (shot.isNull() || host.width() < 100 || !shot.rect().contains(host))
+        if (!grabWindow(h, QStringLiteral("^PAU host$"), 100, host, shot))
             return false;
         return isGreen(shot.pixel(host.center())) && isRed(shot.pixel(host.right() - 20, host.bottom() - 20));
     };
@@ -314,14 +324,8 @@ TEST(PushAd, ABannerClosesFromItsCloseElementWhereverItsDescriptionCameFrom)
 {
     const QString problem = LocalServers::shared().startNginx();
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    const QString page = QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-        "<body style=\"margin:0;background:#00c000\">"
-        "<a id=\"cocoa_close_web\" href=\"close\" "
-        "style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;display:block;background:#f00\">x</a>"
-        "</body></html>");
+    const QString page = greenPageClosingAtTheBottomRight();
     const QByteArray description = adDescriptionWith(page, QStringLiteral("5a1"), 5, QSize(200, 100));
-    const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
     for (const bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "a description in a file" : "a description on a web server");
         E2EHarness h;
@@ -345,14 +349,8 @@ TEST(PushAd, ABannerClosesFromItsCloseElementWhereverItsDescriptionCameFrom)
         const auto closeAt = [&] { return QPoint(host.x() + 200 - 20, host.bottom() - 20); };
         const auto bannerAt = [&] { return QPoint(host.x() + 40, host.bottom() - 60); };
         const auto closeElementShown = [&] {
-            const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
-            if (windows.isEmpty())
-                return false;
-            host = h.windowGeometry(windows.last());
-            shot = h.screenshot();
-            if (shot.isNull() || host.width() < 250 || !shot.rect().contains(host))
-                return false;
-            return isGreen(shot.pixel(bannerAt())) && isRed(shot.pixel(closeAt()));
+            return grabWindow(h, QStringLiteral("^PAU host$"), 250, host, shot) && isGreen(shot.pixel(bannerAt()))
+                   && isRed(shot.pixel(closeAt()));
         };
         ASSERT_TRUE(E2EHarness::waitUntil(closeElementShown))
             << "host at " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height() << "\n"
