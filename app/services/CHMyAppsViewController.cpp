@@ -338,12 +338,11 @@ QWidget* CHMyAppsViewController::tableViewForRow(HoverTableView& table, int row)
 
 void CHMyAppsViewController::tableViewSelectionDidChange(HoverTableView& table)
 {
-    for (int row = 0; row < table.numberOfRows(); ++row) {
-        HoverTableRowView* rowView = table.rowViewAtRow(row);
-        if (!rowView || !rowView->isSelected() || row >= m_appsArray.size() || !m_appsArray.at(row))
-            continue;
-        const QString link = m_appsArray.at(row)->downUrl();
-        if (!link.isEmpty())
-            CHOpeningURL::openInStore(QStringLiteral("MoreAppTableItemClicked"), link, this);
-    }
+    // One row at most is selected; rows still to be built are not asked for.
+    const int row = table.selectedRow();
+    if (row < 0 || row >= m_appsArray.size() || !m_appsArray.at(row))
+        return;
+    const QString link = m_appsArray.at(row)->downUrl();
+    if (!link.isEmpty())
+        CHOpeningURL::openInStore(QStringLiteral("MoreAppTableItemClicked"), link, this);
 }
