@@ -183,28 +183,29 @@ QString E2EHarness::activeWindow()
     return active.isEmpty() || active.first() == 0 ? QString() : QString::number(active.first());
 }
 
+namespace {
+// Asks the process to end, then makes it; and ends what it started.
+void stopGroup(std::unique_ptr<QProcess>& process, pid_t& group)
+{
+    if (process && process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished(5000);
+    }
+    E2EProcessGroup::end(group);
+    group = 0;
+}
+} // namespace
+
 void E2EHarness::stopServer()
 {
-    if (m_windowManager && m_windowManager->state() != QProcess::NotRunning) {
-        m_windowManager->terminate();
-        if (!m_windowManager->waitForFinished(5000))
-            m_windowManager->kill();
-        m_windowManager->waitForFinished(5000);
-    }
-    E2EProcessGroup::end(m_windowManagerGroup);
-    m_windowManagerGroup = 0;
+    stopGroup(m_windowManager, m_windowManagerGroup);
     m_accessibleTree.reset();
     if (m_bus)
         m_bus->stop();
     m_bus.reset();
-    if (m_xvfb && m_xvfb->state() != QProcess::NotRunning) {
-        m_xvfb->terminate();
-        if (!m_xvfb->waitForFinished(5000))
-            m_xvfb->kill();
-        m_xvfb->waitForFinished(5000);
-    }
-    E2EProcessGroup::end(m_xvfbGroup);
-    m_xvfbGroup = 0;
+    stopGroup(m_xvfb, m_xvfbGroup);
 }
 
 bool E2EHarness::startServerOnce()
@@ -795,6 +796,28 @@ QString E2EHarness::writeTestPicture(const QString& name, const QSize& size)
     const QString path = m_work.filePath(name);
     picture.save(path, "PNG");
     return path;
+}
+
+QString E2EHarness::newPicture(const QString& window)
+{
+    const QStringList before = visibleWindows();
+    focus(window);
+    key(QStringLiteral("ctrl+n"));
+    const QString sheet = waitForWindow(QStringLiteral("^Picture Size$"));
+    if (sheet.isEmpty())
+        return {};
+    focus(sheet);
+    key(QStringLiteral("Return"));
+    if (!waitForNoWindow(QStringLiteral("^Picture Size$")))
+        return {};
+    QString added;
+    waitUntil([&] {
+        for (const QString& shown : visibleWindows())
+            if (!before.contains(shown) && shown != sheet)
+                added = shown;
+        return !added.isEmpty();
+    });
+    return added;
 }
 
 void E2EHarness::quitCleanly(const QString& window)

@@ -173,6 +173,9 @@ public:
     // A PNG of the given size in the work folder, filled with one blue and
     // with a red top-left pixel (so orientation shows); returns its path.
     QString writeTestPicture(const QString& name, const QSize& size);
+    // A new picture from the window's Ctrl+N, its size sheet taken as it
+    // comes; returns the new window, or empty when none came.
+    QString newPicture(const QString& window);
     // Ctrl+Q on the window, then the program must end with 0 and no
     // sanitizer report (checked as test expectations).
     void quitCleanly(const QString& window);

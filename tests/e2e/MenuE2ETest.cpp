@@ -13,15 +13,8 @@ TEST(MenuE2E, TheFileMenusLetterCClosesTheWindow)
     ASSERT_TRUE(h.launch());
     const QString first = h.waitForWindow(QStringLiteral("^Untitled$"));
     ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
-    h.focus(first);
-    h.key(QStringLiteral("ctrl+n"));
-    const QString sheet = h.waitForWindow(QStringLiteral("^Picture Size$"));
-    ASSERT_FALSE(sheet.isEmpty());
-    h.focus(sheet);
-    h.key(QStringLiteral("Return"));
-    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Picture Size$")));
-    const QString second = h.waitForWindow(QStringLiteral("^Untitled 2$"));
-    ASSERT_FALSE(second.isEmpty());
+    const QString second = h.newPicture(first);
+    ASSERT_EQ(h.windowName(second), QStringLiteral("Untitled 2"));
     h.focus(second);
     h.key(QStringLiteral("alt+f"));
     h.key(QStringLiteral("c"));
