@@ -19,6 +19,14 @@ namespace {
 // itself needs some.
 constexpr std::uint64_t kReservedBytes = std::uint64_t(64) << 20;
 constexpr std::uint64_t kCanvasesReserved = 3;
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer holds freed memory back for a while (its
+// quarantine, 256 MB unless set otherwise) before it hands it out again:
+// steps let go do not make room at once.
+constexpr std::uint64_t kHeldBackAfterFree = std::uint64_t(256) << 20;
+#else
+constexpr std::uint64_t kHeldBackAfterFree = 0;
+#endif
 } // namespace
 
 bool SWDocument::withMemory(const std::function<bool()>& attempt)
@@ -40,7 +48,8 @@ void SWDocument::followMemoryBudget()
     if (m_dataSource)
         canvas = std::uint64_t(m_dataSource->mainImage().sizeInBytes());
     const std::uint64_t budget = platform::MemoryBudget::historyBudget(
-        platform::MemoryBudget::read(), undoManager()->byteSize(), kReservedBytes + kCanvasesReserved * canvas);
+        platform::MemoryBudget::read(), undoManager()->byteSize(),
+        kReservedBytes + kHeldBackAfterFree + kCanvasesReserved * canvas);
     // A budget of 0 would mean none at all: the least is one byte, which
     // keeps the newest step alone.
     undoManager()->setByteBudget(std::size_t(std::max<std::uint64_t>(budget, 1)));

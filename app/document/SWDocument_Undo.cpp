@@ -38,6 +38,9 @@ std::shared_ptr<SWUndoStep> SWDocument::beginUndoStep()
     completeReading();
     if (!m_dataSource)
         return std::make_shared<SWUndoStep>();
+    // Completing the open step takes memory: the history makes room first.
+    followMemoryBudget();
+    undoManager()->trimToBudget();
     // A step that could not keep every tile is begun again: the tiles it
     // kept stay, the rest are found once more.
     std::shared_ptr<SWUndoStep> step;
