@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -118,11 +119,10 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
     if (tx < 0 || ty < 0 || x0 >= m_size.width() || y0 >= m_size.height())
         return false;
     const std::size_t held = std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx);
-    if (held < m_held.size()) {
-        if (m_held[held])
-            return true;
-        m_held[held] = true;
-    }
+    if (held < m_held.size() && m_held[held])
+        return true;
+    if (allocationFault() && allocationFault()())
+        throw std::bad_alloc();
     const int w = std::min(Side, m_size.width() - x0);
     const int h = std::min(Side, m_size.height() - y0);
     const std::size_t tileRow = std::size_t(w) * 4;
@@ -153,7 +153,17 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
         m_compressed = false;
     }
     m_tiles.push_back(std::move(tile));
+    // Only now: a tile whose memory could not be had is not held, and a
+    // second try keeps it.
+    if (held < m_held.size())
+        m_held[held] = true;
     return true;
+}
+
+std::function<bool()>& SWUndoStep::allocationFault()
+{
+    static std::function<bool()> fault;
+    return fault;
 }
 
 void SWUndoStep::compress()
