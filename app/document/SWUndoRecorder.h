@@ -15,8 +15,10 @@ class CanvasWriteMarks;
 // Makes a document's undo steps without copying the whole picture.
 //
 // It keeps a checkpoint: the picture as it was when the last step was
-// opened, either a plain copy or one that shares its memory with the live
-// picture until that is written (see setSharing()). A step is opened before
+// opened, either one brought up to date by copying (it takes over the live
+// picture's memory where it can, so that it costs only the pages written
+// after it) or one that gives written pages back to share them with the
+// live picture again (see setSharing()). A step is opened before
 // a change and completed when the next one opens (undo and redo open one
 // too): then the tiles where the checkpoint differs from the live picture
 // go into the step, and the checkpoint takes the live picture's pixels.
@@ -73,8 +75,9 @@ public:
     bool hasUncompressed() const { return !m_uncompressed.empty(); }
     // Forgets the checkpoint and the open step (the history was emptied).
     void reset();
-    // Whether the checkpoint shares memory with the live picture (true by
-    // default where the system allows); false keeps a plain copy.
+    // Whether the checkpoint shares memory with the live picture again after
+    // every step (true by default where the system allows); false keeps a
+    // copy (see CanvasCheckpoint::adopt()).
     void setSharing(bool sharing) { m_sharing = sharing; }
 
     // Checking the marks: with auditing on, a step completed from marks

@@ -146,6 +146,45 @@ std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::take(QImage& live)
     return checkpoint;
 }
 
+std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::adopt(QImage& live)
+{
+    // Another holder of live's pixels could write them through the file
+    // after live lets go: only a bitmap held once is taken over.
+    const int fd = live.isDetached() ? CanvasBitmap::sharableFile(live) : -1;
+    if (fd < 0)
+        return takeCopy(live);
+    std::unique_ptr<CanvasCheckpoint> checkpoint(new (std::nothrow) CanvasCheckpoint);
+    if (!checkpoint) {
+        close(fd);
+        return nullptr;
+    }
+    checkpoint->m_fd = fd;
+    checkpoint->m_adopted = true;
+    checkpoint->m_size = live.size();
+    const std::size_t total = checkpoint->rowBytes() * std::size_t(live.height());
+    void* view = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED)
+        return takeCopy(live);
+    checkpoint->m_view = static_cast<uchar*>(view);
+    QImage mapped = checkpoint->mapLive();
+    if (mapped.isNull())
+        return takeCopy(live);
+    mapped.setDotsPerMeterX(live.dotsPerMeterX());
+    mapped.setDotsPerMeterY(live.dotsPerMeterY());
+#ifdef MADV_POPULATE_READ
+    // The new mapping shows the file's pages at once, as the bitmap it
+    // replaces did: one call rather than a fault whenever the view first
+    // shows a part of it. A hint; the kernel copies nothing for it.
+    madvise(const_cast<uchar*>(mapped.constBits()), total, MADV_POPULATE_READ);
+#endif
+    // The bitmap that wrote the file goes with this; from now on only the
+    // checkpoint writes it.
+    live = mapped;
+    checkpoint->m_live = live.constBits();
+    checkpoint->m_liveSerial = serialOf(live);
+    return checkpoint;
+}
+
 QImage CanvasCheckpoint::mapLive() const
 {
     const std::size_t length = rowBytes() * std::size_t(m_size.height());
@@ -166,7 +205,7 @@ QImage CanvasCheckpoint::mapLive() const
 
 bool CanvasCheckpoint::sharesWith(const QImage& live) const
 {
-    return m_fd >= 0 && m_live && live.constBits() == m_live && serialOf(live) == m_liveSerial
+    return m_fd >= 0 && !m_adopted && m_live && live.constBits() == m_live && serialOf(live) == m_liveSerial
         && live.size() == m_size;
 }
 
@@ -318,8 +357,11 @@ void CanvasCheckpoint::prepareView(const std::vector<Range>& ranges)
 
 void CanvasCheckpoint::releaseView()
 {
-    // Only the page table entries go; the file keeps every page.
-    if (m_view && m_viewTo > m_viewFrom)
+    // Only the page table entries go; the file keeps every page. An adopted
+    // file is read and written anywhere without preparing: all of it goes.
+    if (m_view && m_adopted)
+        madvise(m_view, rowBytes() * std::size_t(m_size.height()), MADV_DONTNEED);
+    else if (m_view && m_viewTo > m_viewFrom)
         madvise(m_view + m_viewFrom, m_viewTo - m_viewFrom, MADV_DONTNEED);
     m_viewFrom = m_viewTo = 0;
 }
@@ -410,7 +452,7 @@ void CanvasCheckpoint::shareRowsAgain(QImage& live, int y, int count)
 
 bool CanvasCheckpoint::shareAgain(QImage& live)
 {
-    if (m_fd < 0 || live.size() != m_size)
+    if (m_fd < 0 || m_adopted || live.size() != m_size)
         return false;
     if (sharesWith(live))
         return true;

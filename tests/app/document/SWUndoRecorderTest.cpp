@@ -7,8 +7,12 @@
 #include "platform/graphics/CanvasWrite.h"
 #include "platform/graphics/CanvasWriteMarks.h"
 
+#include "ProcessMemory.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <random>
 #include <set>
@@ -18,9 +22,9 @@ using platform::CanvasBitmap;
 
 namespace {
 
-QImage noise(QSize size, unsigned seed)
+QImage noise(QSize size, unsigned seed, bool picture = false)
 {
-    QImage image = CanvasBitmap::make(size);
+    QImage image = picture ? CanvasBitmap::makePicture(size) : CanvasBitmap::make(size);
     std::mt19937 random(seed);
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
@@ -174,6 +178,57 @@ void paint(QImage& image, const std::vector<QRect>& rects, QRgb colour)
 // recorder. Each stroke's step holds exactly the tiles the stroke reached,
 // its undo gives back the picture of before to the byte, and the redo
 // step holds the same tiles.
+// The history keeps the picture of its first step without a copy of it: the
+// picture's memory becomes the checkpoint's, and a change then costs the
+// pages it writes. The memory is what the kernel counts for the process.
+TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
+{
+    SWUndoRecorder recorder;
+    recorder.setSharing(false);
+    QImage live = noise({2400, 1600}, 11, true); // 15000 KiB, a document's picture
+    const QImage original = live.copy();
+    platform::CanvasWriteMarks marks;
+    const long start = processMemoryKiB(getpid());
+    ASSERT_GT(start, 0);
+    std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
+    EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "the first step";
+    EXPECT_EQ(live, original);
+
+    const std::vector<QRect> stroke{QRect(60, 60, 10, 10), QRect(1500, 900, 40, 3)};
+    for (const QRect& r : stroke) {
+        platform::CanvasWrite write(&marks, live, r);
+        paint(write.image(), {r}, 0xff123456u);
+    }
+    recorder.beginStep(live, &marks);
+    EXPECT_EQ(tilesHeld(*step), tilesOf(stroke));
+    EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "a change of five tiles";
+
+    // Every step of the adopted picture stays exact: more changes, then
+    // undo of the open step from the checkpoint, then undo and redo of the
+    // rest through apply().
+    std::mt19937 random(3);
+    std::vector<QImage> pictures{live.copy()};
+    std::vector<std::shared_ptr<SWUndoStep>> steps;
+    for (int i = 0; i < 4; ++i) {
+        steps.push_back(recorder.beginStep(live, &marks));
+        platform::CanvasWrite write(&marks, live, live.rect());
+        scribble(write.image(), random);
+        pictures.push_back(live.copy());
+    }
+    std::shared_ptr<SWUndoStep> redo = recorder.revertOpenStep(*steps.back(), live, &marks);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(live, pictures[3]) << "undo of the open step";
+    for (int i = 2; i >= 0; --i) {
+        recorder.beginStep(live, &marks);
+        ASSERT_TRUE(recorder.apply(*steps[size_t(i)], live, &marks));
+        EXPECT_EQ(live, pictures[size_t(i)]) << "undo to " << i;
+    }
+    recorder.beginStep(live, &marks);
+    ASSERT_TRUE(recorder.apply(*step, live, &marks));
+    EXPECT_EQ(live, original) << "undo of the first change";
+    EXPECT_EQ(recorder.missedTiles(), 0);
+}
+
 TEST(SWUndoRecorder, AnUndoAfterAStrokeRestoresExactlyTheTilesItTouched)
 {
     struct Case {
