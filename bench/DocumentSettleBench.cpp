@@ -149,6 +149,8 @@ void report(benchmark::State& state, const std::vector<double>& returned, const 
         state.counters["event_returns_ms"] = mean(returned) * 1e3;
     state.counters["settled_ms"] = mean(settled) * 1e3;
     state.counters["settled_median_ms"] = median(settled) * 1e3;
+    // The least the machine allowed: on a busy one, the steadiest figure.
+    state.counters["settled_min_ms"] = settled.empty() ? 0 : *std::min_element(settled.begin(), settled.end()) * 1e3;
 }
 
 double seconds(Clock::time_point from, Clock::time_point to)

@@ -86,7 +86,8 @@ std::vector<Tile> tilesUnder(const std::vector<CanvasCheckpoint::Range>& ranges,
 
 // A checkpoint that reads and writes through a mapping of its own lets go
 // of the pages it touched once a step is done with them, so that none
-// counts twice in the program's resident memory.
+// counts twice in the program's resident memory. Pages fault in again by
+// the dozen where a step reads them; dropping them costs the pages mapped.
 class ViewRelease {
 public:
     explicit ViewRelease(const std::unique_ptr<CanvasCheckpoint>& checkpoint)
