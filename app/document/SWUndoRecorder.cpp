@@ -285,6 +285,27 @@ bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWri
     return applied;
 }
 
+QImage SWUndoRecorder::snapshot(QImage& live, CanvasWriteMarks* marks)
+{
+    const ViewRelease release(m_checkpoint);
+    if (live.isNull())
+        return {};
+    if (!m_checkpoint || live.cacheKey() != m_caughtUpKey) {
+        // The tiles the checkpoint gives up go to the open step, which
+        // keeps the first picture it is given of a tile: it still restores
+        // the picture of its moment.
+        catchUp(live, m_open.get(), marks);
+        if (marks)
+            marks->clear(live);
+    }
+    QImage frozen = m_checkpoint && m_checkpoint->size() == live.size() ? m_checkpoint->snapshot() : QImage();
+    if (frozen.isNull())
+        return platform::CanvasBitmap::copy(live);
+    frozen.setDotsPerMeterX(live.dotsPerMeterX());
+    frozen.setDotsPerMeterY(live.dotsPerMeterY());
+    return frozen;
+}
+
 void SWUndoRecorder::compressCompleted()
 {
     for (const auto& weak : m_uncompressed) {

@@ -69,6 +69,13 @@ public:
     // marks as for beginStep().
     std::shared_ptr<SWUndoStep> revertOpenStep(const SWUndoStep& step, QImage& live,
                                                platform::CanvasWriteMarks* marks = nullptr);
+    // The picture of this moment, frozen, for reading on any thread (a
+    // save): whatever happens to live later does not reach it. Where the
+    // checkpoint took over live's memory it costs the tiles changed since
+    // the last step, which go into the open step (as when the next step
+    // opens), and the checkpoint catches up; otherwise it is a copy. marks
+    // as for beginStep(). Null when the memory cannot be had.
+    QImage snapshot(QImage& live, platform::CanvasWriteMarks* marks = nullptr);
     // Deflates the steps completed since the last call (see
     // SWUndoStep::compress()); for a moment when nobody waits.
     void compressCompleted();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace platform {
@@ -92,6 +93,15 @@ bool readAll(int fd, uchar* into, std::size_t bytes, off_t at)
 }
 
 } // namespace
+
+// A snapshot's mapping, shared between its image (which unmaps it when it
+// goes, on whatever thread) and the checkpoint (which copies pages into it
+// before writing them).
+struct CanvasCheckpoint::Frozen {
+    std::mutex lock;
+    uchar* address = nullptr; // null once the image went
+    std::size_t length = 0;
+};
 
 CanvasCheckpoint::~CanvasCheckpoint()
 {
@@ -308,6 +318,8 @@ bool CanvasCheckpoint::updateRect(const QImage& live, const QRect& rect)
         return false;
     const std::size_t rowBytes = this->rowBytes();
     const std::size_t bytes = std::size_t(rect.width()) * 4;
+    willWrite(std::size_t(rect.top()) * rowBytes + std::size_t(rect.left()) * 4,
+              std::size_t(rect.bottom()) * rowBytes + std::size_t(rect.right() + 1) * 4);
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         std::memcpy(bits + std::size_t(y) * rowBytes + std::size_t(rect.left()) * 4,
                     live.constScanLine(y) + std::size_t(rect.left()) * 4, bytes);
@@ -370,8 +382,10 @@ bool CanvasCheckpoint::updateRanges(QImage& live, const std::vector<Range>& rang
 {
     if (!sharesWith(live))
         return false;
-    for (const Range& r : ranges)
+    for (const Range& r : ranges) {
+        willWrite(r.from, r.to);
         std::memcpy(m_view + r.from, m_live + r.from, r.to - r.from);
+    }
     // Only once the file holds every written byte may the private copies go.
     dropLivePages(ranges);
     return true;
@@ -402,6 +416,71 @@ void CanvasCheckpoint::dropLivePages(const std::vector<Range>& ranges)
     }
 }
 
+QImage CanvasCheckpoint::snapshot()
+{
+    if (!m_adopted || m_fd < 0)
+        return {};
+    const std::size_t length = rowBytes() * std::size_t(m_size.height());
+    auto frozen = std::make_shared<Frozen>();
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, m_fd, 0);
+    if (address == MAP_FAILED)
+        return {};
+    frozen->address = static_cast<uchar*>(address);
+    frozen->length = length;
+    struct Holder {
+        std::shared_ptr<Frozen> frozen;
+    };
+    auto* holder = new (std::nothrow) Holder{frozen};
+    if (!holder) {
+        munmap(address, length);
+        return {};
+    }
+    const auto release = [](void* info) {
+        auto* held = static_cast<Holder*>(info);
+        {
+            std::lock_guard<std::mutex> hold(held->frozen->lock);
+            munmap(held->frozen->address, held->frozen->length);
+            held->frozen->address = nullptr;
+        }
+        delete held;
+    };
+    QImage image(static_cast<const uchar*>(address), m_size.width(), m_size.height(), qsizetype(rowBytes()),
+                 CanvasBitmap::Format, release, holder);
+    if (image.isNull()) {
+        release(holder);
+        return {};
+    }
+    // Snapshots that went are forgotten here, on the checkpoint's thread.
+    m_frozen.erase(std::remove_if(m_frozen.begin(), m_frozen.end(),
+                                  [](const std::shared_ptr<Frozen>& f) {
+                                      std::lock_guard<std::mutex> hold(f->lock);
+                                      return f->address == nullptr;
+                                  }),
+                   m_frozen.end());
+    m_frozen.push_back(frozen);
+    return image;
+}
+
+void CanvasCheckpoint::willWrite(std::size_t from, std::size_t to)
+{
+    if (m_frozen.empty() || from >= to)
+        return;
+    const std::size_t page = pageSize();
+    for (const auto& frozen : m_frozen) {
+        std::lock_guard<std::mutex> hold(frozen->lock);
+        if (!frozen->address)
+            continue;
+        // Writing a byte of the private mapping makes the kernel give it
+        // its own copy of the page as the file holds it now. Only this
+        // thread writes there, and it writes the byte it reads: a reader
+        // sees the same pixels throughout.
+        for (std::size_t at = from / page * page; at < std::min(to, frozen->length); at += page) {
+            volatile uchar* byte = frozen->address + at;
+            *byte = *byte;
+        }
+    }
+}
+
 bool CanvasCheckpoint::readRows(int y, int count, uchar* into) const
 {
     if (y < 0 || count < 0 || y + count > m_size.height())
@@ -426,6 +505,7 @@ bool CanvasCheckpoint::updateRows(const QImage& live, int y, int count)
             std::memcpy(m_copy.scanLine(y + i), live.constScanLine(y + i), rowBytes);
         return true;
     }
+    willWrite(rowBytes * std::size_t(y), rowBytes * std::size_t(y + count));
     if (std::size_t(live.bytesPerLine()) == rowBytes)
         return count == 0
             || writeAll(m_fd, live.constScanLine(y), rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));

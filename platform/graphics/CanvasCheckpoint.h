@@ -101,6 +101,14 @@ public:
     // program's resident memory. An adopted checkpoint lets go of all.
     void releaseView();
 
+    // The checkpoint's pixels as they are now, frozen, for reading on any
+    // thread: later writes of the checkpoint do not reach the image. For an
+    // adopted checkpoint it costs nothing to take: it is a private mapping
+    // of the file, and a page the checkpoint is about to write while the
+    // image lives is copied for the image first (by the kernel, on a write
+    // of the same byte). Null for other checkpoints (the caller copies).
+    QImage snapshot();
+
     // Rows [y, y + count) of the checkpoint, rowBytes() apart, into `into`.
     bool readRows(int y, int count, uchar* into) const;
     // Rows [y, y + count) of the checkpoint take the live bitmap's pixels
@@ -117,7 +125,12 @@ public:
     bool shareAgain(QImage& live);
 
 private:
+    struct Frozen;
+
     CanvasCheckpoint() = default;
+    // Before bytes [from, to) of the file change: the snapshots that still
+    // live keep those pages as they are.
+    void willWrite(std::size_t from, std::size_t to);
     QImage mapLive() const;
     // The private copies of live's pages in the runs go.
     void dropLivePages(const std::vector<Range>& ranges);
@@ -131,6 +144,7 @@ private:
     const uchar* m_live = nullptr; // the sharing live bitmap's first pixel
     qint64 m_liveSerial = -1;
     bool m_adopted = false;   // took live's own memory file (adopt())
+    std::vector<std::shared_ptr<Frozen>> m_frozen; // snapshots taken, alive or gone
 };
 
 } // namespace platform

@@ -14,9 +14,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 using platform::CanvasBitmap;
 
@@ -227,6 +229,63 @@ TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
     ASSERT_TRUE(recorder.apply(*step, live, &marks));
     EXPECT_EQ(live, original) << "undo of the first change";
     EXPECT_EQ(recorder.missedTiles(), 0);
+}
+
+// A snapshot (what a save encodes) keeps the picture of its moment while
+// another thread reads it, whatever the picture and the history do
+// meanwhile; the step open when it was taken still undoes to its own
+// picture. For a document's picture it costs no copy.
+TEST(SWUndoRecorder, ASnapshotKeepsItsMomentWhileThePictureGoesOn)
+{
+    for (const bool picture : {true, false}) {
+        SCOPED_TRACE(picture ? "a document's picture" : "another bitmap");
+        SWUndoRecorder recorder;
+        recorder.setSharing(false);
+        platform::CanvasWriteMarks marks;
+        QImage live = noise({1200, 900}, 17, picture);
+        std::mt19937 random(8);
+        const auto change = [&] {
+            platform::CanvasWrite write(&marks, live, live.rect());
+            scribble(write.image(), random);
+        };
+        recorder.beginStep(live, &marks);
+        const QImage opened = live.copy();
+        std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
+        change();
+        const QImage moment = live.copy();
+        const long before = processMemoryKiB(getpid());
+        QImage frozen = recorder.snapshot(live, &marks);
+        if (picture) {
+            EXPECT_LT(processMemoryKiB(getpid()) - before, 1024) << "taking the snapshot";
+        }
+        ASSERT_EQ(frozen, moment);
+
+        std::atomic<bool> done{false};
+        std::atomic<int> mismatches{0};
+        std::thread reader([&, frozen = std::move(frozen)]() mutable {
+            while (!done) {
+                if (frozen != moment)
+                    ++mismatches;
+            }
+            frozen = QImage(); // let go on this thread
+        });
+        frozen = QImage();
+        std::vector<std::shared_ptr<SWUndoStep>> steps{step};
+        for (int i = 0; i < 6; ++i) {
+            change();
+            if (i % 2)
+                steps.push_back(recorder.beginStep(live, &marks));
+        }
+        recorder.beginStep(live, &marks);
+        for (auto undo = steps.rbegin(); undo != steps.rend(); ++undo) {
+            recorder.beginStep(live, &marks);
+            ASSERT_TRUE(recorder.apply(**undo, live, &marks));
+        }
+        EXPECT_EQ(live, opened) << "the step open at the snapshot undoes to its own picture";
+        done = true;
+        reader.join();
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 TEST(SWUndoRecorder, AnUndoAfterAStrokeRestoresExactlyTheTilesItTouched)
