@@ -654,8 +654,9 @@ TEST_F(DocumentTest, ADocumentReadAfterItsWindowShowsReplacesTheUntitledOneOnlyO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alerts.clear();
-        if (c.withUntitled)
+        if (c.withUntitled) {
             ASSERT_NE(controller.openUntitledDocumentAndDisplay(true), nullptr);
+        }
         auto* doc = static_cast<LateTextDocument*>(controller.openDocument(c.opened, true));
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(doc->isReading());
