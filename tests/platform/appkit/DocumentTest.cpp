@@ -101,6 +101,21 @@ public:
         };
     }
     std::shared_future<void> gate;
+
+    // Opened from path as the controller opens a document, with its window.
+    static GatedTextDocument* open(const QString& path)
+    {
+        auto* doc = new GatedTextDocument;
+        if (!doc->readFromFile(path, QString(), nullptr)) {
+            delete doc;
+            return nullptr;
+        }
+        doc->setFilePath(path);
+        doc->rememberFileOnDisk(path);
+        platform::DocumentController::shared().addDocument(doc);
+        doc->makeWindowControllers();
+        return doc;
+    }
 };
 
 QByteArray readAll(const QString& path)
@@ -722,12 +737,8 @@ TEST_F(DocumentTest, StepsTakenWhileASaveWritesLeaveTheSavedStateRight)
         for (const auto& after : sequences) {
             SCOPED_TRACE("during the save:" + name(during) + "; after it:" + name(after));
             writeFile(path, "v0");
-            auto* doc = new GatedTextDocument;
-            ASSERT_TRUE(doc->readFromFile(path, QString(), nullptr));
-            doc->setFilePath(path);
-            doc->rememberFileOnDisk(path);
-            platform::DocumentController::shared().addDocument(doc);
-            doc->makeWindowControllers();
+            auto* doc = GatedTextDocument::open(path);
+            ASSERT_NE(doc, nullptr);
             SavedStepModel model(0);
             // A history with a step on each side.
             for (const Op op : {NewStep, NewStep, Undo})
@@ -766,12 +777,8 @@ TEST_F(DocumentTest, ASaveOrCloseDuringASaveWaitsForIt)
 {
     const QString path = dir.filePath(QStringLiteral("twice.txt"));
     writeFile(path, "v0");
-    auto* doc = new GatedTextDocument;
-    ASSERT_TRUE(doc->readFromFile(path, QString(), nullptr));
-    doc->setFilePath(path);
-    doc->rememberFileOnDisk(path);
-    platform::DocumentController::shared().addDocument(doc);
-    doc->makeWindowControllers();
+    auto* doc = GatedTextDocument::open(path);
+    ASSERT_NE(doc, nullptr);
     doc->edit("first");
 
     std::promise<void> first;
