@@ -236,6 +236,9 @@ public:
     // A picture still decoding arrives now (the caller waits for it).
     void completeReading();
     QByteArray dataOfType(const QString& type, QString* error) override;
+    // The picture's file from a snapshot of it that costs no copy (the
+    // undo history's), encoded on another thread.
+    DataJob dataJobOfType(const QString& type, QString* error) override;
     bool prepareSavePanel(platform::SavePanel& panel) override;
     QString fileTypeFromLastRunSavePanel() const override { return m_currentFileType; }
     bool saveDocument() override;
