@@ -132,8 +132,9 @@ TEST(AccessibleNames, EveryToolBrushAndTheCanvasOfADocumentWindowHaveANameOfThei
         EXPECT_TRUE(found.front()->shown);
         EXPECT_TRUE(operated(found.front()->role));
         // Qt tells no description of a menu item (its status tip is not read).
-        if (found.front()->role != QAccessible::MenuItem)
+        if (found.front()->role != QAccessible::MenuItem) {
             EXPECT_FALSE(found.front()->description.isEmpty());
+        }
     }
 
     // Every brush, shown or in another tab, under its entry of the list.

@@ -588,7 +588,7 @@ qint64 residentPeak()
 }
 } // namespace
 
-TEST_F(HTTPRequestConnection, AScriptThatGrowsIsStoppedByItsMemoryBound)
+TEST_F(HTTPRequestConnection, TimedAScriptThatGrowsIsStoppedByItsMemoryBound)
 {
     // Half a megabyte more each turn, or all at once in one allocation that
     // no watchdog inside the process could interrupt; the time bound alone

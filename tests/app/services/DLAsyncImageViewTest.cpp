@@ -8,6 +8,7 @@
 
 #include "platform/appkit/ProgressSpinner.h"
 #include "platform/foundation/Timer.h"
+#include "EnvironmentGuard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
-            qunsetenv(name);
+            m_environment.unset(name);
         const QString nginx = LocalServers::shared().startNginx();
         ASSERT_TRUE(nginx.isEmpty()) << nginx.toStdString();
         serve(QStringLiteral("blue.png"), bluePng());
@@ -80,6 +81,7 @@ protected:
     }
 
     QImage errorImage;
+    EnvironmentGuard m_environment;
 };
 
 } // namespace
