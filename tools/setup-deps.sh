@@ -11,6 +11,9 @@ packages=(
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon at-spi2-core
+  # Screens as users have them: a window manager (frames, placement), a
+  # scale setting (xrdb sets Xft.dpi).
+  openbox x11-xserver-utils
   # Mesa's OpenGL drivers, as on any desktop: the web engine then sets up
   # OpenGL on them, and the end-to-end tests run as users' machines do.
   libgl1-mesa-dri libglx-mesa0

@@ -18,6 +18,7 @@
 #include "platform/appkit/ColorPanel.h"
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/DocumentWindow.h"
+#include "platform/appkit/ScreenFit.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QGuiApplication>
@@ -69,11 +70,15 @@ void SWDocument::setUpPaintViewAndCanvasResizer()
         const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
         if (m_toolPanel && screen && content.width() > 0)
             content.setWidth(std::max(content.width(), std::min(m_toolPanel->preferredWidth(),
-                                                                screen->availableGeometry().width())));
+                                                                platform::ScreenFit::availableContentSize(w).width())));
         if (content.width() > 0 && content.height() > 0)
             w->resize(content);
     }
     placePaintWindowAtScreenCenterIfNeeded();
+    // A window manager's frame is known only once it has framed the window:
+    // the window then shrinks and moves as far as it must to show whole.
+    if (platform::DocumentWindow* w = window())
+        platform::ScreenFit::fitWhenFramed(w);
     if (m_scrollView && m_canvasResizer)
         m_canvasResizer->setScaleFactor(m_scrollView->actualMagnification());
 }

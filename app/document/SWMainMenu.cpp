@@ -42,7 +42,7 @@ QMenuBar* SWMainMenu::build(QWidget* window)
     addMenu(bar, window, QStringLiteral("&File"),
             {
                 {"&New", "newDocument:", QKeySequence::New},
-                {"New from &Clipboard", "newFromClipboard:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+                {"New from Clip&board", "newFromClipboard:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
                 {"&Open…", "openDocument:", QKeySequence::Open},
                 {nullptr, nullptr, {}},
                 {"&Close", "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W)},

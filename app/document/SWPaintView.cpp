@@ -1,5 +1,6 @@
 #include "SWPaintView.h"
 
+#include "HiResSupport.h"
 #include "KZOverlayView.h"
 #include "KZRibbonWindow.h"
 #include "KZToolboxController.h"
@@ -13,6 +14,7 @@
 #include "platform/appkit/ActionRouter.h"
 #include "platform/appkit/Beep.h"
 #include "platform/appkit/MenuItem.h"
+#include "platform/appkit/ScreenFit.h"
 #include "platform/foundation/ModifierFlags.h"
 
 #include <QApplication>
@@ -97,9 +99,46 @@ double SWPaintView::viewScale() const
     return scrollView ? scrollView->actualMagnification() : 1.0;
 }
 
+double SWPaintView::deviceScale() const
+{
+    const double scale = viewScale() * HiResSupport::screenScaleFactor(this);
+    // The levels are powers of two; the ratio's division leaves a trace.
+    const double level = std::exp2(std::round(std::log2(scale)));
+    return std::abs(level - scale) < 1e-9 * level ? level : scale;
+}
+
+namespace {
+// One rule for a position between two device pixels, for the drawing and
+// the pointer alike.
+double wholeDevicePixel(double position)
+{
+    return std::floor(position + 0.5);
+}
+
+QPointF wholeDevicePixel(const QPointF& position)
+{
+    return {wholeDevicePixel(position.x()), wholeDevicePixel(position.y())};
+}
+} // namespace
+
+QPointF SWPaintView::deviceOrigin() const
+{
+    const QWidget* top = window();
+    const QPointF inWindow = top ? QPointF(mapTo(top, QPoint(0, 0))) : QPointF();
+    return wholeDevicePixel(inWindow * HiResSupport::screenScaleFactor(this));
+}
+
 QPointF SWPaintView::canvasPointFromWindow(const QPointF& windowPoint) const
 {
-    return mapFrom(window(), windowPoint) / viewScale();
+    QPointF device = windowPoint * HiResSupport::screenScaleFactor(this);
+    // A pointer on a whole device pixel comes back from logical coordinates
+    // a hair off it (9.9999 for 10), which would name the pixel before.
+    const QPointF whole(std::round(device.x()), std::round(device.y()));
+    if (std::abs(device.x() - whole.x()) < 1e-6)
+        device.setX(whole.x());
+    if (std::abs(device.y() - whole.y()) < 1e-6)
+        device.setY(whole.y());
+    return (device - deviceOrigin()) / deviceScale();
 }
 
 QPointF SWPaintView::canvasPointFromEvent(const QMouseEvent* event) const
@@ -421,14 +460,25 @@ void SWPaintView::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect();
     if (dirty.width() == 0 || dirty.height() == 0 || !m_dataSource)
         return;
-    const double scale = viewScale();
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.scale(scale, scale);
+    // The canvas is drawn in device pixels from a whole device pixel, each
+    // canvas pixel on whole device pixels, as the pointer is read: at a
+    // ratio such as 1.5 the view's own position may fall between two device
+    // pixels, and a picture drawn from there would show each pixel half a
+    // device pixel away from where a click on it lands.
+    const QTransform device = painter.deviceTransform();
+    const QPointF from = device.map(QPointF(0, 0));
+    const QPointF to = wholeDevicePixel(from);
+    const double zoom = deviceScale();
+    painter.setWorldTransform(QTransform::fromScale(zoom, zoom) * QTransform::fromTranslate(to.x(), to.y()) *
+                              device.inverted());
     const SWScalingScrollView* scrollView = enclosingScrollView();
     // Zoomed out: smooth; at 100% and zoomed in, pixels stay sharp squares.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, scrollView && scrollView->magnification() < 1.0);
-    const QRectF frame = canvasRectFromWidgetRect(QRectF(dirty));
+    // The dirty area on the canvas, with the pixels the shift to a whole
+    // device pixel may have brought into it.
+    const QRectF frame = canvasRectFromWidgetRect(QRectF(dirty)).adjusted(-1, -1, 1, 1);
     m_dataSource->renderToContext(painter, frame);
     if (m_showsGrid) {
         painter.save();
@@ -449,7 +499,9 @@ QSize SWPaintView::calculateWindowContentSize(const QRectF& rect) const
 {
     const QWidget* top = window();
     const QScreen* screen = top ? top->screen() : nullptr;
-    const QSize visible = screen ? screen->availableGeometry().size() : QSize(0, 0);
+    // The screen's area for windows, less the window manager's frame once
+    // it is known (ScreenFit makes the window fit when it learns it).
+    const QSize visible = screen ? platform::ScreenFit::availableContentSize(top) : QSize(0, 0);
     QSize needed(0, 0);
     int margin = 0;
     const SWScalingScrollView* scrollView = enclosingScrollView();

@@ -46,7 +46,16 @@ public:
     // Logical pixels per canvas pixel: the enclosing scroll view's actual
     // magnification, 1 outside one.
     double viewScale() const;
-    // The canvas point of a mouse event (from its window position).
+    // Device pixels per canvas pixel: the zoom level, exact.
+    double deviceScale() const;
+    // Where the canvas's top-left corner lies, in device pixels of the
+    // window: on a whole device pixel, also on a screen whose ratio makes
+    // the view's own position fall between two.
+    QPointF deviceOrigin() const;
+    // The canvas point of a mouse event (from its window position). The
+    // pointer stands on a device pixel; the point is that pixel's top-left
+    // corner on the canvas, so the pixel under the pointer is the one the
+    // view shows there at every screen ratio and zoom.
     QPointF canvasPointFromEvent(const QMouseEvent* event) const;
     QPointF canvasPointFromWindow(const QPointF& windowPoint) const;
     // A canvas rectangle in this widget's logical pixels, and back.

@@ -221,11 +221,41 @@ void SWScalingScrollView::layoutDocumentView()
     const auto place = [](int length, int room, int scrolled) {
         return length + 2 * kContentInset <= room ? (room - length) / 2 : kContentInset - scrolled;
     };
-    if (m_documentView)
-        m_documentView->setGeometry(place(width, shown.width(), horizontal->value()),
-                                    place(height, shown.height(), vertical->value()), width, height);
+    if (m_documentView) {
+        const QPoint at = onWholeDevicePixels(QPoint(place(width, shown.width(), horizontal->value()),
+                                                     place(height, shown.height(), vertical->value())));
+        m_documentView->setGeometry(at.x(), at.y(), width, height);
+    }
     viewport()->update();
     m_laying = false;
+}
+
+QPoint SWScalingScrollView::onWholeDevicePixels(const QPoint& inViewport) const
+{
+    // On a screen of 125 % or 150 % most logical positions fall between two
+    // device pixels; the canvas goes to the nearest one that does not, so
+    // that it, the sheet under it and the knobs beside it all start on a
+    // whole device pixel. (The canvas draws itself on whole device pixels
+    // wherever it sits; this keeps the rest in line with it.)
+    const double ratio = HiResSupport::screenScaleFactor(this);
+    const QWidget* top = window();
+    if (ratio == std::floor(ratio) || !top)
+        return inViewport;
+    const QPoint base = viewport()->mapTo(top, QPoint(0, 0));
+    const auto whole = [ratio](int position) {
+        const double device = position * ratio;
+        return std::abs(device - std::round(device)) < 1e-6;
+    };
+    const auto nearest = [&](int position, int offset) {
+        for (int step = 0; step < 8; ++step) {
+            if (whole(offset + position + step))
+                return position + step;
+            if (whole(offset + position - step))
+                return position - step;
+        }
+        return position;
+    };
+    return {nearest(inViewport.x(), base.x()), nearest(inViewport.y(), base.y())};
 }
 
 void SWScalingScrollView::setBackgroundColor(const QColor& color)
@@ -247,6 +277,10 @@ bool SWScalingScrollView::event(QEvent* event)
         QPainter painter(this);
         painter.fillRect(static_cast<QPaintEvent*>(event)->rect(), m_backgroundColor);
     }
+    // Moved within the window, the canvas may no longer sit on whole device
+    // pixels.
+    if (event->type() == QEvent::Move)
+        layoutDocumentView();
     return QAbstractScrollArea::event(event);
 }
 

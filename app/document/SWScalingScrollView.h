@@ -108,6 +108,9 @@ private:
     void postInit();
     void makeScalePopUpButton();
     void layoutDocumentView();
+    // The nearest position in the viewport that lies on a whole device pixel
+    // of the window (the position itself at a whole ratio).
+    QPoint onWholeDevicePixels(const QPoint& inViewport) const;
     QSizeF scaledDocumentSize() const;
     void reflectScrolledClipView();
 

@@ -30,6 +30,12 @@ void SWSizeSheetController::addRefusalAndButtons(QDialog* dialog, QVBoxLayout* c
     m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
     m_okButton = buttons->addButton(QDialogButtonBox::Ok);
     m_okButton->setDefault(true);
+    // A click on a button leaves the focus in the field being typed in, so
+    // the button's own action ends that editing: a number the field must
+    // correct shows its alert, and then the sheet goes on with the corrected
+    // number instead of losing the click to the alert. Tab still reaches them.
+    m_okButton->setFocusPolicy(Qt::TabFocus);
+    m_cancelButton->setFocusPolicy(Qt::TabFocus);
     column->addWidget(buttons);
     connect(m_okButton, &QPushButton::clicked, this, [this] { endSheet(1); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { endSheet(0); });

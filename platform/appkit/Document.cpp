@@ -15,19 +15,9 @@
 
 namespace platform {
 
-namespace {
-int& untitledCounter()
-{
-    static int counter = 0;
-    return counter;
-}
-} // namespace
-
 Document::Document()
     : m_undoManager(std::make_unique<UndoManager>())
 {
-    const int number = ++untitledCounter();
-    m_untitledName = number == 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(number);
     hookUndoManager();
     addAction(QStringLiteral("saveDocument:"), [this](QObject*) { saveDocument(); });
     addAction(QStringLiteral("saveDocumentAs:"), [this](QObject*) { saveDocumentAs(); });

@@ -52,6 +52,13 @@ public:
     void setFileType(const QString& type) { m_fileType = type; }
     // "Untitled", "Untitled 2", ... or the file's name.
     QString displayName() const;
+    // The name it has while it has no file; the document controller numbers
+    // its untitled documents ("Untitled" until then).
+    void setUntitledName(const QString& name)
+    {
+        m_untitledName = name;
+        updateWindowTitle();
+    }
 
     // Remembers the file at path as it is now, before it is read: a later
     // Save asks before writing over it once another program has changed it.
@@ -196,7 +203,7 @@ protected:
     QPointer<DocumentWindow> m_window;
     QString m_filePath;
     QString m_fileType;
-    QString m_untitledName;
+    QString m_untitledName = QStringLiteral("Untitled");
     // The state of the undo history that the file holds.
     UndoManager::State m_savedState = 0;
     bool m_changedOutsideHistory = false;

@@ -67,8 +67,16 @@ Document* DocumentController::openUntitledDocumentAndDisplay(bool display, QStri
     addDocument(document);
     document->makeWindowControllers();
     if (display)
-        document->showWindows();
+        showDocument(document);
     return document;
+}
+
+void DocumentController::showDocument(Document* document)
+{
+    document->showWindows();
+    // Messages about files that could not be opened go over the first
+    // window that shows, after it: a window shown later would bury them.
+    presentPendingFailures();
 }
 
 Document* DocumentController::openDocument(const QString& path, bool display, QString* error)
@@ -112,7 +120,7 @@ Document* DocumentController::openDocument(const QString& path, bool display, QS
     addDocument(document);
     document->makeWindowControllers();
     if (display)
-        document->showWindows();
+        showDocument(document);
     if (document->isReading()) {
         // The untitled window goes only once the picture is in: a file that
         // fails to decode leaves the user where they were.
@@ -120,9 +128,10 @@ Document* DocumentController::openDocument(const QString& path, bool display, QS
         const QString name = info.fileName();
         connect(document, &Document::readingFinished, this,
                 [this, document, untitled, name](bool ok, const QString& reason) {
-                    if (ok)
+                    if (ok) {
                         closeIfUntouched(untitled);
-                    else
+                        presentPendingFailures();
+                    } else
                         readingFailed(document, name, reason);
                 });
         return document;
@@ -143,28 +152,70 @@ void DocumentController::readingFailed(Document* document, const QString& fileNa
         return;
     // As when a file fails before its window shows: the program stays, with
     // an untitled window if nothing else is open.
+    m_failedDocument = document;
     if (m_documents.size() == 1)
         openUntitledDocumentAndDisplay(true);
+    m_failedDocument = nullptr;
     document->close();
-    Document::presentError(nullptr, QStringLiteral("The file “%1” couldn’t be opened.").arg(fileName), reason);
+    reportOpenFailure(QStringLiteral("The file “%1” couldn’t be opened.").arg(fileName), reason);
+}
+
+void DocumentController::reportOpenFailure(const QString& message, const QString& information)
+{
+    m_pendingFailures << std::pair(message, information);
+    presentPendingFailures();
+}
+
+void DocumentController::presentPendingFailures()
+{
+    if (m_pendingFailures.isEmpty())
+        return;
+    // The window the user works in, else the latest one on the screen; not
+    // one whose picture is still coming in, which may yet fail and go with
+    // the message.
+    const auto canCarry = [this](const Document* document) {
+        return document && document != m_failedDocument && !document->isReading() && document->window() &&
+               document->window()->isVisible();
+    };
+    QWidget* over = canCarry(currentDocument()) ? currentDocument()->window() : nullptr;
+    for (qsizetype i = m_documents.size() - 1; i >= 0 && !over; --i) {
+        if (canCarry(m_documents[i]))
+            over = m_documents[i]->window();
+    }
+    if (!over || m_presentingFailure)
+        return;
+    // One at a time: two alerts modal to one window would each block the
+    // other's keys; the next shows when the user has read this one.
+    const auto [message, information] = m_pendingFailures.takeFirst();
+    m_presentingFailure = true;
+    Alert alert;
+    alert.setStyle(Alert::Style::Critical);
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    alert.beginSheetModal(over, [this](int) {
+        m_presentingFailure = false;
+        QTimer::singleShot(0, this, [this] { presentPendingFailures(); });
+    });
 }
 
 Document* DocumentController::openDocumentReportingErrors(const QString& path)
 {
     QString error;
     Document* document = openDocument(path, true, &error);
-    if (!document) {
-        Document::presentError(nullptr,
-                               QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()),
-                               error);
-    }
+    if (!document)
+        reportOpenFailure(QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()), error);
     return document;
 }
 
 void DocumentController::addDocument(Document* document)
 {
-    if (document && !m_documents.contains(document))
-        m_documents << document;
+    if (!document || m_documents.contains(document))
+        return;
+    m_documents << document;
+    if (document->filePath().isEmpty()) {
+        const int number = ++m_untitledCount;
+        document->setUntitledName(number == 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(number));
+    }
 }
 
 void DocumentController::removeDocument(Document* document)
@@ -187,6 +238,9 @@ bool DocumentController::reviewUnsavedDocuments()
 
 void DocumentController::closeAllDocuments()
 {
+    // The program is ending: what waited for a window goes untold.
+    m_pendingFailures.clear();
+    m_presentingFailure = false;
     const bool quits = m_quitWhenEmpty;
     m_quitWhenEmpty = false;
     const QList<Document*> documents = m_documents;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <optional>
 
 class QWidget;
@@ -59,6 +60,8 @@ public:
     // openDocument, telling the user when the file cannot be read.
     Document* openDocumentReportingErrors(const QString& path);
 
+    // Keeps the document; one without a file (a new picture) takes the next
+    // untitled name: "Untitled", "Untitled 2", ... counting only those.
     void addDocument(Document* document);
     void removeDocument(Document* document);
 
@@ -87,6 +90,12 @@ private:
     void runOpenPanel();
     void closeIfUntouched(Document* untitled);
     void readingFailed(Document* document, const QString& fileName, const QString& reason);
+    // Tells the user that a file could not be opened, over a document window
+    // on the screen (modal to it, so that the window manager keeps it above
+    // and gives it the focus); until one shows, the message waits for it.
+    void reportOpenFailure(const QString& message, const QString& information);
+    void presentPendingFailures();
+    void showDocument(Document* document);
     Factory m_factory;
     WindowSetUp m_windowSetUp;
     QList<Document*> m_documents; // owned through deleteLater at close
@@ -94,6 +103,10 @@ private:
     std::function<QStringList()> m_readableSource;
     std::optional<QStringList> m_readable;
     bool m_quitWhenEmpty = true;
+    int m_untitledCount = 0;
+    Document* m_failedDocument = nullptr; // while its failure is handled
+    QList<std::pair<QString, QString>> m_pendingFailures; // message, information
+    bool m_presentingFailure = false;
 };
 
 } // namespace platform

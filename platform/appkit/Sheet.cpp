@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -9,7 +10,38 @@ namespace platform {
 
 namespace {
 const char* const kSheetProperty = "velumoSheet";
-}
+
+// Keeps an open sheet over the top edge of its window: the window may be
+// placed by the window manager after the sheet opened, and moved or resized
+// by the user while it is open.
+class SheetPlacement : public QObject {
+public:
+    SheetPlacement(QDialog* sheet, QWidget* window)
+        : QObject(sheet), m_sheet(sheet), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    ~SheetPlacement() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && m_sheet && m_sheet->isVisible() &&
+            (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+            m_sheet->move(Sheet::position(m_window, m_sheet->size()));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QDialog> m_sheet;
+    QPointer<QWidget> m_window;
+};
+} // namespace
 
 QPoint Sheet::position(QWidget* window, const QSize& sheetSize)
 {
@@ -36,8 +68,10 @@ void Sheet::begin(QDialog* sheet, QWidget* window, std::function<void(int)> didE
     }
     QPointer<QDialog> guard(sheet);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(sheet, &QDialog::finished, sheet, [guard, connection, didEnd](int result) {
+    QPointer<SheetPlacement> placement = window ? new SheetPlacement(sheet, window) : nullptr;
+    *connection = QObject::connect(sheet, &QDialog::finished, sheet, [guard, connection, didEnd, placement](int result) {
         QObject::disconnect(*connection);
+        delete placement.data();
         if (guard)
             guard->setProperty(kSheetProperty, false);
         if (didEnd)

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -68,7 +70,9 @@ bool E2EHarness::startServer()
             // harness. A display server that gave up its display meanwhile
             // (to one still leaving it) makes the whole start again.
             m_bus = std::make_unique<E2ESessionBus>(m_busFolder.path());
-            if (m_bus->start(m_display, kDeadlineMs) && serverAnswers())
+            // A server started anew (the display went away) keeps the
+            // screen's scale.
+            if (m_bus->start(m_display, kDeadlineMs) && serverAnswers() && applyScreenDpi())
                 return true;
         }
         stopServer();
@@ -86,20 +90,122 @@ bool E2EHarness::serverAnswers()
     return code == 0 && m_xvfb->state() == QProcess::Running && !m_xvfb->waitForFinished(0);
 }
 
+bool E2EHarness::setScreenDpi(int dpi)
+{
+    if (dpi <= 0)
+        return false;
+    m_screenDpi = dpi;
+    return (!m_display.isEmpty() || startServer()) && applyScreenDpi();
+}
+
+bool E2EHarness::applyScreenDpi()
+{
+    if (m_screenDpi <= 0)
+        return true;
+    const QString file = m_work.filePath(QStringLiteral("screen-resources"));
+    QFile resources(file);
+    if (!resources.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        resources.write(QStringLiteral("Xft.dpi: %1\n").arg(m_screenDpi).toLatin1()) <= 0)
+        return false;
+    resources.close();
+    int code = -1;
+    run(QStringLiteral("xrdb"), {QStringLiteral("-merge"), file}, kDeadlineMs, &code);
+    return code == 0;
+}
+
+bool E2EHarness::startWindowManager()
+{
+    if (m_display.isEmpty() && !startServer())
+        return false;
+    m_windowManager = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("HOME"), m_work.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    m_windowManager->setProcessEnvironment(env);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->setStandardErrorFile(m_work.filePath(QStringLiteral("window-manager-stderr.txt")));
+    m_windowManagerGroup = E2EProcessGroup::start(*m_windowManager, QStringLiteral("openbox"),
+                                                  {QStringLiteral("--sm-disable")}, kDeadlineMs);
+    if (m_windowManagerGroup == 0)
+        return false;
+    // Up once it names itself on the root window.
+    return waitUntil([&] {
+        return m_windowManager->state() == QProcess::Running &&
+               !windowProperty(QString(), QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
+    });
+}
+
+QList<qint64> E2EHarness::windowProperty(const QString& windowId, const QString& property)
+{
+    QStringList args;
+    if (windowId.isEmpty())
+        args << QStringLiteral("-root");
+    else
+        args << QStringLiteral("-id") << windowId;
+    args << QStringLiteral("-notype") << property;
+    const QString out = run(QStringLiteral("xprop"), args);
+    // "NAME = 1, 2, 3" or "NAME: window id # 0x..." or "NAME:  not found."
+    QList<qint64> values;
+    const qsizetype at = out.indexOf(QRegularExpression(QStringLiteral("[=#]")));
+    if (at < 0)
+        return values;
+    for (const QString& part : out.mid(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 value = part.trimmed().toLongLong(&ok, 0);
+        if (ok)
+            values << value;
+    }
+    return values;
+}
+
+QRect E2EHarness::frameGeometry(const QString& windowId)
+{
+    const QRect client = windowGeometry(windowId);
+    const QList<qint64> extents = windowProperty(windowId, QStringLiteral("_NET_FRAME_EXTENTS"));
+    if (extents.size() != 4)
+        return client;
+    // Left, right, top, bottom.
+    return client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+QRect E2EHarness::workArea()
+{
+    const QList<qint64> area = windowProperty(QString(), QStringLiteral("_NET_WORKAREA"));
+    if (area.size() >= 4)
+        return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+    return QRect(QPoint(0, 0), m_screenSize);
+}
+
+QString E2EHarness::activeWindow()
+{
+    const QList<qint64> active = windowProperty(QString(), QStringLiteral("_NET_ACTIVE_WINDOW"));
+    return active.isEmpty() || active.first() == 0 ? QString() : QString::number(active.first());
+}
+
+namespace {
+// Asks the process to end, then makes it; and ends what it started.
+void stopGroup(std::unique_ptr<QProcess>& process, pid_t& group)
+{
+    if (process && process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished(5000);
+    }
+    E2EProcessGroup::end(group);
+    group = 0;
+}
+} // namespace
+
 void E2EHarness::stopServer()
 {
+    stopGroup(m_windowManager, m_windowManagerGroup);
     m_accessibleTree.reset();
     if (m_bus)
         m_bus->stop();
     m_bus.reset();
-    if (m_xvfb && m_xvfb->state() != QProcess::NotRunning) {
-        m_xvfb->terminate();
-        if (!m_xvfb->waitForFinished(5000))
-            m_xvfb->kill();
-        m_xvfb->waitForFinished(5000);
-    }
-    E2EProcessGroup::end(m_xvfbGroup);
-    m_xvfbGroup = 0;
+    stopGroup(m_xvfb, m_xvfbGroup);
 }
 
 bool E2EHarness::startServerOnce()
@@ -122,8 +228,12 @@ bool E2EHarness::startServerOnce()
     m_xvfbGroup = E2EProcessGroup::start(*m_xvfb, QStringLiteral("Xvfb"),
                                          {QStringLiteral(":%1").arg(displayNumber), QStringLiteral("-displayfd"),
                                           QString::number(writeFd), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")},
+                                          QStringLiteral("0"),
+                                          QStringLiteral("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height()), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"),
+                                          // The screen keeps its settings (its
+                                          // scale) when the last client leaves.
+                                          QStringLiteral("-noreset")},
                                          kDeadlineMs);
     close(fds[1]);
     if (m_xvfbGroup == 0) {
@@ -165,7 +275,12 @@ bool E2EHarness::launch(const QStringList& arguments, const QString& binary)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     env.insert(QStringLiteral("HOME"), m_work.path());
-    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    // Text of one size on every machine; on a scaled screen the ratio
+    // comes from the screen's own setting, which this would override.
+    if (m_screenDpi == 0)
+        env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    else
+        env.remove(QStringLiteral("QT_FONT_DPI"));
     // Its controls on the accessibility bus, found through the private
     // session bus, whether or not a screen reader asks for them.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus ? m_bus->address() : QString());
@@ -299,8 +414,12 @@ QString E2EHarness::windowName(const QString& windowId)
 
 void E2EHarness::focus(const QString& windowId)
 {
-    // --sync waits until the window has the focus.
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId});
+    // --sync waits until the window has the focus. A window manager is asked
+    // to activate the window (raise it and give it the focus), as a click on
+    // it would; without one, the focus is set directly.
+    const bool managed = m_windowManager && m_windowManager->state() == QProcess::Running;
+    run(QStringLiteral("xdotool"),
+        {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId});
 }
 
 void E2EHarness::key(const QString& keys)
@@ -353,16 +472,20 @@ void E2EHarness::drag(const QPoint& from, const QPoint& to, const QString& windo
 
 QRect E2EHarness::windowGeometry(const QString& windowId)
 {
-    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    // xwininfo's absolute position: xdotool counts the frame's offset twice
+    // for a window that a window manager has framed.
+    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
     int x = 0, y = 0, w = 0, h = 0;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const auto parts = line.split(QLatin1Char('='));
-        if (parts.size() != 2)
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
             continue;
-        if (parts[0] == QLatin1String("X")) x = parts[1].toInt();
-        if (parts[0] == QLatin1String("Y")) y = parts[1].toInt();
-        if (parts[0] == QLatin1String("WIDTH")) w = parts[1].toInt();
-        if (parts[0] == QLatin1String("HEIGHT")) h = parts[1].toInt();
+        const QString key = line.left(colon).trimmed();
+        const int value = line.mid(colon + 1).trimmed().toInt();
+        if (key == QLatin1String("Absolute upper-left X")) x = value;
+        if (key == QLatin1String("Absolute upper-left Y")) y = value;
+        if (key == QLatin1String("Width")) w = value;
+        if (key == QLatin1String("Height")) h = value;
     }
     return {x, y, w, h};
 }
@@ -389,11 +512,13 @@ AccessibleControl E2EHarness::findControl(const QString& name, const QString& wi
             if (!windowId.isEmpty() && window.isEmpty())
                 return false;
             shown.clear();
-            const QList<AccessibleControl> found =
-                tree->find(processId(), name, window, int(std::max<qint64>(timeoutMs - timer.elapsed(), 1000)), &shown);
+            const QList<AccessibleControl> found = tree->find(processId(), name, logicalFromDevice(window),
+                                                              int(std::max<qint64>(timeoutMs - timer.elapsed(), 1000)),
+                                                              &shown);
             if (found.isEmpty())
                 return false;
             control = found.constFirst();
+            control.extents = deviceFromLogical(control.extents);
             return true;
         },
         timeoutMs);
@@ -416,7 +541,31 @@ QList<AccessibleControl> E2EHarness::shownControls(const QString& windowId, int 
     const QRect window = windowId.isEmpty() ? QRect() : windowGeometry(windowId);
     if (!windowId.isEmpty() && window.isEmpty())
         return {};
-    return tree->find(processId(), QString(), window, timeoutMs);
+    QList<AccessibleControl> shown = tree->find(processId(), QString(), logicalFromDevice(window), timeoutMs);
+    for (AccessibleControl& control : shown)
+        control.extents = deviceFromLogical(control.extents);
+    return shown;
+}
+
+double E2EHarness::screenRatio() const
+{
+    return m_screenDpi > 0 ? m_screenDpi / 96.0 : 1.0;
+}
+
+QRect E2EHarness::logicalFromDevice(const QRect& rect) const
+{
+    const double r = screenRatio();
+    if (rect.isNull() || r == 1.0)
+        return rect;
+    return QRectF(rect.x() / r, rect.y() / r, rect.width() / r, rect.height() / r).toRect();
+}
+
+QRect E2EHarness::deviceFromLogical(const QRect& rect) const
+{
+    const double r = screenRatio();
+    if (rect.isNull() || r == 1.0)
+        return rect;
+    return QRectF(rect.x() * r, rect.y() * r, rect.width() * r, rect.height() * r).toRect();
 }
 
 QRect E2EHarness::controlExtents(const QString& name, const QString& windowId, int timeoutMs)
@@ -535,6 +684,13 @@ QString E2EHarness::settingsFile() const
     return m_config.path() + QStringLiteral("/Velumo/Velumo.ini");
 }
 
+void E2EHarness::setSetting(const QString& key, const QVariant& value)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(key, value);
+}
+
 bool E2EHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -650,6 +806,28 @@ QString E2EHarness::writeTestPicture(const QString& name, const QSize& size)
     const QString path = m_work.filePath(name);
     picture.save(path, "PNG");
     return path;
+}
+
+QString E2EHarness::newPicture(const QString& window)
+{
+    const QStringList before = visibleWindows();
+    focus(window);
+    key(QStringLiteral("ctrl+n"));
+    const QString sheet = waitForWindow(QStringLiteral("^Picture Size$"));
+    if (sheet.isEmpty())
+        return {};
+    focus(sheet);
+    key(QStringLiteral("Return"));
+    if (!waitForNoWindow(QStringLiteral("^Picture Size$")))
+        return {};
+    QString added;
+    waitUntil([&] {
+        for (const QString& shown : visibleWindows())
+            if (!before.contains(shown) && shown != sheet)
+                added = shown;
+        return !added.isEmpty();
+    });
+    return added;
 }
 
 void E2EHarness::quitCleanly(const QString& window)

@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -46,6 +48,30 @@ public:
     // does not answer a client is replaced, a few times at most), then the
     // session and accessibility buses the program will use.
     bool startServer();
+    // The size of the screen the next server starts with (1280 x 1024
+    // unless set).
+    void setScreenSize(const QSize& size) { m_screenSize = size; }
+    // Makes the running server's screen one of the given dots per inch, as
+    // a desktop's scale setting does (Xft.dpi on the root window: 144 is a
+    // screen at 150 %). The programs launched after take it for their ratio
+    // of device to logical pixels. False when it could not be set.
+    bool setScreenDpi(int dpi);
+    // Starts a window manager (openbox) on the running server, as on a
+    // user's desktop: frames, placement, focus, minimising. False when it
+    // did not come up.
+    bool startWindowManager();
+    // The window with its frame (the window manager's title bar and
+    // borders), in screen coordinates.
+    QRect frameGeometry(const QString& windowId);
+    // The screen's area for windows as the window manager gives it
+    // (_NET_WORKAREA), or the whole screen without one.
+    QRect workArea();
+    // The window that has the focus, as the window manager says
+    // (_NET_ACTIVE_WINDOW); empty when none.
+    QString activeWindow();
+    // Reads a window's (or with an empty id, the root window's) property of
+    // 32-bit numbers; empty when it has none.
+    QList<qint64> windowProperty(const QString& windowId, const QString& property);
     // Starts the program with the given arguments. Returns false when it
     // could not be started.
     bool launch(const QStringList& arguments = {}, const QString& binary = binaryPath());
@@ -79,7 +105,7 @@ public:
     // the program when windowId is empty), labels and containers included,
     // in tree order; one walk of the tree.
     QList<AccessibleControl> shownControls(const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
-    // Its rectangle in screen coordinates, or a null rectangle.
+    // Its rectangle in screen coordinates (device pixels), or a null rectangle.
     QRect controlExtents(const QString& name, const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
     // Moves the mouse to the middle of the control and clicks; false when
     // it never showed.
@@ -120,6 +146,8 @@ public:
     bool stderrHasSanitizerReport();
     QString settingsDir() const { return m_config.path(); }
     QString settingsFile() const;
+    // A user default for the next launches, written to the settings file.
+    void setSetting(const QString& key, const QVariant& value);
     QString workDir() const { return m_work.path(); }
     QString display() const { return m_display; }
 
@@ -148,6 +176,9 @@ public:
     // A PNG of the given size in the work folder, filled with one blue and
     // with a red top-left pixel (so orientation shows); returns its path.
     QString writeTestPicture(const QString& name, const QSize& size);
+    // A new picture from the window's Ctrl+N, its size sheet taken as it
+    // comes; returns the new window, or empty when none came.
+    QString newPicture(const QString& window);
     // Ctrl+Q on the window, then the program must end with 0 and no
     // sanitizer report (checked as test expectations).
     void quitCleanly(const QString& window);
@@ -166,6 +197,14 @@ public:
 
 private:
     bool startServerOnce();
+    // Sets the screen's dots per inch on the running server, if one was asked for.
+    bool applyScreenDpi();
+    // The accessibility tree gives the toolkit's logical coordinates; the
+    // display, xdotool and grabs count device pixels. On a scaled screen the
+    // two differ by the screen's ratio.
+    double screenRatio() const;
+    QRect logicalFromDevice(const QRect& rect) const;
+    QRect deviceFromLogical(const QRect& rect) const;
     // Whether our display server still runs and answers a client.
     bool serverAnswers();
     AccessibleTree* accessibleTree();
@@ -180,6 +219,8 @@ private:
     QString programThreads();
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<QProcess> m_windowManager;
+    pid_t m_windowManagerGroup = 0;
     // Each leads a process group of its own (see E2EProcessGroup).
     pid_t m_xvfbGroup = 0;
     pid_t m_programGroup = 0;
@@ -189,6 +230,8 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_work;
     QString m_display;
+    QSize m_screenSize{1280, 1024};
+    int m_screenDpi = 0;
     QString m_stderr;
     QString m_earlierStderr;
     QString m_stderrFile;

@@ -262,7 +262,9 @@ TEST_F(SWAppControllerTest, KillTheSheetClosesOnlyTheNewSizeSheet)
 }
 
 // The first file named at start-up is read ahead for its document; one that
-// no document took (the file was refused) is not kept reading.
+// no document took (the file was refused) is not kept reading. The user is
+// told over the first window that shows, not before it (a window shown
+// after the message would bury it).
 TEST_F(SWAppControllerTest, TheFirstFileNamedIsReadAheadAndWhatNoDocumentTookIsDropped)
 {
     SWAppController controller;
@@ -274,7 +276,9 @@ TEST_F(SWAppControllerTest, TheFirstFileNamedIsReadAheadAndWhatNoDocumentTookIsD
     const QString refused = testDataPath(QStringLiteral("images/not-a-picture.png"));
     SWAppController::readFilesAhead({refused, testDataPath(QStringLiteral("images/two-pixels-144dpi.png"))});
     controller.openFiles({refused});
-    EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(platform::ImageFileLoader::takeReadAhead(refused), nullptr);
     EXPECT_TRUE(platform::DocumentController::shared().documents().isEmpty());
+    EXPECT_TRUE(told.isEmpty()) << "no window to tell it over yet";
+    platform::DocumentController::shared().openUntitledDocumentAndDisplay(true);
+    EXPECT_EQ(told.size(), 1);
 }

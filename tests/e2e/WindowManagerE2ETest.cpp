@@ -1,0 +1,177 @@
+// The program under a window manager (openbox), as users run it: windows
+// framed and placed by the manager, on a 1920 x 1080 screen.
+#include "E2EHarness.h"
+
+#include <QFile>
+#include <QRect>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kDeadlineMs = E2EHarness::kDeadlineMs;
+
+std::string describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// A private display of 1920 x 1080 with openbox running on it.
+struct ManagedScreen {
+    ManagedScreen()
+    {
+        h.setScreenSize(QSize(1920, 1080));
+        ready = h.startServer() && h.startWindowManager();
+    }
+    E2EHarness h;
+    bool ready = false;
+};
+
+} // namespace
+
+// A picture far larger than the screen gets a window whose frame, title bar
+// included, lies inside the area the window manager gives to windows, and
+// the zoom pop-up below the canvas shows on the screen.
+TEST(WindowManagerE2E, ALargePictureGetsAWindowWhoseFrameLiesInsideTheScreensArea)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    const QString picture = h.writeTestPicture(QStringLiteral("large.png"), QSize(4000, 3000));
+    ASSERT_TRUE(h.launch({picture}));
+    const QString window = h.waitForWindow(QStringLiteral("large.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    QRect frame;
+    QRect area;
+    const bool inside = E2EHarness::waitUntil([&] {
+        frame = h.frameGeometry(window);
+        area = h.workArea();
+        return frame.height() > h.windowGeometry(window).height() && area.contains(frame);
+    });
+    EXPECT_TRUE(inside) << "frame " << describe(frame) << ", area for windows " << describe(area);
+    const QRect zoom = h.controlExtents(QStringLiteral("100%"), window);
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(zoom)) << "zoom pop-up at " << describe(zoom);
+    h.quitCleanly(window);
+}
+
+// Started with a missing file and a broken one, as a file manager may start
+// it, the program tells why nothing opened in alerts that stay above its
+// empty window and have the focus; the empty window is "Untitled", and the
+// next new picture "Untitled 2": files, opened or not, take no number.
+TEST(WindowManagerE2E, FilesThatCannotOpenAtStartAreToldAboveTheWindowThatComesInstead)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    const QString broken = h.workDir() + QStringLiteral("/broken.png");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        static const char bytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDRgarbage that is not a picture";
+        file.write(bytes, sizeof(bytes) - 1);
+    }
+    ASSERT_TRUE(h.launch({h.workDir() + QStringLiteral("/missing.png"), broken}));
+    const QString untitled = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(untitled.isEmpty()) << h.standardError().toStdString();
+    const auto isAlert = [&](qint64 id) {
+        return h.visibleWindows(QStringLiteral("^Velumo$")).contains(QString::number(id));
+    };
+    // One alert for each file, one after the other, each above the window
+    // with the focus, each answered with Return.
+    for (int told = 0; told < 2; ++told) {
+        SCOPED_TRACE(told);
+        QString active;
+        qint64 top = 0;
+        const bool alertOnTop = E2EHarness::waitUntil([&] {
+            active = h.activeWindow();
+            const QList<qint64> stacking = h.windowProperty(QString(), QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+            top = stacking.isEmpty() ? 0 : stacking.last();
+            return !active.isEmpty() && isAlert(active.toLongLong()) && isAlert(top);
+        });
+        ASSERT_TRUE(alertOnTop) << "active window " << active.toStdString() << " ("
+                                << h.windowName(active).toStdString() << "), topmost " << top << " ("
+                                << h.windowName(QString::number(top)).toStdString() << "); the document window is "
+                                << untitled.toStdString();
+        h.key(QStringLiteral("Return"));
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.visibleWindows().contains(active); }))
+            << "Return did not answer the alert";
+    }
+    h.focus(untitled);
+    h.key(QStringLiteral("ctrl+n"));
+    const QString sheet = h.waitForWindow(QStringLiteral("^Picture Size$"));
+    ASSERT_FALSE(sheet.isEmpty()) << h.standardError().toStdString();
+    h.focus(sheet);
+    h.key(QStringLiteral("Return"));
+    const QString second = h.waitForWindow(QStringLiteral("^Untitled 2$"));
+    EXPECT_FALSE(second.isEmpty()) << "the second new picture is not \"Untitled 2\"";
+    h.quitCleanly(untitled);
+}
+
+// The New picture sheet opens over its own new window, wherever the window
+// manager put that window, and the Resize sheet over its window; both
+// follow their window when it moves. A number the Resize sheet's field
+// cannot take shows the field's alert when OK is clicked, and once the
+// alert is answered the sheet ends (with the number corrected) without a
+// second click on OK.
+TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    ASSERT_TRUE(h.launch());
+    const QString first = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
+    // Centred across the window, its top in the window's upper half.
+    const auto sitsOver = [&](const QString& sheet, const QString& window) {
+        const QRect s = h.windowGeometry(sheet);
+        const QRect w = h.windowGeometry(window);
+        return !s.isEmpty() && std::abs(s.center().x() - w.center().x()) <= 2 && s.top() >= w.top() &&
+               s.top() < w.top() + w.height() / 2;
+    };
+    const auto movedAndFollowed = [&](const QString& sheet, const QString& window, QPoint to) {
+        h.run(QStringLiteral("xdotool"),
+              {QStringLiteral("windowmove"), window, QString::number(to.x()), QString::number(to.y())});
+        return E2EHarness::waitUntil([&] {
+            return std::abs(h.frameGeometry(window).x() - to.x()) <= 2 && sitsOver(sheet, window);
+        });
+    };
+
+    h.focus(first);
+    h.key(QStringLiteral("ctrl+n"));
+    const QString size = h.waitForWindow(QStringLiteral("^Picture Size$"));
+    ASSERT_FALSE(size.isEmpty()) << h.standardError().toStdString();
+    const QString second = h.waitForWindow(QStringLiteral("^Untitled 2$"));
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return sitsOver(size, second); }))
+        << "the sheet is not over its window";
+    EXPECT_TRUE(movedAndFollowed(size, second, {40, 60})) << "the sheet did not follow its window";
+    h.focus(size);
+    h.key(QStringLiteral("Return"));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Picture Size$")));
+
+    h.focus(second);
+    h.key(QStringLiteral("ctrl+e"));
+    const QString resize = h.waitForWindow(QStringLiteral("^Resize$"));
+    ASSERT_FALSE(resize.isEmpty()) << h.standardError().toStdString();
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return sitsOver(resize, second); }))
+        << "the sheet is not over its window";
+    EXPECT_TRUE(movedAndFollowed(resize, second, {120, 30})) << "the sheet did not follow its window";
+
+    h.focus(resize);
+    h.key(QStringLiteral("ctrl+a"));
+    h.type(QStringLiteral("0"));
+    ASSERT_TRUE(h.clickControl(QStringLiteral("OK"), resize));
+    // The field's alert: the one window of the program beside the two
+    // documents and the sheet.
+    QString alert;
+    E2EHarness::waitUntil([&] {
+        for (const QString& shown : h.visibleWindows())
+            if (shown != first && shown != second && shown != resize)
+                alert = shown;
+        return !alert.isEmpty();
+    });
+    ASSERT_FALSE(alert.isEmpty()) << "no alert for the number";
+    h.focus(alert);
+    h.key(QStringLiteral("Return"));
+    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Resize$"))) << "the sheet waits for a second OK";
+    h.quitCleanly(second);
+}
