@@ -8,8 +8,7 @@
 // range(1): 1 the program's encoder, 0 the toolkit's writer.
 //
 // Pin it to the cores to compare on, and interleave the two:
-//   taskset -c 2,3 bench/ImageSaveBench --benchmark_repetitions=8 \
-//     --benchmark_enable_random_interleaving=true
+//   taskset -c 2,3 bench/ImageSaveBench --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
 #include "platform/graphics/CanvasBitmap.h"
 #include "platform/graphics/ImageEncoder.h"
 

@@ -1,6 +1,11 @@
 # Flags and helpers shared by every target of the project.
 
 add_compile_options(-Wall -Wextra)
+# Every target of this project is our own code, so a warning anywhere is
+# ours to mend; CI turns this on so that a new one fails the build.
+if(VELUMO_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 
 if(VELUMO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -32,7 +32,7 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name)
 {
     auto reply = owned(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name),
                                              nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // Our own connection to the toolkit's display, with a window that only
@@ -76,7 +76,7 @@ struct Asker {
     {
         auto reply = owned(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard),
                                                          nullptr));
-        return reply ? reply->owner : XCB_NONE;
+        return reply ? reply->owner : xcb_window_t(XCB_NONE);
     }
 
     // The owner's TARGETS, or nothing when it does not answer in time.

@@ -3,6 +3,7 @@
 // the picture. A picture that fails to decode after its window showed is
 // reported, and the program stays usable.
 #include "E2EHarness.h"
+#include "ImageComparison.h"
 
 #include <QFile>
 #include <QImage>
@@ -23,21 +24,11 @@ QImage patternPicture(QSize size)
     return picture;
 }
 
-// Pixels of a that differ from b (sizes must match).
-int differingPixels(const QImage& a, const QImage& b)
+// The pixels' colours, opaque: a screen has no alpha, and a file decoded
+// by another program may or may not carry it.
+QImage opaque(const QImage& image)
 {
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            count += (p[col] & 0xffffff) != (q[col] & 0xffffff);
-    }
-    return count;
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -58,19 +49,18 @@ TEST(OpeningE2E, ALargePictureOnTheCommandLineShowsItsNameThenItsPixelsAndSavesW
     const QString copy = h.saveAs(window, h.workDir() + QStringLiteral("/copy"));
     ASSERT_FALSE(copy.isEmpty()) << h.standardError().toStdString();
     EXPECT_EQ(h.identify(copy), QStringLiteral("PNG 2400 1800"));
-    EXPECT_EQ(differingPixels(h.decodeIndependently(copy), picture), 0);
+    EXPECT_TRUE(imagesMatch(opaque(h.decodeIndependently(copy)), opaque(picture), {}, QStringLiteral("saved-copy")));
 
     // On the screen, at 100 %, the canvas shows the picture's pixels.
     const QRect canvas = h.canvasExtents(window);
     ASSERT_FALSE(canvas.isEmpty());
     const QRect shown = QRect(QPoint(0, 0), canvas.size()).intersected(QRect(0, 0, 200, 150));
-    int differing = -1;
+    QImage onScreen;
     E2EHarness::waitUntil([&] {
-        const QImage screen = h.screenshot();
-        differing = differingPixels(screen.copy(shown.translated(canvas.topLeft())), picture.copy(shown));
-        return differing == 0;
+        onScreen = opaque(h.screenshot().copy(shown.translated(canvas.topLeft())));
+        return bool(imagesMatch(onScreen, opaque(picture.copy(shown)), {}, QStringLiteral("canvas-on-screen")));
     });
-    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(imagesMatch(onScreen, opaque(picture.copy(shown)), {}, QStringLiteral("canvas-on-screen")));
     EXPECT_EQ(h.visibleWindows().size(), 1);
     h.quitCleanly(window);
 }

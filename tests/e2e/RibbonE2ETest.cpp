@@ -301,8 +301,9 @@ TEST(RibbonE2E, ARibbonSelectionIsCopiedCroppedAndUndoneAndALoopLiftsItsInside)
         copied = p.clipboardPicture();
         return copied.size() == QSize(100, 60);
     })) << "the clipboard holds " << copied.width() << " x " << copied.height();
-    if (copied.size() == QSize(100, 60))
+    if (copied.size() == QSize(100, 60)) {
         EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), original.copy(20, 30, 100, 60).convertToFormat(QImage::Format_RGB32));
+    }
 
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Crop"), p.window));
     const QImage cropped = p.save(QStringLiteral("cropped"));

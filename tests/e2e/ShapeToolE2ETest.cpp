@@ -1,4 +1,5 @@
 #include "CanvasProgram.h"
+#include "ImageComparison.h"
 
 #include <QDir>
 #include <QImage>
@@ -9,20 +10,6 @@ namespace {
 constexpr QRgb kWhite = 0xffffffffu;
 
 using ShapeProgram = CanvasProgram;
-
-// Pixels whose colours differ by more than a little.
-int differing(const QImage& a, const QImage& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            n += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                           std::abs(qBlue(p) - qBlue(q))}) > 48;
-        }
-    return n;
-}
 
 } // namespace
 
@@ -47,14 +34,7 @@ TEST(ShapeToolE2E, HeartTurnedResizedCommittedSavedAndUndone)
     ASSERT_FALSE(saved.isNull()) << p.h.standardError().toStdString();
     ASSERT_EQ(saved.size(), QSize(400, 300));
 
-    const QString goldenPath = E2EHarness::testDataPath(QStringLiteral("e2e/turned-heart.png"));
-    if (qEnvironmentVariableIntValue("VELUMO_WRITE_GOLDENS") == 1) {
-        QDir().mkpath(QFileInfo(goldenPath).path());
-        ASSERT_TRUE(saved.save(goldenPath));
-    }
-    const QImage golden = QImage(goldenPath).convertToFormat(saved.format());
-    ASSERT_FALSE(golden.isNull()) << goldenPath.toStdString();
-    EXPECT_LE(differing(saved, golden), 400 * 300 / 200);
+    EXPECT_TRUE(matchesGolden(saved, E2EHarness::testDataPath(QStringLiteral("e2e/turned-heart.png")), kDrawnByTheProgram));
     // Turned a quarter clockwise and made 20 wider: the ink fills the box
     // (100, 80)-(200, 200), the tip (once at the bottom) now on the left.
     QRect ink;

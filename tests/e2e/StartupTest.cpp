@@ -257,8 +257,9 @@ TEST(Startup, APictureLoadsOnlyTheReaderOfItsKind)
             return found;
         }();
         EXPECT_EQ(readers.join(' ').toStdString(), "");
-        if (c.library)
+        if (c.library) {
             EXPECT_TRUE(mappedFiles(h.processId()).contains(c.library));
+        }
         h.quitCleanly(window);
     }
 }

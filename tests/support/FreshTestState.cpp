@@ -21,6 +21,7 @@ QString FreshTestState::betweenTestsFile() const
 
 void FreshTestState::OnTestStart(const ::testing::TestInfo&)
 {
+    m_environment = QProcessEnvironment::systemEnvironment();
     auto& defaults = platform::UserDefaults::standard();
     m_registered = defaults.registeredDefaults();
     m_current = m_folder.filePath(QStringLiteral("test-%1.ini").arg(++m_serial));
@@ -40,4 +41,19 @@ void FreshTestState::OnTestEnd(const ::testing::TestInfo&)
     m_current.clear();
     platform::Alert::setTestResponder(nullptr);
     platform::ImageFileLoader::dropReadAhead();
+    restoreEnvironment();
+}
+
+void FreshTestState::restoreEnvironment()
+{
+    const QProcessEnvironment now = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : now.keys()) {
+        if (!m_environment.contains(name))
+            qunsetenv(name.toLocal8Bit().constData());
+    }
+    for (const QString& name : m_environment.keys()) {
+        const QString value = m_environment.value(name);
+        if (!now.contains(name) || now.value(name) != value)
+            qputenv(name.toLocal8Bit().constData(), value.toLocal8Bit());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -10,7 +11,9 @@
 // clipboard, no scripted answers to alerts and no picture read ahead. It
 // puts them back when the test ends, so a value one test stores (a recorded
 // canvas size, an address, a counter) never reaches the next one, whatever
-// order the tests run in.
+// order the tests run in. The environment variables too are as they were
+// before the test (a test changes them through an EnvironmentGuard; this
+// catches what one forgot).
 class FreshTestState : public ::testing::EmptyTestEventListener {
 public:
     FreshTestState();
@@ -20,9 +23,11 @@ public:
 
 private:
     QString betweenTestsFile() const;
+    void restoreEnvironment();
 
     QTemporaryDir m_folder;
     QVariantMap m_registered;
+    QProcessEnvironment m_environment;
     QString m_current;
     int m_serial = 0;
 };

@@ -2,6 +2,7 @@
 // compared with the pictures in tests/data/vtrui. Set VELUMO_UPDATE_GOLDENS=1
 // to write new pictures after a deliberate change of looks.
 #include "BoxView.h"
+#include "ImageComparison.h"
 #include "FBFlatButton.h"
 #include "NPAdWindowController.h"
 #include "NPCheckerboard.h"
@@ -219,44 +220,9 @@ QImage drawEveryControl()
     return image;
 }
 
-// Pixels whose channels differ by more than the tolerance.
-int differingPixels(const QImage& a, const QImage& b, int tolerance)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const bool same = std::abs(qRed(pa[x]) - qRed(pb[x])) <= tolerance
-                              && std::abs(qGreen(pa[x]) - qGreen(pb[x])) <= tolerance
-                              && std::abs(qBlue(pa[x]) - qBlue(pb[x])) <= tolerance
-                              && std::abs(qAlpha(pa[x]) - qAlpha(pb[x])) <= tolerance;
-            count += same ? 0 : 1;
-        }
-    }
-    return count;
-}
-
 void compareWithGolden(const QImage& actual, const QString& name)
 {
-    const QString golden = testDataPath(QStringLiteral("vtrui/%1.png").arg(name));
-    if (qEnvironmentVariableIntValue("VELUMO_UPDATE_GOLDENS") == 1) {
-        QDir().mkpath(QFileInfo(golden).path());
-        ASSERT_TRUE(actual.save(golden));
-        return;
-    }
-    const QImage expected = QImage(golden).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(expected.isNull()) << "no golden picture " << golden.toStdString();
-    ASSERT_EQ(expected.size(), actual.size());
-    // Room for small differences of text rasterising between machines.
-    const int differing = differingPixels(actual, expected, 16);
-    const int allowed = actual.width() * actual.height() / 200;
-    if (differing > allowed) {
-        const QString saved = QDir::temp().filePath(name + QStringLiteral("-actual.png"));
-        actual.save(saved);
-        FAIL() << differing << " pixels differ from " << golden.toStdString() << " (allowed " << allowed
-               << "); this run's picture: " << saved.toStdString();
-    }
+    EXPECT_TRUE(matchesGolden(actual, testDataPath(QStringLiteral("vtrui/%1.png").arg(name)), kWithText));
 }
 
 QPalette darkPalette()

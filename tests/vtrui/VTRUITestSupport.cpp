@@ -106,14 +106,8 @@ UrlRecorder::~UrlRecorder()
 }
 
 ResourceFolderOverride::ResourceFolderOverride(const QString& path)
-    : m_previous(qgetenv("VELUMO_SHARE_DIR"))
+    : m_environment("VELUMO_SHARE_DIR", path.toLocal8Bit())
 {
-    qputenv("VELUMO_SHARE_DIR", path.toLocal8Bit());
-}
-
-ResourceFolderOverride::~ResourceFolderOverride()
-{
-    qputenv("VELUMO_SHARE_DIR", m_previous);
 }
 
 #include <QMouseEvent>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Debug.h"
+#include "EnvironmentGuard.h"
 #include "UIUtil.h"
 
 #include <QObject>
@@ -95,12 +96,11 @@ private:
 class ResourceFolderOverride {
 public:
     explicit ResourceFolderOverride(const QString& path);
-    ~ResourceFolderOverride();
     ResourceFolderOverride(const ResourceFolderOverride&) = delete;
     ResourceFolderOverride& operator=(const ResourceFolderOverride&) = delete;
 
 private:
-    QByteArray m_previous;
+    EnvironmentGuard m_environment;
 };
 
 // Receives actions by name ("performAction:") and counts them with their

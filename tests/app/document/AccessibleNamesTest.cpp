@@ -210,6 +210,7 @@ TEST(AccessibleNames, EveryToolBrushAndTheCanvasOfADocumentWindowHaveANameOfThei
         // Qt tells no description of a menu item (its status tip is not read).
         if (found.front()->role == QAccessible::MenuItem)
             continue;
+        EXPECT_FALSE(found.front()->description.isEmpty());
         EXPECT_FALSE(found.front()->description.contains(label) && label != name) << "described by its label";
         // Pressed, the control makes the tool with the label current.
         controller->setCurrentTool(QStringLiteral("Eraser") == label ? QStringLiteral("Fill") : QStringLiteral("Eraser"));

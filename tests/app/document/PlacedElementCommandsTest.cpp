@@ -359,8 +359,9 @@ TEST(PlacedElementCommands, PictureCommandsCloseThePopUpPanels)
             ASSERT_NE(item, nullptr);
             // A group shrunk to its drop-down button shows its controls in
             // the pop-up panel.
-            if (!item->switchToMode(KZOrbStyleToolPanelItem::kCompact))
+            if (!item->switchToMode(KZOrbStyleToolPanelItem::kCompact)) {
                 ASSERT_TRUE(item->orderInDropDownButton());
+            }
             item->raisePanel();
             ASSERT_TRUE(QTest::qWaitFor([&] { return item->popupPanel()->isVisible(); }, 10000));
             command.run(f.d);

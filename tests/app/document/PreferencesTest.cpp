@@ -8,6 +8,7 @@
 #include "platform/appkit/UndoManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "EnvironmentGuard.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -184,12 +185,12 @@ TEST_F(PreferencesTest, ThePrivacyPolicyWindowIsOneAndShowsThePolicy)
     EXPECT_TRUE(shared->textView()->isReadOnly());
 
     // Without the file the text view keeps what it shows.
-    const QByteArray share = qgetenv("VELUMO_SHARE_DIR");
-    qputenv("VELUMO_SHARE_DIR", "/nonexistent");
-    shared->textView()->setPlainText("kept");
-    shared->loadDataInTextView();
-    EXPECT_EQ(shared->textView()->toPlainText(), "kept");
-    qputenv("VELUMO_SHARE_DIR", share);
+    {
+        EnvironmentGuard environment("VELUMO_SHARE_DIR", "/nonexistent");
+        shared->textView()->setPlainText("kept");
+        shared->loadDataInTextView();
+        EXPECT_EQ(shared->textView()->toPlainText(), "kept");
+    }
     shared->loadDataInTextView();
     EXPECT_TRUE(shared->textView()->toPlainText().contains("Your pictures are yours"));
     shared->window()->close();

@@ -1,3 +1,4 @@
+#include "ImageComparison.h"
 #include "KZFreeSelectionTool.h"
 #include "KZGraphicEditor.h"
 #include "KZRectangleSelectionTool.h"
@@ -119,20 +120,6 @@ struct SelectionFixture {
     QImage original;
 };
 
-// Pixels that differ (0 for equal pictures), so a failure shows how many.
-int differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int n = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col)
-            n += x.pixel(col, row) != y.pixel(col, row);
-    return n;
-}
-
 bool menuEnabled(SWDocument* document, const char* action)
 {
     platform::MenuItem item(QStringLiteral("x"), QString::fromLatin1(action));
@@ -204,7 +191,7 @@ TEST(KZSelectionTool, Scenarios)
          [](SelectionFixture& f) {
              f.d->selectAll();
              QApplication::processEvents();
-             EXPECT_EQ(differing(f.picture(), f.withWhite(f.original.rect())), 0) << "the canvas under it";
+             EXPECT_TRUE(imagesMatch(f.picture(), f.withWhite(f.original.rect()), {}, QStringLiteral("selection"))) << "the canvas under it";
              f.drag({{200, 150}, {205, 152}, {210, 155}});
          },
          [](const SelectionFixture& f) { return f.moved(f.original.rect(), {10, 5}); }, 1},
@@ -245,11 +232,11 @@ TEST(KZSelectionTool, Scenarios)
              ASSERT_TRUE(f.tool()->hasSelectedImage());
              EXPECT_EQ(f.tool()->element()->size(), QSizeF(f.original.size()));
              // Everything but the selection floats; only the selection stays.
-             EXPECT_EQ(differing(f.picture(), f.keptOnly({20, 20, 40, 30})), 0);
+             EXPECT_TRUE(imagesMatch(f.picture(), f.keptOnly({20, 20, 40, 30}), {}, QStringLiteral("selection")));
              f.d->selectInvert();
              QApplication::processEvents();
              EXPECT_EQ(f.tool()->element(), first);
-             EXPECT_EQ(differing(f.picture(), f.withWhite({20, 20, 40, 30})), 0);
+             EXPECT_TRUE(imagesMatch(f.picture(), f.withWhite({20, 20, 40, 30}), {}, QStringLiteral("selection")));
              f.drag({{40, 35}, {90, 85}});
          },
          [](const SelectionFixture& f) { return f.moved({20, 20, 40, 30}, {70, 70}); }, 3},
@@ -293,7 +280,7 @@ TEST(KZSelectionTool, Scenarios)
              QApplication::processEvents();
              EXPECT_EQ(f.tool()->description(), "rectangle selection");
              EXPECT_EQ(f.tool()->element()->position(), QPointF(25, 20));
-             EXPECT_EQ(differing(f.picture(), f.original), 0) << "it floats";
+             EXPECT_TRUE(imagesMatch(f.picture(), f.original, {}, QStringLiteral("selection"))) << "it floats";
              f.window.key(Qt::Key_Delete);
          },
          [](const SelectionFixture& f) { return f.original; }, 1},
@@ -316,13 +303,13 @@ TEST(KZSelectionTool, Scenarios)
         SelectionFixture f;
         c.steps(f);
         f.commit();
-        EXPECT_EQ(differing(f.picture(), c.expected(f)), 0);
+        EXPECT_TRUE(imagesMatch(f.picture(), c.expected(f), {}, QStringLiteral("selection")));
         EXPECT_EQ(f.undoCount(), c.undoSteps);
         if (c.undoSteps == 0)
             continue;
         for (int i = 0; i < c.undoSteps; ++i)
             f.undo();
-        EXPECT_EQ(differing(f.picture(), f.original), 0) << "after undoing everything";
+        EXPECT_TRUE(imagesMatch(f.picture(), f.original, {}, QStringLiteral("selection"))) << "after undoing everything";
         EXPECT_FALSE(f.d->undoManager()->canUndo());
     }
 }
@@ -362,7 +349,7 @@ TEST(KZSelectionTool, LassoLiftsTheInsideOfItsOutline)
     EXPECT_EQ(liftedWrong, 0);
     EXPECT_EQ(wrongSide, 0);
     f.commit();
-    EXPECT_EQ(differing(f.picture(), f.original), 0) << "put back where it was";
+    EXPECT_TRUE(imagesMatch(f.picture(), f.original, {}, QStringLiteral("selection"))) << "put back where it was";
 }
 
 TEST(KZSelectionTool, FreeOutlinesAtTheEdgeOrWithoutArea)
@@ -390,9 +377,9 @@ TEST(KZSelectionTool, FreeOutlinesAtTheEdgeOrWithoutArea)
         EXPECT_EQ(f.undoCount(), c.lifts ? 1 : 0);
         if (c.lifts) {
             EXPECT_EQ(f.tool()->element()->bounds(), QRectF(width - 40, 20, 40, 60));
-            EXPECT_EQ(differing(f.picture(), f.withWhite(QRect(int(width) - 40, 20, 40, 60))), 0);
+            EXPECT_TRUE(imagesMatch(f.picture(), f.withWhite(QRect(int(width) - 40, 20, 40, 60)), {}, QStringLiteral("selection")));
         } else {
-            EXPECT_EQ(differing(f.picture(), f.original), 0);
+            EXPECT_TRUE(imagesMatch(f.picture(), f.original, {}, QStringLiteral("selection")));
         }
     }
 }
@@ -427,7 +414,7 @@ TEST(KZSelectionTool, InvertingAMirroredSelectionKeepsItsPixelsOutOfTheInverse)
     QApplication::processEvents();
     QImage expected = f.withWhite(f.original.rect());
     QPainter(&expected).drawImage(QPoint(20, 20), f.original.copy(20, 20, 40, 30).mirrored(false, true));
-    EXPECT_EQ(differing(f.picture(), expected), 0);
+    EXPECT_TRUE(imagesMatch(f.picture(), expected, {}, QStringLiteral("selection")));
     // The inverse is transparent exactly where the mirrored selection lies.
     const QImage inverse = f.tool()->element()->bitmapRepresentation();
     int opaqueInSelection = 0;
@@ -452,7 +439,7 @@ TEST(KZSelectionTool, ASelectionFloatingAgainFollowsTheTransparencySwitch)
     EXPECT_TRUE(floating->showsTransparentVersion());
     f.drag({{120, 115}, {160, 135}});
     f.commit();
-    EXPECT_EQ(differing(f.picture(), f.moved({90, 90, 60, 50}, {130, 110}, true)), 0);
+    EXPECT_TRUE(imagesMatch(f.picture(), f.moved({90, 90, 60, 50}, {130, 110}, true), {}, QStringLiteral("selection")));
 }
 
 // Turning the floating inverse between two inverts makes the second one
@@ -487,7 +474,7 @@ TEST(KZSelectionTool, APasteThatGrowsTheCanvasIsOneUndoStep)
     f.commit();
     EXPECT_EQ(f.picture().pixel(size.width() + 5, 15), qRgb(255, 0, 0));
     f.undo();
-    EXPECT_EQ(differing(f.picture(), f.original), 0);
+    EXPECT_TRUE(imagesMatch(f.picture(), f.original, {}, QStringLiteral("selection")));
     EXPECT_FALSE(f.d->undoManager()->canUndo());
 }
 

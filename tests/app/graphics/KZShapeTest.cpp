@@ -1,3 +1,4 @@
+#include "ImageComparison.h"
 #include "KZGraphicElementClass.h"
 #include "KZGraphicsContext.h"
 #include "KZShapeBuilder.h"
@@ -241,11 +242,9 @@ TEST(KZShapeTool, TheRegistryKeysShapeToolsByKindName)
 
 TEST(KZShapeKinds, EveryKindDrawsLikeItsGolden)
 {
-    // Each kind filled and stroked in a 64 x 48 box; VELUMO_WRITE_GOLDENS=1
-    // writes the pictures anew (after a deliberate change of a drawing).
+    // Each kind filled and stroked in a 64 x 48 box.
     Antialias on(true);
     const QString folder = testDataPath("shapes");
-    const bool write = qEnvironmentVariableIntValue("VELUMO_WRITE_GOLDENS") == 1;
     for (const QString& label : KZShapeKinds::labels()) {
         SCOPED_TRACE(label.toStdString());
         KZGraphicsContext context;
@@ -259,27 +258,7 @@ TEST(KZShapeKinds, EveryKindDrawsLikeItsGolden)
         QPainter painter(&image);
         shape->draw(&context, &painter);
         painter.end();
-        const QString file = folder + "/" + label + ".png";
-        if (write) {
-            QDir().mkpath(folder);
-            ASSERT_TRUE(image.save(file));
-            continue;
-        }
-        QImage golden(file);
-        ASSERT_FALSE(golden.isNull()) << file.toStdString();
-        golden = golden.convertToFormat(image.format());
-        ASSERT_EQ(golden.size(), image.size());
-        int differing = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor a = image.pixelColor(x, y);
-                const QColor b = golden.pixelColor(x, y);
-                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                        std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
-                differing += d > 24;
-            }
-        // Anti-aliased edges may shift a little between rasterisers.
-        EXPECT_LE(differing, image.width() * image.height() / 100) << differing << " pixels differ";
+        EXPECT_TRUE(matchesGolden(image, folder + "/" + label + ".png", kDrawnByTheProgram));
     }
 }
 

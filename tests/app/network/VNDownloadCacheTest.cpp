@@ -2,6 +2,7 @@
 // stored data may answer a request, validators, stores and their folders.
 #include "VNCacheException.h"
 #include "VNDownloadCache.h"
+#include "EnvironmentGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -380,7 +381,7 @@ TEST_F(VNDownloadCacheTest, FolderFailuresRaiseNamedExceptions)
 TEST(VNDownloadCacheShared, LivesInTheUsersCacheFolder)
 {
     QTemporaryDir home;
-    qputenv("XDG_CACHE_HOME", home.path().toLocal8Bit());
+    EnvironmentGuard environment("XDG_CACHE_HOME", home.path().toLocal8Bit());
     VNDownloadCache& shared = VNDownloadCache::sharedCache();
     const QString expected = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/VNHTTPRequestCache");
     EXPECT_TRUE(expected.startsWith(home.path()));
@@ -391,5 +392,4 @@ TEST(VNDownloadCacheShared, LivesInTheUsersCacheFolder)
     EXPECT_TRUE(shared.shouldRespectCacheControlHeaders());
     // Nothing of it may outlive the test's folder.
     shared.setStoragePath(QString());
-    qunsetenv("XDG_CACHE_HOME");
 }

@@ -191,7 +191,7 @@ TEST_F(HTTPRequestBody, ASessionCookieWithTheSameDomainPathAndNameReplacesTheOld
     EXPECT_EQ(cookies[1].value(), "3");
 }
 
-TEST_F(HTTPRequestBody, ACookieFloodLeavesLaterRequestsBounded)
+TEST_F(HTTPRequestBody, TimedACookieFloodLeavesLaterRequestsBounded)
 {
     // A hundred answers of two thousand cookies each, every one new.
     constexpr int Answers = 100;

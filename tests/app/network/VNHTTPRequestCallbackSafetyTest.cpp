@@ -146,7 +146,7 @@ TEST_F(CallbackSafety, AnExceptionFailsItsRequestAndNothingElse)
     EXPECT_EQ(delegate->events().last(), QStringLiteral("failed 10"));
 
     // On the main thread, from the caller's own completion and failure.
-    for (const QString path : { QStringLiteral("/hello"), QStringLiteral("/nowhere-port") }) {
+    for (const QString& path : { QStringLiteral("/hello"), QStringLiteral("/nowhere-port") }) {
         const QString url = path == QStringLiteral("/hello") ? server.url(path) : QStringLiteral("http://127.0.0.1:1/");
         auto r = VNHTTPRequest::requestWithURL(QUrl(url));
         std::atomic<bool> ran { false };

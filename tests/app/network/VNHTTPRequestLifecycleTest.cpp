@@ -54,7 +54,7 @@ TEST_F(HTTPRequestLifecycle, RequestWithoutAddressFailsWithCode5OnTheMainThread)
     }
 }
 
-TEST_F(HTTPRequestLifecycle, SilentServerTimesOutAfterTheTimeOut)
+TEST_F(HTTPRequestLifecycle, TimedSilentServerTimesOutAfterTheTimeOut)
 {
     auto delegate = std::make_shared<RecordingDelegate>();
     auto r = request(QStringLiteral("/silent"), delegate);

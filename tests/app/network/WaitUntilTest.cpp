@@ -3,38 +3,37 @@
 // every other test).
 #include "RequestTestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <time.h>
-
-namespace {
-std::chrono::nanoseconds threadProcessorTime()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-} // namespace
+#include <atomic>
+#include <thread>
 
 TEST(WaitUntil, SleepsInTheEventLoopAndSeesWhatOtherThreadsAndEventsDo)
 {
-    const auto before = threadProcessorTime();
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(waitUntil([] { return false; }, std::chrono::milliseconds(800)));
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, std::chrono::milliseconds(800));
-    // A spinning wait burns about as much as it waits.
-    EXPECT_LT(threadProcessorTime() - before, std::chrono::milliseconds(200));
+    // Between two looks at the condition the thread goes to sleep in the
+    // event loop (the dispatcher says so before it blocks); a spinning wait
+    // would look again and again without ever blocking.
+    int looks = 0;
+    int blocks = 0;
+    const auto connection = QObject::connect(QAbstractEventDispatcher::instance(),
+                                             &QAbstractEventDispatcher::aboutToBlock, [&] { ++blocks; });
+    EXPECT_FALSE(waitUntil([&] { ++looks; return false; }, std::chrono::milliseconds(300)));
+    QObject::disconnect(connection);
+    EXPECT_GT(looks, 2) << "it looked again while it waited";
+    EXPECT_GE(blocks, looks - 2) << looks << " looks at the condition, " << blocks << " sleeps";
 
     // A condition another thread makes true, and one an event makes true.
+    std::atomic<bool> looked { false };
     std::atomic<bool> set { false };
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!looked.load())
+            std::this_thread::yield();
         set = true;
     });
-    EXPECT_TRUE(waitUntil([&] { return set.load(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(waitUntil([&] { looked = true; return set.load(); }, std::chrono::seconds(60)));
     other.join();
     bool fired = false;
     QTimer::singleShot(30, [&] { fired = true; });

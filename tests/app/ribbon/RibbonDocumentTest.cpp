@@ -238,8 +238,9 @@ TEST(RibbonDocument, AGroupPopUpBelongsToItsWindowAndClosesOnEscapeOnAnotherWind
         EXPECT_FALSE(p->windowFlags() & Qt::WindowStaysOnTopHint) << "it never floats above other programs";
         // While it has the focus its window stays the main one.
         p->activateWindow();
-        if (settles([&] { return QApplication::activeWindow() == p; }))
+        if (settles([&] { return QApplication::activeWindow() == p; })) {
             EXPECT_EQ(platform::WindowUpdater::mainWindow(), r.window());
+        }
 
         QTest::keyClick(p, Qt::Key_Escape);
         EXPECT_FALSE(p->isVisible()) << "Escape in the pop-up";
@@ -617,8 +618,9 @@ TEST(RibbonDocument, TheToolbarSitsBelowTheTitleRowWithItsCaptionsAndTitlesInFul
         }
         EXPECT_EQ(captions, 1);
         EXPECT_TRUE(holder->rect().contains(viewFrame));
-        if (auto* selector = qobject_cast<SWColorSelector*>(view))
+        if (auto* selector = qobject_cast<SWColorSelector*>(view)) {
             EXPECT_TRUE(selector->rect().contains(selector->backWell()->geometry())) << "the back well lies inside";
+        }
     }
 
     // The pop-up button holds its image, the gap and its title with "▾".

@@ -18,6 +18,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "EnvironmentGuard.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
-            qunsetenv(name);
+            m_environment.unset(name);
         const QString nginx = LocalServers::shared().startNginx();
         ASSERT_TRUE(nginx.isEmpty()) << nginx.toStdString();
         pointAt(QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPort()));
@@ -169,6 +170,7 @@ protected:
     std::unique_ptr<CHMyAppsViewController> controller;
     QStringList opened;
     QStringList announced;
+    EnvironmentGuard m_environment;
 };
 
 } // namespace
@@ -206,7 +208,6 @@ TEST_F(MyAppsList, ListsOfTheWrongShapeShowNoRowsOrKeepTheRowsShown)
         {"no root", "{ apps = { a = { title = { other = X; }; }; }; }"},
         {"no property list at all", "<html><body>Not here</body></html>"},
         {"truncated", "{ root = { a = { title = "},
-        {"more entries than any list of ours", manyEntries()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,6 +310,11 @@ TEST_F(MyAppsList, FailedFetchShowsTheFailureTextAndImageForOneAndAHalfSeconds)
              QByteArray padded = listOf({entry(QStringLiteral("a"), QStringLiteral("One"), 1)});
              padded.insert(padded.indexOf("<plist"), "<!--" + QByteArray(8 << 20, 'x') + "-->\n");
              serveFile(QStringLiteral("myapps.plist"), padded);
+         }},
+        {"more entries than any list of ours",
+         [] {
+             pointAt(QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPort()));
+             serveFile(QStringLiteral("myapps.plist"), manyEntries());
          }},
     };
     for (const auto& c : cases) {
@@ -461,7 +467,7 @@ TEST_F(MyAppsList, ListArrivesFromAHostThatCompressesItAndFromOneThatDoesNot)
     }
 }
 
-TEST_F(MyAppsList, FiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMainThreadAlone)
+TEST_F(MyAppsList, TimedFiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMainThreadAlone)
 {
     const QByteArray huge = declaredPng(5000, 5000);
     ASSERT_LT(huge.size(), 256 * 1024);

@@ -13,6 +13,7 @@
 #include "platform/foundation/DeferredPerform.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "EnvironmentGuard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY" })
-            qunsetenv(name);
+            m_environment.unset(name);
         const QString nginx = LocalServers::shared().startNginx();
         ASSERT_TRUE(nginx.isEmpty()) << nginx.toStdString();
         platform::UserDefaults::standard().setValue(QStringLiteral("dadEziCHAppRunCountKey"), 3);
@@ -89,6 +90,7 @@ protected:
     CHServerConfig* config = nullptr;
     RecordingServerConfigDelegate delegate;
     QList<QVariantMap> failures;
+    EnvironmentGuard m_environment;
 };
 
 } // namespace

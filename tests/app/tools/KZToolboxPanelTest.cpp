@@ -161,8 +161,9 @@ TEST(KZToolboxPanel, EveryToolOfTheRegistryButThePixelGridSelectionsHasAControlT
                 EXPECT_NE(cell->title(), label) << matrix->accessibleName().toStdString();
     }
     for (const QString& label : labels)
-        if (!unoffered.contains(label))
+        if (!unoffered.contains(label)) {
             EXPECT_TRUE(r.panel->reachableToolLabels().contains(label)) << label.toStdString();
+        }
     // Chosen by label, a pixel-grid selection is current with no cell marked.
     r.controller.chooseToolWithLabel("Rectangle Selection");
     EXPECT_EQ(r.controller.currentTool(), "Rectangle Selection");

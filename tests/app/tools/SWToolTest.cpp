@@ -75,7 +75,7 @@ TEST(SWTool, EqualityIsByClassAndOtherKeysScheduleNothing)
     EXPECT_TRUE(c.isObserving(&a, KZToolboxController::kFillStyle));
 }
 
-TEST(SWTool, StopsObservingWhenDestroyed)
+TEST(SWTool, StopsObservingWhenDestroyedUnderSanitizers)
 {
     KZToolboxController c;
     {

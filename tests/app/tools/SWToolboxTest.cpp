@@ -108,7 +108,7 @@ TEST(SWToolbox, WithoutBrushTheFirstToolIsCurrentAndEmptyRegistriesAreHarmless)
     EXPECT_EQ(plain.toolForLabel("Brush"), nullptr);
 }
 
-TEST(SWToolbox, StopsFollowingTheControllerWhenDestroyed)
+TEST(SWToolbox, StopsFollowingTheControllerWhenDestroyedUnderSanitizers)
 {
     KZToolboxController c;
     {

@@ -6,12 +6,29 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using foundation_test::FoundationLogCapture;
-using namespace std::chrono_literals;
+
+namespace {
+// The scheduler's state letter of one thread of this process ('R' running,
+// 'S' asleep in the kernel, ...), from /proc.
+char threadState(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold blanks: the state follows the last ')'.
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+} // namespace
 
 TEST(ReadWriteLock, SuccessfulCallsLogNothing)
 {
@@ -66,17 +83,28 @@ TEST(ReadWriteLock, ReadersShareAndAWriterWaitsForBoth)
     std::thread first(reader, std::ref(firstHolds));
     std::thread second(reader, std::ref(secondHolds));
     // Both readers hold the lock at the same time.
-    EXPECT_EQ(firstHolds.get_future().wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(secondHolds.get_future().wait_for(5s), std::future_status::ready);
+    firstHolds.get_future().wait();
+    secondHolds.get_future().wait();
 
+    // The writer must wait while the readers hold the lock: its thread goes
+    // to sleep in the kernel inside writeLock() and holds nothing until the
+    // readers let go. (Watched by the thread's state, not by a pause: a
+    // broken lock would let the writer through however long we looked.)
+    std::atomic<pid_t> writerThread { 0 };
     std::atomic<bool> writerHolds { false };
     std::thread writer([&] {
+        writerThread = pid_t(syscall(SYS_gettid));
         EXPECT_TRUE(lock->writeLock());
         writerHolds = true;
         EXPECT_TRUE(lock->unlock());
     });
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(writerHolds.load());
+    const auto asleep = [&] {
+        const pid_t tid = writerThread.load();
+        return tid != 0 && threadState(tid) == 'S';
+    };
+    while (!asleep() && !writerHolds.load())
+        std::this_thread::yield();
+    EXPECT_FALSE(writerHolds.load()) << "the writer went in while two readers held the lock";
     release.set_value();
     first.join();
     second.join();

@@ -1,4 +1,5 @@
 #include "platform/appkit/ImageResource.h"
+#include "EnvironmentGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,18 +12,9 @@ namespace {
 class BundleFolder {
 public:
     BundleFolder()
-        : m_previous(qgetenv("VELUMO_SHARE_DIR"))
-        , m_hadPrevious(qEnvironmentVariableIsSet("VELUMO_SHARE_DIR"))
     {
         QDir().mkpath(m_dir.path() + QStringLiteral("/skins"));
-        qputenv("VELUMO_SHARE_DIR", m_dir.path().toLocal8Bit());
-    }
-    ~BundleFolder()
-    {
-        if (m_hadPrevious)
-            qputenv("VELUMO_SHARE_DIR", m_previous);
-        else
-            qunsetenv("VELUMO_SHARE_DIR");
+        m_environment.set("VELUMO_SHARE_DIR", m_dir.path().toLocal8Bit());
     }
     void add(const QString& relative) const
     {
@@ -33,8 +25,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious;
+    EnvironmentGuard m_environment;
 };
 } // namespace
 

@@ -246,7 +246,7 @@ TEST(UndoManager, UndoInsideAnActionIsRefused)
     EXPECT_FALSE(undo.isUndoing());
 }
 
-TEST(UndoManager, DestroyedWithAnOpenGroup)
+TEST(UndoManager, DestroyedWithAnOpenGroupUnderSanitizers)
 {
     auto undo = std::make_unique<UndoManager>();
     undo->registerUndo([] {});
@@ -309,8 +309,9 @@ TEST(UndoManager, TheByteBudgetDropsTheOldestStepsFirst)
             nextEvent();
         }
         m.nextSize = 0; // the redo steps undo records cost nothing here
-        if (c.budget)
+        if (c.budget) {
             EXPECT_LE(m.undo.byteSize(), std::max(c.budget, c.sizes.back())) << "budget " << c.budget;
+        }
         EXPECT_EQ(undoAll(m), c.undone) << "budget " << c.budget; // never a gap: each undo goes one value back
     }
 }

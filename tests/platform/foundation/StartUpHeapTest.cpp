@@ -1,5 +1,7 @@
 #include "platform/foundation/StartUpHeap.h"
 
+#include "FreshProcessRun.h"
+
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
@@ -61,13 +63,19 @@ bool libraryAllocator()
 
 // Start-up's allocations land on heap hinted for huge pages; afterwards
 // large blocks are their own mappings again, so that closing a picture
-// gives its memory back to the system.
+// gives its memory back to the system. The heap must be as a process starts
+// with it, not as the tests before this one left it: the test runs in a
+// process of its own.
 TEST(StartUpHeap, StartUpAllocationsLieOnHugePageHintedHeapAndLargeBlocksAreMappedAfterwards)
 {
     if (!libraryAllocator())
         GTEST_SKIP() << "another allocator than the C library's keeps the heap";
     if (!hugePagesOffered())
         GTEST_SKIP() << "the system offers no huge pages";
+    if (!isFreshProcessChild()) {
+        runInFreshProcess(QStringLiteral("StartUpHeap.StartUpAllocationsLieOnHugePageHintedHeapAndLargeBlocksAreMappedAfterwards"));
+        return;
+    }
 
     platform::StartUpHeap::begin();
     // Enough small blocks that the allocator's lists of freed ones run dry

@@ -111,8 +111,9 @@ TEST(CanvasBitmap, ClearingMakesEveryPixelTransparentWhateverTheBitmap)
         EXPECT_EQ(image.size(), c.size);
         EXPECT_EQ(image.format(), CanvasBitmap::Format);
         EXPECT_TRUE(allTransparent(image));
-        if (!other.isNull())
+        if (!other.isNull()) {
             EXPECT_EQ(other, before) << "the image it shared with keeps its pixels";
+        }
     }
 }
 
@@ -173,8 +174,9 @@ TEST(CanvasBitmap, ALargeBitmapIsKnownClearUntilSomethingMayHaveWritten)
         EXPECT_TRUE(CanvasBitmap::isKnownClear(image));
         c.use(image);
         EXPECT_EQ(CanvasBitmap::isKnownClear(image), c.stillKnownClear);
-        if (c.stillKnownClear)
+        if (c.stillKnownClear) {
             EXPECT_TRUE(allTransparent(image));
+        }
     }
     // Telling needs no look at the pixels.
     const QImage untouched = CanvasBitmap::make(3000, 2000);

@@ -188,7 +188,7 @@ TEST(ImageFileInspector, TiffResolutionUnits)
     EXPECT_FALSE(ImageFileInspector::inspect(tiff(1)).dotsPerMeter.has_value()); // no absolute unit
 }
 
-TEST(ImageFileInspector, GarbageNeverReadsOutOfBounds)
+TEST(ImageFileInspector, GarbageNeverReadsOutOfBoundsUnderSanitizers)
 {
     // Random bytes behind each signature: the inspector must stay inside the
     // data (the sanitizer build checks every access).

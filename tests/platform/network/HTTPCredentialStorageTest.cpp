@@ -1,4 +1,5 @@
 #include "platform/network/HTTPCredentialStorage.h"
+#include "EnvironmentGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,13 +129,10 @@ TEST_F(CredentialStorage, DamagedOrUnwritableFilesFailSafely)
 
 TEST_F(CredentialStorage, TheSharedFileIsUnderTheUsersDataFolder)
 {
-    const QByteArray old = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
-    const QString path = HTTPCredentialStorage::defaultFilePath();
-    if (old.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", old);
+    const QString path = [&] {
+        EnvironmentGuard environment("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+        return HTTPCredentialStorage::defaultFilePath();
+    }();
     EXPECT_TRUE(path.startsWith(m_dir.path() + "/")) << path.toStdString();
     EXPECT_TRUE(path.endsWith("/credentials.json"));
 }

@@ -6,6 +6,7 @@
 #include "platform/network/MainThread.h"
 #include "platform/network/NetworkThread.h"
 #include "platform/network/SharedConnections.h"
+#include "EnvironmentGuard.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -165,8 +166,7 @@ TEST(HTTPReadStreamTLS, CertificateChecks)
     EXPECT_EQ(refused.error.code, NetworkError::CertificateChainInvalid);
 
     // Trusting the certificate lets it pass, and only for the name it carries.
-    const QByteArray previous = qgetenv("SSL_CERT_FILE");
-    qputenv("SSL_CERT_FILE", LocalServers::shared().certificateFile().toLocal8Bit());
+    auto trustedFile = std::make_unique<EnvironmentGuard>("SSL_CERT_FILE", LocalServers::shared().certificateFile().toLocal8Bit());
     auto trusted = runStream(get(url));
     EXPECT_TRUE(trusted.ended) << trusted.error.description.toStdString();
     EXPECT_EQ(trusted.body, "Hello from nginx\n");
@@ -178,10 +178,7 @@ TEST(HTTPReadStreamTLS, CertificateChecks)
     auto mismatch = runStream(other);
     ASSERT_TRUE(mismatch.failed);
     EXPECT_EQ(mismatch.error.code, NetworkError::CertificateNameMismatch);
-    if (previous.isNull())
-        qunsetenv("SSL_CERT_FILE");
-    else
-        qputenv("SSL_CERT_FILE", previous);
+    trustedFile.reset();
 
     // A relaxed root check alone is enough for a self-signed certificate.
     auto anyRoot = get(url);

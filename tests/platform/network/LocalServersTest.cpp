@@ -79,8 +79,9 @@ TEST(LocalServers, ServersAndTheirHelpersEndWithTheTestProcessHoweverItEnds)
         }
         ASSERT_TRUE(probe.waitForFinished(kDeadlineMs));
         EXPECT_EQ(probe.exitStatus(), c.status);
-        if (c.status == QProcess::NormalExit)
+        if (c.status == QProcess::NormalExit) {
             EXPECT_EQ(probe.exitCode(), c.code);
+        }
 
         std::vector<ProcessTable::Entry> survivors;
         const bool allEnded = waitUntil(

@@ -175,7 +175,7 @@ TEST(ControlExtensions, ButtonStateAndVisibility)
     EXPECT_FALSE(view.isHidden());
 }
 
-TEST(ControlExtensions, NullControlsAreIgnored)
+TEST(ControlExtensions, NullControlsAreIgnoredUnderSanitizers)
 {
     vtr::setDoubleValueOnlyNeeded(static_cast<QLineEdit*>(nullptr), 1.0);
     vtr::setFloatValueOnlyNeeded(static_cast<QLineEdit*>(nullptr), 1.0f);
