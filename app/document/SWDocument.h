@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,8 +107,10 @@ public:
 
     // -- services to tools
     // Records the picture of this moment as one undo step. Both arguments
-    // are ignored (callers pass empty ones).
-    void handleUndoWithImageData(const QImage& data = {}, const QRectF& frame = {});
+    // are ignored (callers pass empty ones). False when memory ran short even
+    // after the oldest steps made room: the change that follows cannot be
+    // undone, and the user is told so.
+    bool handleUndoWithImageData(const QImage& data = {}, const QRectF& frame = {});
     void refreshDisplay();
     void clearOverlayView();
     // A tool asks for its invalid rectangle to be redrawn (a null tool:
@@ -233,6 +236,9 @@ public:
     // A picture still decoding arrives now (the caller waits for it).
     void completeReading();
     QByteArray dataOfType(const QString& type, QString* error) override;
+    // The picture's file from a snapshot of it that costs no copy (the
+    // undo history's), encoded on another thread.
+    DataJob dataJobOfType(const QString& type, QString* error) override;
     bool prepareSavePanel(platform::SavePanel& panel) override;
     QString fileTypeFromLastRunSavePanel() const override { return m_currentFileType; }
     bool saveDocument() override;
@@ -268,9 +274,25 @@ private:
     void loadDefaultBrush();
     void handleCurrentToolDidChangedNotification();
     void handleScaleFactorDidChanged();
-    // Opens an undo step holding the picture of this moment (null without a store).
+    // Opens an undo step holding the picture of this moment (an empty one
+    // without a store); null when memory ran short even after the oldest
+    // steps made room.
     std::shared_ptr<SWUndoStep> beginUndoStep();
     void registerUndoStep(const std::shared_ptr<SWUndoStep>& step);
+    // The step a picture command takes before it changes the picture; false
+    // when memory ran short: the command is refused (the user is told) and
+    // must change nothing.
+    bool takeUndoStepOrRefuse();
+    // Runs what an edit allocates: attempt answers false (or throws
+    // std::bad_alloc) when memory ran short, having changed nothing. Then the
+    // oldest undo steps give their memory back, one at a time, and it runs
+    // again. False once no step is left to drop.
+    bool withMemory(const std::function<bool()>& attempt);
+    // Tells the user that an edit was refused because memory ran short.
+    void refuseForMemory();
+    // The history may hold what the process can still get, less room for
+    // the edit at hand; read again at every step.
+    void followMemoryBudget();
     // Whether an element is placed over the canvas (its knobs rest then).
     bool hasPlacedElement() const;
     // A beep and a sheet saying why the canvas keeps its size.

@@ -659,6 +659,16 @@ QImage E2EHarness::decodeIndependently(const QString& path)
     return image;
 }
 
+QImage E2EHarness::negatedIndependently(const QString& path)
+{
+    const QString negated = m_work.filePath(QStringLiteral("negated-") + QFileInfo(path).fileName());
+    int code = -1;
+    run(QStringLiteral("convert"),
+        {path, QStringLiteral("-channel"), QStringLiteral("RGB"), QStringLiteral("-negate"), negated}, kDeadlineMs,
+        &code);
+    return code == 0 ? decodeIndependently(negated) : QImage();
+}
+
 QString E2EHarness::writeTestPicture(const QString& name, const QSize& size)
 {
     QImage picture(size, QImage::Format_ARGB32);

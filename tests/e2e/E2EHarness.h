@@ -149,6 +149,9 @@ public:
     // A picture as ImageMagick decodes it (8-bit RGBA, not premultiplied),
     // not through the program's own decoder; null when it cannot.
     QImage decodeIndependently(const QString& path);
+    // ImageMagick's own negation of a picture's colours (alpha kept), as
+    // decodeIndependently() gives it; null when it cannot.
+    QImage negatedIndependently(const QString& path);
 
     // A PNG of the given size in the work folder, filled with one blue and
     // with a red top-left pixel (so orientation shows); returns its path.

@@ -484,6 +484,9 @@ TEST_F(MyAppsList, TimedFiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMa
     ASSERT_GT(baseline, 0);
     load();
     ASSERT_EQ(controller->tableView()->numberOfRows(), 500);
+    // Every row built now (the table builds a few each turn), so the watch
+    // below sees the icons' work alone.
+    ASSERT_NE(controller->tableView()->rowViewAtRow(499), nullptr);
 
     // A timer on the main thread, and the memory, watched while the icons load.
     qint64 peak = baseline;
