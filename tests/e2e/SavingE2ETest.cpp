@@ -86,7 +86,7 @@ TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
     const QRect canvas = h.canvasExtents(window);
     ASSERT_TRUE(canvas.isValid());
-    ASSERT_TRUE(h.chooseControl(QStringLiteral("Brush"), window));
+    ASSERT_TRUE(h.chooseControl(QStringLiteral("Pencil"), window));
     const QPoint dot = canvas.topLeft() + QPoint(80, 60);
     const QRgb before = screenPixel(h, dot);
     EXPECT_FALSE(h.windowName(window).contains(QLatin1Char('*')));
