@@ -6,9 +6,9 @@
 #include "DabSurface.h"
 #include "DevicePainter.h"
 #include "PixelDevice.h"
-#include "SWDocument.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/foundation/ExceptionGuard.h"
 #include "platform/foundation/ModifierFlags.h"
@@ -136,7 +136,7 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
 
     // The step holds the picture from before the stroke.
     if (phase == MouseDown && document())
-        document()->handleUndoWithImageData();
+        document()->recordUndoStep();
 
     QRectF r;
     {
