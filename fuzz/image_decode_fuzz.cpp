@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // gigabytes) would only exhaust the fuzzer's memory, so they stop here;
     // the size comes from the file's structure, as the program reads it.
     // The readers of each format are fuzzed on their own (*_read_fuzz).
-    if (facts.declaredSize && qint64(facts.declaredSize->width()) * facts.declaredSize->height() > 4096 * 4096)
+    if (facts.declaredSize && facts.declaredSize->area() > 4096 * 4096)
         return 0;
     if (size <= 64 * 1024) {
         const platform::ImageDecoder::Result result = platform::ImageDecoder::decode(bytes);

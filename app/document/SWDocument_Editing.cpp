@@ -12,6 +12,7 @@
 #include "platform/appkit/Beep.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/foundation/Geometry.h"
+#include "platform/graphics/ImageDecoder.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -80,14 +81,19 @@ bool SWDocument::pasteFrom()
     QStringList patterns;
     for (const QString& extension : readableExtensions())
         patterns << QStringLiteral("*.") + extension;
-    const QString path = QFileDialog::getOpenFileName(
-        window(), QString(), QString(), tr("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    const QString path = QFileDialog::getOpenFileName(window(), tr("Paste From"), QString(),
+                                                      tr("Images (%1)").arg(patterns.join(QLatin1Char(' '))), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return false;
     QPointF point = m_scrollView ? m_scrollView->documentVisibleRect().topLeft() : QPointF();
     point = QPointF(std::max(0.0, point.x()), std::max(0.0, point.y()));
-    const QImage loaded(path);
-    return pasteImage(loaded.isNull() ? QImage() : SWImageTools::bitmapRepOfImage(loaded), point);
+    // The chosen file is as hostile as any other: it goes through the
+    // program's own readers, which bound what a picture may cost before
+    // they take it (a file of a few bytes may declare gigabytes). One that
+    // does not read pastes nothing, as from the clipboard.
+    const platform::ImageDecoder::Result loaded = platform::ImageDecoder::readFile(path);
+    return pasteImage(loaded.ok() ? SWImageTools::bitmapRepOfImage(loaded.image) : QImage(), point);
 }
 
 bool SWDocument::pasteImage(const QImage& image, const QPointF& point)

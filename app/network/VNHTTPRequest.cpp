@@ -346,14 +346,18 @@ bool VNHTTPRequest::shouldTimeOut() const
 void VNHTTPRequest::countTransferredBytes(quint64 count)
 {
     m_stretchBytes += count;
-    // Seconds in which something moved: bytes spread thin make many of
-    // them, a burst after a long wait only one.
     const auto t = now();
-    if (!m_activeSecondStart || t - *m_activeSecondStart >= std::chrono::seconds(1)) {
-        m_activeSecondStart = t;
-        ++m_activeTransferSeconds;
-    }
-    m_activeTransferBytes += count;
+    if (!m_transferStart)
+        m_transferStart = t;
+    m_transferLatest = t;
+    m_transferBytes += count;
+}
+
+void VNHTTPRequest::restartTransferAverage()
+{
+    m_transferStart.reset();
+    m_transferLatest.reset();
+    m_transferBytes = 0;
 }
 
 quint64 VNHTTPRequest::minimumAverageBytesPerSecond()
@@ -367,9 +371,11 @@ bool VNHTTPRequest::transferTooSlow()
 {
     if (!m_readStream || !m_stretchStart)
         return false;
-    if (m_activeTransferSeconds >= quint64(SlowTransferStretch.count())
-        && m_activeTransferBytes < m_activeTransferSeconds * minimumAverageBytesPerSecond())
-        return true;
+    if (m_transferStart && m_transferLatest) {
+        const auto moving = std::chrono::duration_cast<std::chrono::seconds>(*m_transferLatest - *m_transferStart);
+        if (moving >= SlowTransferStretch && m_transferBytes < quint64(moving.count()) * minimumAverageBytesPerSecond())
+            return true;
+    }
     const auto t = now();
     if (t - *m_stretchStart < SlowTransferStretch)
         return false;

@@ -165,11 +165,14 @@ public:
     // time-out's to judge, so a long time-out for a slow server still holds.
     static constexpr quint64 MinimumBytesPerStretch = 64;
     static constexpr std::chrono::seconds SlowTransferStretch { 60 };
-    // Judged over the whole transfer as well: once bytes have moved in as
-    // many seconds as a stretch has, they must average this many a second
-    // (counting only the seconds in which something moved, so a server
-    // that thinks long before it answers is not judged for its silence).
-    // A drip fast enough for every stretch still fails here.
+    // Judged over the whole transfer as well: once the bytes of the body
+    // (sent, then received) have been moving for a stretch, from the first
+    // to the latest, they must average this many a second over all that
+    // time, pauses between bursts included. A drip fast enough for every
+    // stretch, or one in bursts spaced just under the inactivity time-out,
+    // still fails here. The wait before the first byte of each direction
+    // is not counted: a server that thinks long before it answers is the
+    // inactivity time-out's to judge.
     static constexpr quint64 MinimumAverageBytesPerSecond = 64;
 
     // The clock the time-outs read: the steady clock, unless a test drives
@@ -424,6 +427,9 @@ private:
     bool shouldTimeOut() const;
     bool transferTooSlow();
     void countTransferredBytes(quint64 count);
+    // Starts the whole-transfer average afresh (a new connection, or the
+    // answer after the request went out).
+    void restartTransferAverage();
     static quint64 minimumAverageBytesPerSecond();
     void startStatusTimer();
     void stopStatusTimer();
@@ -590,9 +596,9 @@ private:
     bool m_retriedOnNewConnection = false;
     std::optional<Clock::time_point> m_stretchStart;
     quint64 m_stretchBytes = 0;
-    std::optional<Clock::time_point> m_activeSecondStart;
-    quint64 m_activeTransferSeconds = 0;
-    quint64 m_activeTransferBytes = 0;
+    std::optional<Clock::time_point> m_transferStart;
+    std::optional<Clock::time_point> m_transferLatest;
+    quint64 m_transferBytes = 0;
     quint64 m_uploadBufferSize = 0;
 
     // Connection.

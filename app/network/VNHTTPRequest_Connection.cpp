@@ -23,10 +23,13 @@ using platform::NetworkError;
 using platform::RunLoop;
 
 namespace {
-// Methods whose repetition does what one request does.
-bool isIdempotentMethod(const QString& method)
+// Methods we send a second time when the connection died before any answer
+// came. A DELETE is left out: a server that acted on the first may answer
+// the second with an error for a resource that is now gone, and the caller
+// would take that for the outcome of what it asked.
+bool isRepeatableMethod(const QString& method)
 {
-    for (const char* safe : { "GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE" }) {
+    for (const char* safe : { "GET", "HEAD", "PUT", "OPTIONS", "TRACE" }) {
         if (method == QLatin1String(safe))
             return true;
     }
@@ -209,9 +212,7 @@ void VNHTTPRequest::startRequest()
     m_lastActivityTime = now();
     m_stretchStart = m_lastActivityTime;
     m_stretchBytes = 0;
-    m_activeSecondStart.reset();
-    m_activeTransferSeconds = 0;
-    m_activeTransferBytes = 0;
+    restartTransferAverage();
     startStatusTimer();
 }
 
@@ -310,13 +311,13 @@ void VNHTTPRequest::handleStreamError()
     if (!m_error) {
         const bool connectionGone = streamError.isConnectionLost()
             || (streamError.domain == NetworkError::PosixDomain && (streamError.code == EPIPE || streamError.code == ENOTCONN));
-        // A kept-alive connection the server closed meanwhile: try once more
-        // on a fresh one, unless part of the answer already came (the
-        // receiver would get it twice). On a connection of its own the
-        // request reached the server, which may have acted on it: only a
-        // method that may be repeated is sent again.
-        const bool mayResend = (m_readStream && m_readStream->isOnReusedConnection()) || isIdempotentMethod(m_requestMethod);
-        if (connectionGone && mayResend && !m_haveReadResponseHeaders && m_totalBytesRead == 0 && retryUsingNewConnection())
+        // The connection died before an answer: try once more on a fresh
+        // one, unless part of the answer already came (the receiver would
+        // get it twice). Whether the connection was kept from an earlier
+        // request or made for this one, the server may have read the
+        // request and acted on it before closing, so only a method that may
+        // be repeated is sent again.
+        if (connectionGone && isRepeatableMethod(m_requestMethod) && !m_haveReadResponseHeaders && m_totalBytesRead == 0 && retryUsingNewConnection())
             return;
         VNError error;
         if (streamError.domain == NetworkError::NetworkDomain && streamError.code == NetworkError::RequestBodyFailed) {

@@ -148,6 +148,9 @@ void VNHTTPRequest::readResponseHeaders()
     if (!header.isHeaderComplete())
         return;
     m_haveReadResponseHeaders = true;
+    // The answer's body is judged on its own: the time the server took
+    // over the request before answering is no slowness of the answer.
+    restartTransferAverage();
     m_responseHeaders = header.headerFields();
     m_responseStatusCode = header.statusCode();
     m_responseStatusMessage = header.statusLine();

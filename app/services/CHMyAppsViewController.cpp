@@ -204,11 +204,22 @@ void CHMyAppsViewController::requestFinished(VNHTTPRequest& request)
         if (!list)
             throw std::runtime_error(QStringLiteral("the list is no property list: %1").arg(error).toStdString());
         auto items = itemsFromPropertyList(*list, listURL());
-        if (!items)
+        if (!items) {
+            // A list longer than any of ours is refused with the failure
+            // message, so the user is not left with an empty list and no word.
+            if (isOverlongList(*list))
+                requestFailed(request);
             return;
+        }
         m_appsArray = std::move(*items);
         m_tableView->reloadData();
     });
+}
+
+bool CHMyAppsViewController::isOverlongList(const QVariant& list)
+{
+    const QVariant root = list.toMap().value(QStringLiteral("root"));
+    return root.typeId() == QMetaType::QVariantMap && root.toMap().size() > CHServiceLimits::kMyAppsListEntries;
 }
 
 std::optional<QList<std::shared_ptr<CHAppItem>>> CHMyAppsViewController::itemsFromPropertyList(const QVariant& list,
@@ -327,12 +338,11 @@ QWidget* CHMyAppsViewController::tableViewForRow(HoverTableView& table, int row)
 
 void CHMyAppsViewController::tableViewSelectionDidChange(HoverTableView& table)
 {
-    for (int row = 0; row < table.numberOfRows(); ++row) {
-        HoverTableRowView* rowView = table.rowViewAtRow(row);
-        if (!rowView || !rowView->isSelected() || row >= m_appsArray.size() || !m_appsArray.at(row))
-            continue;
-        const QString link = m_appsArray.at(row)->downUrl();
-        if (!link.isEmpty())
-            CHOpeningURL::openInStore(QStringLiteral("MoreAppTableItemClicked"), link, this);
-    }
+    // One row at most is selected; rows still to be built are not asked for.
+    const int row = table.selectedRow();
+    if (row < 0 || row >= m_appsArray.size() || !m_appsArray.at(row))
+        return;
+    const QString link = m_appsArray.at(row)->downUrl();
+    if (!link.isEmpty())
+        CHOpeningURL::openInStore(QStringLiteral("MoreAppTableItemClicked"), link, this);
 }

@@ -47,6 +47,8 @@ public:
     QWidget* tableViewForRow(HoverTableView& table, int row) override;
     void tableViewSelectionDidChange(HoverTableView& table) override;
 
+    // A list of the right shape with more entries than any list of ours.
+    static bool isOverlongList(const QVariant& list);
     // The items of a list (the read property list) fetched from listURL,
     // sorted for showing; null when the list has not the expected shape.
     static std::optional<QList<std::shared_ptr<CHAppItem>>> itemsFromPropertyList(const QVariant& list,

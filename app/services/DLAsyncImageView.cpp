@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <deque>
+#include <vector>
 
 // The view's link to its request. The request holds its delegate weakly, so
 // once the view drops this object nothing reaches the view any more.
@@ -41,7 +42,8 @@ private:
 
 // Who may download now: a list of hundreds of rows starts hundreds of
 // downloads, which take their turns a few at a time, in the order they
-// were started. Main thread only.
+// were started. A holder whose turn is overdue gives it up while others
+// wait. Main thread only.
 class DLAsyncImageView::Turns {
 public:
     static Turns& shared()
@@ -54,29 +56,58 @@ public:
         m_waiting.push_back(view);
         pump();
     }
-    void leave(bool heldTurn)
+    void leave(DLAsyncImageView* view)
     {
-        if (heldTurn && m_running > 0)
-            --m_running;
+        std::erase(m_holders, view);
         pump();
     }
     void pump()
     {
-        while (m_running < kDownloadsAtOnce && !m_waiting.empty()) {
-            QPointer<DLAsyncImageView> view = m_waiting.front();
-            m_waiting.pop_front();
-            if (!view || !view->m_waitingForTurn)
-                continue;
-            ++m_running;
-            view->m_waitingForTurn = false;
-            view->m_holdsTurn = true;
-            view->beginConnection();
+        // Giving up a turn leaves it, which pumps again: the loop below
+        // does that work instead of a nested one.
+        if (m_pumping) {
+            m_pumpAgain = true;
+            return;
         }
+        m_pumping = true;
+        do {
+            m_pumpAgain = false;
+            while (int(m_holders.size()) < kDownloadsAtOnce && hasWaiter()) {
+                DLAsyncImageView* view = m_waiting.front();
+                m_waiting.pop_front();
+                m_holders.push_back(view);
+                view->m_waitingForTurn = false;
+                view->m_holdsTurn = true;
+                view->beginConnection();
+            }
+            if (!hasWaiter())
+                break;
+            for (DLAsyncImageView* holder : m_holders) {
+                if (holder->m_turnOverdue) {
+                    holder->giveUpTurn();
+                    m_pumpAgain = true;
+                    break;
+                }
+            }
+        } while (m_pumpAgain);
+        m_pumping = false;
     }
 
 private:
+    // Views that went away or stopped waiting are dropped from the front.
+    bool hasWaiter()
+    {
+        while (!m_waiting.empty() && (!m_waiting.front() || !m_waiting.front()->m_waitingForTurn))
+            m_waiting.pop_front();
+        return !m_waiting.empty();
+    }
+
     std::deque<QPointer<DLAsyncImageView>> m_waiting;
-    int m_running = 0;
+    // Each leaves the list when its turn ends, at the latest when it is
+    // destroyed.
+    std::vector<DLAsyncImageView*> m_holders;
+    bool m_pumping = false;
+    bool m_pumpAgain = false;
 };
 
 namespace {
@@ -115,6 +146,12 @@ QImage decodeIcon(const QByteArray& data, QSize shown, int largestSide)
 DLAsyncImageView::DLAsyncImageView(QWidget* parent)
     : QWidget(parent)
 {
+    m_turnDeadline.setSingleShot(true);
+    m_turnDeadline.setInterval(kTurnMilliseconds);
+    m_turnDeadline.setCallback([this] {
+        m_turnOverdue = true;
+        Turns::shared().pump();
+    });
     updateTrackingAreas();
 }
 
@@ -164,6 +201,8 @@ void DLAsyncImageView::beginConnection()
     m_imageURLConnection->setMaxResponseBodySize(quint64(CHServiceLimits::kIconBytes));
     m_imageURLConnection->setDelegate(m_connectionDelegate);
     m_imageURLConnection->startAsynchronous();
+    m_turnOverdue = false;
+    m_turnDeadline.start();
 }
 
 void DLAsyncImageView::leaveTurn()
@@ -171,8 +210,16 @@ void DLAsyncImageView::leaveTurn()
     const bool held = m_holdsTurn;
     m_waitingForTurn = false;
     m_holdsTurn = false;
+    m_turnOverdue = false;
+    m_turnDeadline.stop();
     if (held)
-        Turns::shared().leave(true);
+        Turns::shared().leave(this);
+}
+
+void DLAsyncImageView::giveUpTurn()
+{
+    dropConnection(true);
+    connectionDidFailWithError();
 }
 
 void DLAsyncImageView::cancelDownload()

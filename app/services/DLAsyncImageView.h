@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/appkit/TrackingAreaOwner.h"
+#include "platform/foundation/Timer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -26,7 +27,10 @@ class TrackingArea;
 // declares must be one the view can show (a few times its own size, or
 // the size of a large icon), and it is decoded off the main thread and
 // kept at the size the view shows it. Few downloads and decodes run at
-// once, however many views start one: the others wait their turn.
+// once, however many views start one: the others wait their turn. A
+// download still running a while after it took its turn gives the turn up,
+// as a failure, as soon as another view waits for one: a server that
+// stalls or drips some icons does not hold back the rest of a list.
 class DLAsyncImageView : public QWidget, public platform::TrackingAreaOwner {
     Q_OBJECT
 public:
@@ -77,6 +81,8 @@ public:
     // The most pixels a side of a picture may declare for this view.
     int largestAcceptedSide() const;
     static constexpr int kDownloadsAtOnce = 3;
+    // How long a download keeps its turn while others wait.
+    static constexpr int kTurnMilliseconds = 5000;
     static constexpr int kDecodesAtOnce = 2;
     // A side any icon may have, whatever the view's size.
     static constexpr int kIconSide = 1024;
@@ -92,6 +98,7 @@ private:
     void dropConnection(bool cancel);
     void beginConnection();
     void leaveTurn();
+    void giveUpTurn();
     void decodeInBackground(const QByteArray& data);
     void decodedImage(quint64 generation, const QImage& image);
 
@@ -106,6 +113,8 @@ private:
     quint64 m_generation = 0;
     bool m_waitingForTurn = false;
     bool m_holdsTurn = false;
+    bool m_turnOverdue = false;
+    platform::Timer m_turnDeadline;
     platform::ProgressSpinner* m_spinningWheel = nullptr;
     platform::TrackingArea* m_trackingArea = nullptr;
     bool m_isLoadingImage = false;

@@ -25,15 +25,27 @@ QWidget* HoverTableView::makeViewWithIdentifier(const QString& identifier) const
 
 void HoverTableView::reloadData()
 {
+    ++m_reloads;
     qDeleteAll(m_rows);
     m_rows.clear();
     m_selectedRow = -1;
-    const int count = m_delegate ? qMax(0, m_delegate->numberOfRowsInTableView(*this)) : 0;
-    for (int row = 0; row < count; ++row) {
+    m_rowCount = m_delegate ? qMax(0, m_delegate->numberOfRowsInTableView(*this)) : 0;
+    updateGeometry();
+    buildRows(kRowsBuiltPerTurn - 1);
+    buildNextRowsLater();
+    update();
+}
+
+void HoverTableView::buildRows(int upTo)
+{
+    upTo = qMin(upTo, m_rowCount - 1);
+    while (m_delegate && m_rows.size() <= upTo) {
+        const int row = int(m_rows.size());
         auto* rowView = new HoverTableRowView(this);
         m_rows.append(rowView);
         connect(rowView, &HoverTableRowView::pressed, this, [this, rowView] { selectRow(int(m_rows.indexOf(rowView))); });
         rowView->setGeometry(rectOfRow(row).toRect());
+        rowView->setSelected(row == m_selectedRow);
         if (QWidget* cell = m_delegate->tableViewForRow(*this, row)) {
             rowView->setCellView(cell);
             // A row is named as its cell is (an application's title).
@@ -41,14 +53,27 @@ void HoverTableView::reloadData()
         }
         rowView->show();
     }
-    updateGeometry();
-    layoutRows();
-    update();
 }
 
-HoverTableRowView* HoverTableView::rowViewAtRow(int row) const
+void HoverTableView::buildNextRowsLater()
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+    if (m_rows.size() >= m_rowCount)
+        return;
+    const quint64 reload = m_reloads;
+    QMetaObject::invokeMethod(this, [this, reload] {
+        if (reload != m_reloads)
+            return;
+        buildRows(int(m_rows.size()) + kRowsBuiltPerTurn - 1);
+        buildNextRowsLater();
+    }, Qt::QueuedConnection);
+}
+
+HoverTableRowView* HoverTableView::rowViewAtRow(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    buildRows(row);
+    return row < m_rows.size() ? m_rows.at(row) : nullptr;
 }
 
 QRectF HoverTableView::rectOfRow(int row) const
@@ -66,7 +91,7 @@ void HoverTableView::setRowHeight(int height)
 
 void HoverTableView::selectRow(int row)
 {
-    if (row < -1 || row >= m_rows.size() || row == m_selectedRow)
+    if (row < -1 || row >= m_rowCount || row == m_selectedRow)
         return;
     m_selectedRow = row;
     for (int i = 0; i < m_rows.size(); ++i)
@@ -77,9 +102,9 @@ void HoverTableView::selectRow(int row)
 
 double HoverTableView::yPositionPastLastRow() const
 {
-    if (m_rows.isEmpty())
+    if (m_rowCount == 0)
         return 0.0;
-    const QRectF last = rectOfRow(int(m_rows.size()) - 1);
+    const QRectF last = rectOfRow(m_rowCount - 1);
     return last.y() + last.height();
 }
 
@@ -93,7 +118,7 @@ void HoverTableView::drawGridInClipRect(QPainter& painter, const QRectF&)
 
 QSize HoverTableView::sizeHint() const
 {
-    return QSize(360, qMax(1, int(m_rows.size())) * m_rowHeight);
+    return QSize(360, qMax(1, m_rowCount) * m_rowHeight);
 }
 
 void HoverTableView::paintEvent(QPaintEvent* event)

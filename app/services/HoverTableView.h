@@ -29,9 +29,16 @@ public:
     // owns it until it hands it to the table.
     QWidget* makeViewWithIdentifier(const QString& identifier) const;
 
+    // Rows are built a few at a time, each few in a turn of the event loop
+    // of its own, so a list of hundreds does not hold the main thread while
+    // it arrives. The table counts every row at once, and a row asked for
+    // is built then.
     void reloadData();
-    int numberOfRows() const { return int(m_rows.size()); }
-    HoverTableRowView* rowViewAtRow(int row) const;
+    static constexpr int kRowsBuiltPerTurn = 25;
+    int numberOfRows() const { return m_rowCount; }
+    // Rows built so far.
+    int numberOfBuiltRows() const { return int(m_rows.size()); }
+    HoverTableRowView* rowViewAtRow(int row);
     QRectF rectOfRow(int row) const;
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
@@ -51,9 +58,14 @@ protected:
 
 private:
     void layoutRows();
+    void buildRows(int upTo);
+    void buildNextRowsLater();
     HoverTableViewDelegate* m_delegate = nullptr;
     QHash<QString, CellMaker> m_makers;
     QList<HoverTableRowView*> m_rows;
+    int m_rowCount = 0;
+    // Tells a later turn's building from that of a reload since.
+    quint64 m_reloads = 0;
     int m_rowHeight = 64;
     int m_selectedRow = -1;
 };

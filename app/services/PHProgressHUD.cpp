@@ -403,6 +403,23 @@ void PHProgressHUD::updateIndicators()
     }
 }
 
+namespace {
+// A label's size on one line; a text wider than the limit (a longer
+// translation, a larger font) wraps onto more lines of that width instead of
+// being cut off. A word wider than the limit still is.
+QSizeF fittedLabelSize(QLabel* label, float limit)
+{
+    label->setWordWrap(false);
+    const QSizeF line = label->sizeHint();
+    if (line.width() <= limit || limit < 1)
+        return QSizeF(std::min<double>(line.width(), std::max(limit, 0.0f)), line.height());
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const int width = int(limit);
+    return QSizeF(width, label->heightForWidth(width));
+}
+} // namespace
+
 void PHProgressHUD::layoutViews()
 {
     if (!m_label)
@@ -417,14 +434,12 @@ void PHProgressHUD::layoutViews()
     float totalWidth = float(indicatorSize.width());
     float totalHeight = float(indicatorSize.height());
 
-    QSizeF labelSize = m_label->sizeHint();
-    labelSize.setWidth(std::min<double>(labelSize.width(), limit));
+    const QSizeF labelSize = fittedLabelSize(m_label, limit);
     const bool labelAndIndicator = labelSize.height() > 0 && indicatorSize.height() > 0;
     totalHeight += float(labelSize.height()) + (labelAndIndicator ? kPadding : 0);
     totalWidth = std::max(totalWidth, float(labelSize.width()));
 
-    QSizeF detailsSize = detailsLabelText().isEmpty() ? QSizeF(0, 0) : QSizeF(m_detailsLabel->sizeHint());
-    detailsSize.setWidth(std::min<double>(detailsSize.width(), limit));
+    const QSizeF detailsSize = detailsLabelText().isEmpty() ? QSizeF(0, 0) : fittedLabelSize(m_detailsLabel, limit);
     const bool detailsAfterOthers =
         detailsSize.height() > 0 && (labelSize.height() > 0 || indicatorSize.height() > 0);
     totalHeight += float(detailsSize.height()) + (detailsAfterOthers ? kPadding : 0);

@@ -2,11 +2,19 @@
 
 #include "platform/foundation/Bundle.h"
 
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -17,12 +25,52 @@ Alert::Responder& testResponder()
     return responder;
 }
 
+QScreen* screenFor(QWidget* window)
+{
+    if (window && window->screen())
+        return window->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+// A text label that would make the box taller than its share of the
+// screen goes into a scrolling box of that height, in the label's place.
+void scrollWhenTall(QMessageBox* box, const char* labelName, QSize room)
+{
+    auto* label = box->findChild<QLabel*>(QLatin1String(labelName));
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!label || !grid || label->text().isEmpty() || grid->indexOf(label) < 0)
+        return;
+    label->setWordWrap(true);
+    const int width = room.width();
+    const int height = label->heightForWidth(width);
+    // A word wider than the room (a long address, a text without spaces)
+    // cannot wrap.
+    const bool tooWide = label->minimumSizeHint().width() > width;
+    const bool tooTall = height > room.height();
+    if (!tooWide && !tooTall)
+        return;
+    auto* scroller = new QScrollArea(box);
+    scroller->setObjectName(QStringLiteral("alert_text_scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(tooWide ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(tooTall ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int barWidth = tooTall ? scroller->verticalScrollBar()->sizeHint().width() : 0;
+    const int barHeight = tooWide ? scroller->horizontalScrollBar()->sizeHint().height() : 0;
+    scroller->setFixedSize(width + barWidth, std::min(height, room.height()) + barHeight);
+    // Reached with Tab, so the arrow and page keys scroll it; the default
+    // button keeps the focus the alert opens with.
+    scroller->setFocusPolicy(Qt::TabFocus);
+    delete grid->replaceWidget(label, scroller);
+    scroller->setWidget(label);
+}
+
 QMessageBox* makeBox(const Alert& alert, QWidget* window, QList<QAbstractButton*>& buttons)
 {
     auto* box = new QMessageBox(window);
     box->setWindowTitle(Alert::windowTitle());
-    box->setText(alert.messageText());
-    box->setInformativeText(alert.informativeText());
+    box->setText(Alert::shownText(alert.messageText()));
+    box->setInformativeText(Alert::shownText(alert.informativeText()));
     box->setTextFormat(alert.textFormat());
     if (alert.textFormat() != Qt::RichText && alert.textFormat() != Qt::AutoText) {
         // The informative label does not always follow the box's format;
@@ -54,6 +102,15 @@ QMessageBox* makeBox(const Alert& alert, QWidget* window, QList<QAbstractButton*
     }
     if (window)
         box->setWindowModality(Qt::WindowModal);
+    // Each text gets at most a third of the screen's height, so the two of
+    // them, the buttons and the frame fit; the width is the one a message
+    // box gives its texts on a wide screen, less on a narrow one.
+    const QRect screen = screenFor(window) ? screenFor(window)->availableGeometry() : QRect(0, 0, 800, 600);
+    const QSize room(std::clamp(screen.width() / 2, 200, 500), std::max(screen.height() / 3, 60));
+    scrollWhenTall(box, "qt_msgbox_label", room);
+    scrollWhenTall(box, "qt_msgbox_informativelabel", room);
+    if (box->defaultButton())
+        box->defaultButton()->setFocus();
     return box;
 }
 
@@ -70,6 +127,21 @@ int responseOf(QMessageBox* box, const QList<QAbstractButton*>& buttons)
     return Alert::FirstButton;
 }
 } // namespace
+
+QString Alert::shownText(const QString& text)
+{
+    if (text.size() <= kLongestShownText)
+        return text;
+    // The last boundary between characters as the reader sees them, so no
+    // surrogate pair or combining mark is split.
+    const QString head = text.left(kLongestShownText + 16);
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, head);
+    boundaries.setPosition(kLongestShownText - 1);
+    if (!boundaries.isAtBoundary())
+        boundaries.toPreviousBoundary();
+    const qsizetype cut = std::max<qsizetype>(boundaries.position(), 0);
+    return text.left(cut) + QChar(0x2026);
+}
 
 QStringList Alert::buttonTitles() const
 {

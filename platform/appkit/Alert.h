@@ -14,10 +14,20 @@ namespace platform {
 // (Return); a button titled "Cancel" answers Escape and one titled
 // "Don't Save" answers Ctrl+D. Results count from FirstButton in the order
 // the buttons were added; an alert without buttons gets "OK".
+//
+// Whatever its texts, the alert fits its screen with its buttons in view: a
+// text taller than its share of the screen scrolls in a box of its own, and
+// a text longer than anyone reads in an alert (one from a server may be a
+// megabyte) is cut, with an ellipsis, before it is laid out.
 class Alert {
 public:
     enum Response { FirstButton = 1000, SecondButton = 1001, ThirdButton = 1002 };
     enum class Style { Warning, Informational, Critical };
+    // The most characters of each text that are shown.
+    static constexpr int kLongestShownText = 4000;
+    // The text as it is shown: cut at a character boundary, with an
+    // ellipsis, when it is longer than kLongestShownText.
+    static QString shownText(const QString& text);
 
     void setMessageText(const QString& text) { m_message = text; }
     QString messageText() const { return m_message; }

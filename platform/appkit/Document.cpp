@@ -8,9 +8,10 @@
 #include "SavePanel.h"
 #include "UndoManager.h"
 
+#include "platform/foundation/SafeFileWriter.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -55,16 +56,28 @@ QString Document::displayName() const
     return m_filePath.isEmpty() ? m_untitledName : QFileInfo(m_filePath).fileName();
 }
 
+bool Document::isDocumentEdited() const
+{
+    return m_changedOutsideHistory || m_undoManager->state() != m_savedState;
+}
+
 void Document::updateChangeCount(ChangeType change)
 {
     switch (change) {
     case ChangeDone:
-    case ChangeRedone: ++m_changeCount; break;
-    case ChangeUndone: --m_changeCount; break;
-    case ChangeCleared: m_changeCount = 0; break;
-    }
-    if (change != ChangeCleared)
+        m_changedOutsideHistory = true;
         m_everChanged = true;
+        break;
+    case ChangeCleared:
+        m_changedOutsideHistory = false;
+        m_savedState = m_undoManager->state();
+        break;
+    }
+    editedStateDidChange();
+}
+
+void Document::editedStateDidChange()
+{
     if (m_window)
         m_window->setWindowModified(isDocumentEdited());
 }
@@ -118,14 +131,7 @@ bool Document::writeToFile(const QString& path, const QString& type, QString* er
             *error = reason.isEmpty() ? QStringLiteral("The picture could not be encoded.") : reason;
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return SafeFileWriter::write(path, bytes, error);
 }
 
 void Document::settlePendingWork()
@@ -139,13 +145,43 @@ bool Document::saveDocument()
     settlePendingWork();
     if (m_filePath.isEmpty())
         return saveDocumentAs();
+    if (!mayWriteOverFileOnDisk())
+        return false;
     QString error;
     if (!writeToFile(m_filePath, m_fileType, &error)) {
         presentError(m_window, QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
         return false;
     }
+    m_fileStamp = FileStamp::of(m_filePath);
     updateChangeCount(ChangeCleared);
     return true;
+}
+
+bool Document::mayWriteOverFileOnDisk()
+{
+    if (!m_fileStamp.isValid())
+        return true;
+    const FileStamp now = FileStamp::of(m_filePath);
+    // A file deleted meanwhile is simply written again.
+    if (!now.isValid() || now == m_fileStamp)
+        return true;
+    Alert alert;
+    alert.setMessageText(QStringLiteral("The file has been changed by another application."));
+    alert.setInformativeText(
+        QStringLiteral("The file of the document “%1” changed since it was opened or last saved. Saving replaces "
+                       "that version with yours; reverting shows that version and discards your changes.")
+            .arg(displayName()));
+    alert.addButton(QStringLiteral("Save Anyway"));
+    alert.addButton(QStringLiteral("Revert"));
+    alert.addButton(QStringLiteral("Cancel"));
+    switch (alert.runSheetModal(m_window)) {
+    case Alert::FirstButton: return true;
+    case Alert::SecondButton:
+        documentWillRevert();
+        readFileAgain();
+        return false;
+    default: return false;
+    }
 }
 
 bool Document::saveDocumentAs()
@@ -176,6 +212,7 @@ bool Document::saveDocumentAs()
     }
     m_fileType = type;
     setFilePath(path);
+    m_fileStamp = FileStamp::of(m_filePath);
     updateChangeCount(ChangeCleared);
     return true;
 }
@@ -193,11 +230,19 @@ bool Document::revertDocumentToSaved()
     if (alert.runSheetModal(m_window) != Alert::FirstButton)
         return false;
     documentWillRevert();
+    return readFileAgain();
+}
+
+bool Document::readFileAgain()
+{
+    // Taken before the read: a change while it reads shows at the next save.
+    const FileStamp stamp = FileStamp::of(m_filePath);
     QString error;
     if (!readFromFile(m_filePath, m_fileType, &error)) {
         presentError(m_window, QStringLiteral("The document “%1” could not be reverted.").arg(displayName()), error);
         return false;
     }
+    m_fileStamp = stamp;
     m_undoManager->removeAllActions();
     updateChangeCount(ChangeCleared);
     documentDidRevert();
@@ -280,14 +325,11 @@ void Document::presentError(QWidget* window, const QString& message, const QStri
 void Document::hookUndoManager()
 {
     // Emptying the history (a revert, the document going) says nothing about
-    // whether the content differs from the file, so only steps count.
+    // whether the content differs from the file: a revert says so itself.
     connect(m_undoManager.get(), &UndoManager::changed, this, [this](UndoManager::Change change) {
-        switch (change) {
-        case UndoManager::Change::Done: updateChangeCount(ChangeDone); break;
-        case UndoManager::Change::Undone: updateChangeCount(ChangeUndone); break;
-        case UndoManager::Change::Redone: updateChangeCount(ChangeRedone); break;
-        case UndoManager::Change::Cleared: break;
-        }
+        if (change != UndoManager::Change::Cleared)
+            m_everChanged = true;
+        editedStateDidChange();
     });
 }
 

@@ -3,6 +3,9 @@
 #include "DocumentWindow.h"
 #include "PrintInfo.h"
 #include "Responder.h"
+#include "UndoManager.h"
+
+#include "platform/foundation/FileStamp.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,20 +18,28 @@
 namespace platform {
 
 class SavePanel;
-class UndoManager;
 
 // One open file (or an untitled one) in its own window. Subclasses read and
 // write their content; this class does the rest: the window and its title,
-// the edited state (driven by the undo manager: done and redone steps count
-// up, undone ones down, saving resets to zero), Save, Save As, Revert, the
-// save-changes question on close, printing settings.
+// the edited state, Save, Save As, Revert, the save-changes question on
+// close, printing settings.
+//
+// The edited state: the document remembers the state of its undo history
+// that the file holds (when it was read, saved or reverted) and is unchanged
+// exactly while the history stands at that state. Undoing and redoing back
+// to it reads as unchanged; once a new step after an undo has dropped it
+// from the redo side, only a save or a revert makes the document unchanged
+// again.
 //
 // Answers the actions "saveDocument:", "saveDocumentAs:",
 // "revertDocumentToSaved:", "printDocument:" and "performClose:".
 class Document : public QObject, public Responder {
     Q_OBJECT
 public:
-    enum ChangeType { ChangeDone, ChangeUndone, ChangeRedone, ChangeCleared };
+    // ChangeDone: a change that the undo history does not hold (it stays
+    // until the next save or revert). ChangeCleared: the content as it
+    // stands now is what the file holds.
+    enum ChangeType { ChangeDone, ChangeCleared };
 
     Document();
     ~Document() override;
@@ -41,9 +52,13 @@ public:
     // "Untitled", "Untitled 2", ... or the file's name.
     QString displayName() const;
 
+    // Remembers the file at path as it is now, before it is read: a later
+    // Save asks before writing over it once another program has changed it.
+    void rememberFileOnDisk(const QString& path) { m_fileStamp = FileStamp::of(path); }
+
     // -- edited state
     UndoManager* undoManager() const { return m_undoManager.get(); }
-    bool isDocumentEdited() const { return m_changeCount != 0; }
+    bool isDocumentEdited() const;
     void updateChangeCount(ChangeType change);
     // An untitled document that was never changed (not even changed and
     // undone): the next document opened from a file takes its place.
@@ -132,6 +147,15 @@ protected:
 
 private:
     void hookUndoManager();
+    // Before Save writes over the file: false when the user kept the file
+    // another program changed since it was read or written (and maybe
+    // reverted to it) instead of writing over it.
+    bool mayWriteOverFileOnDisk();
+    // Reads the file again and forgets the steps; false (after telling the
+    // user) when it cannot be read.
+    bool readFileAgain();
+    // The window's "*" and anything else showing the edited state.
+    void editedStateDidChange();
     // commitPendingWork(), and the step it took counts as a change at once.
     void settlePendingWork();
     std::unique_ptr<UndoManager> m_undoManager;
@@ -139,7 +163,11 @@ private:
     QString m_filePath;
     QString m_fileType;
     QString m_untitledName;
-    int m_changeCount = 0;
+    // The state of the undo history that the file holds.
+    UndoManager::State m_savedState = 0;
+    bool m_changedOutsideHistory = false;
+    // The file as it was when last read or written.
+    FileStamp m_fileStamp;
     bool m_everChanged = false;
     bool m_closing = false;
     bool m_reading = false;

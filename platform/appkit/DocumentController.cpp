@@ -97,6 +97,7 @@ Document* DocumentController::openDocument(const QString& path, bool display, QS
     Document* document = m_factory();
     const QString type = typeForPath(path);
     QString reason;
+    document->rememberFileOnDisk(info.absoluteFilePath());
     // A document to show reads on while its window comes up.
     const bool read = display ? document->beginReadingFromFile(info.absoluteFilePath(), type, &reason)
                               : document->readFromFile(info.absoluteFilePath(), type, &reason);

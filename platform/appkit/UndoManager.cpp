@@ -42,16 +42,17 @@ void UndoManager::registerUndo(Action action, ByteCount bytes)
         return;
     Entry entry{std::move(action), std::move(bytes)};
     if (m_recording) {
-        m_recording->push_back(std::move(entry));
+        m_recording->entries.push_back(std::move(entry));
         return;
     }
     if (!m_groupOpen) {
         m_groupOpen = true;
+        m_open.state = ++m_lastState;
         // A new change: the steps that could be redone no longer apply.
         m_redo.clear();
         scheduleClose();
     }
-    m_open.push_back(std::move(entry));
+    m_open.entries.push_back(std::move(entry));
 }
 
 void UndoManager::scheduleClose()
@@ -72,9 +73,9 @@ void UndoManager::closeOpenGroup()
     if (!m_groupOpen)
         return;
     m_groupOpen = false;
-    Group group;
-    group.swap(m_open);
-    if (group.empty())
+    Group group = std::move(m_open);
+    m_open = Group();
+    if (group.entries.empty())
         return;
     m_undo.push_back(std::move(group));
     trim(m_undo);
@@ -84,7 +85,7 @@ void UndoManager::closeOpenGroup()
 
 bool UndoManager::canUndo() const
 {
-    return !m_undo.empty() || (m_groupOpen && !m_open.empty());
+    return !m_undo.empty() || (m_groupOpen && !m_open.entries.empty());
 }
 
 bool UndoManager::canRedo() const
@@ -94,7 +95,14 @@ bool UndoManager::canRedo() const
 
 int UndoManager::undoCount() const
 {
-    return int(m_undo.size()) + ((m_groupOpen && !m_open.empty()) ? 1 : 0);
+    return int(m_undo.size()) + ((m_groupOpen && !m_open.entries.empty()) ? 1 : 0);
+}
+
+UndoManager::State UndoManager::state() const
+{
+    if (m_groupOpen && !m_open.entries.empty())
+        return m_open.state;
+    return m_undo.empty() ? m_bottomState : m_undo.back().state;
 }
 
 void UndoManager::undo()
@@ -124,7 +132,9 @@ void UndoManager::run(std::deque<Group>& from, std::deque<Group>& to, Mode mode,
     Group group = std::move(from.back());
     from.pop_back();
 
+    // The way back leads to the same state the step led to.
     Group inverse;
+    inverse.state = group.state;
     m_mode = mode;
     m_recording = &inverse;
     struct Reset {
@@ -136,11 +146,11 @@ void UndoManager::run(std::deque<Group>& from, std::deque<Group>& to, Mode mode,
         }
     } reset{this};
     // Newest first, as the changes were made.
-    for (auto it = group.rbegin(); it != group.rend(); ++it)
+    for (auto it = group.entries.rbegin(); it != group.entries.rend(); ++it)
         it->action();
     // The inverse replays its own actions newest first too; recorded in the
     // order the undo ran them, that gives the original order back.
-    if (!inverse.empty()) {
+    if (!inverse.entries.empty()) {
         to.push_back(std::move(inverse));
         trim(to);
     }
@@ -154,8 +164,18 @@ void UndoManager::trim(std::deque<Group>& stack)
 {
     if (m_levels <= 0)
         return;
-    while (int(stack.size()) > m_levels)
-        stack.pop_front();
+    while (int(stack.size()) > m_levels) {
+        if (&stack == &m_undo)
+            dropOldestUndo();
+        else
+            stack.pop_front();
+    }
+}
+
+void UndoManager::dropOldestUndo()
+{
+    m_bottomState = m_undo.front().state;
+    m_undo.pop_front();
 }
 
 void UndoManager::setLevelsOfUndo(int levels)
@@ -168,7 +188,7 @@ void UndoManager::setLevelsOfUndo(int levels)
 std::size_t UndoManager::bytesOf(const Group& group)
 {
     std::size_t total = 0;
-    for (const Entry& entry : group) {
+    for (const Entry& entry : group.entries) {
         if (entry.bytes)
             total += entry.bytes();
     }
@@ -198,10 +218,10 @@ void UndoManager::trimToBudget()
     std::size_t total = byteSize();
     // The newest undo group stays unless an open group follows it, and the
     // next redo group stays: an undo or redo just made can be taken back.
-    const std::size_t keep = (m_groupOpen && !m_open.empty()) ? 0 : 1;
+    const std::size_t keep = (m_groupOpen && !m_open.entries.empty()) ? 0 : 1;
     while (total > m_byteBudget && m_undo.size() > keep) {
         total -= bytesOf(m_undo.front());
-        m_undo.pop_front();
+        dropOldestUndo();
     }
     while (total > m_byteBudget && m_redo.size() > 1) {
         total -= bytesOf(m_redo.front());
@@ -222,8 +242,10 @@ void UndoManager::removeAllActions()
 {
     m_undo.clear();
     m_redo.clear();
-    m_open.clear();
+    m_open = Group();
     m_groupOpen = false;
+    // Whatever the owner puts in place now is a state of its own.
+    m_bottomState = ++m_lastState;
     emit changed(Change::Cleared);
 }
 

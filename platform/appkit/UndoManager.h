@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -33,6 +34,12 @@ namespace platform {
 //   and never the next redo group, so the last change (or undo) can always
 //   be taken back.
 //
+// - The history names the state it stands at (state()): each new step leads
+//   to a state never named before, and undo and redo come back to the same
+//   names. Trimming the oldest steps keeps the name of the state at the
+//   bottom, so undoing everything left reaches a state still correctly
+//   named. A state whose step has left the redo side is never reached again.
+//
 // Actions capture what they need (typically a snapshot of the picture); the
 // owner of the objects they touch calls removeAllActions() before those go.
 class UndoManager : public QObject {
@@ -43,10 +50,12 @@ public:
     // checked, so it may grow after registration.
     using ByteCount = std::function<std::size_t()>;
 
-    // What the history did, for a document's edited state: Done and Redone
-    // count one change up, Undone one down; Cleared forgets the count.
+    // What the history did: a group closed (Done), an undo, a redo, or
+    // everything was removed (Cleared).
     enum class Change { Done, Undone, Redone, Cleared };
     Q_ENUM(Change)
+    // The name of a state of the history (see state()).
+    using State = std::uint64_t;
 
     explicit UndoManager(QObject* parent = nullptr);
     ~UndoManager() override;
@@ -65,6 +74,13 @@ public:
 
     int levelsOfUndo() const { return m_levels; }
     void setLevelsOfUndo(int levels);
+
+    // The state the history stands at: the one the newest undo step (or the
+    // open group) leads to; with no undo step, the one the history started
+    // from (or that the oldest dropped step led to). A document that
+    // remembers the state its file holds is unchanged exactly while the
+    // history stands at it.
+    State state() const;
 
     // Steps on each side; an open group counts as an undo step.
     int undoCount() const;
@@ -96,12 +112,18 @@ private:
         Action action;
         ByteCount bytes;
     };
-    using Group = std::vector<Entry>;
+    // One step: its actions, and the state it leads to when done.
+    struct Group {
+        std::vector<Entry> entries;
+        State state = 0;
+    };
     static std::size_t bytesOf(const Group& group);
 
     void scheduleClose();
     void run(std::deque<Group>& from, std::deque<Group>& to, Mode mode, Change change);
     void trim(std::deque<Group>& stack);
+    // The oldest undo group goes; the state it led to becomes the bottom.
+    void dropOldestUndo();
 
     std::deque<Group> m_undo;  // oldest first
     std::deque<Group> m_redo;  // oldest first
@@ -112,6 +134,8 @@ private:
     Group* m_recording = nullptr; // the group that receives registrations during undo/redo
     int m_levels = 0;
     std::size_t m_byteBudget = 0;
+    State m_lastState = 0;   // the last name given
+    State m_bottomState = 0; // where undoing every held step arrives
 };
 
 } // namespace platform

@@ -59,6 +59,11 @@ class XMLReader {
 public:
     QString error;
 
+private:
+    int m_values = 0;
+
+public:
+
     std::optional<QVariant> document(const xmlNode* root)
     {
         if (!root)
@@ -106,6 +111,8 @@ private:
             return fail(QStringLiteral("text where a value belongs"));
         if (depth > PropertyList::kMaxDepth)
             return fail(QStringLiteral("nested too deeply"));
+        if (++m_values > PropertyList::kMaxValues)
+            return fail(QStringLiteral("too many values"));
         if (usesDeclaredEntity(node))
             return fail(QStringLiteral("entity references are not read"));
         if (named(node, "dict"))
@@ -313,6 +320,8 @@ private:
     {
         if (depth > PropertyList::kMaxDepth)
             return fail(QStringLiteral("nested too deeply"));
+        if (++m_values > PropertyList::kMaxValues)
+            return fail(QStringLiteral("too many values"));
         skipSpace();
         if (atEnd())
             return fail(QStringLiteral("a value is missing"));
@@ -487,6 +496,7 @@ private:
 
     const QString& m_text;
     qsizetype m_at = 0;
+    int m_values = 0;
 };
 
 bool looksLikeXML(const QString& text)
@@ -501,8 +511,19 @@ bool looksLikeXML(const QString& text)
 
 } // namespace
 
+namespace {
+std::nullopt_t refuseLength(QString* error)
+{
+    if (error)
+        *error = QStringLiteral("longer than any property list read here");
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<QVariant> PropertyList::fromText(const QString& text, QString* error)
 {
+    if (text.size() > kMaxLength)
+        return refuseLength(error);
     if (looksLikeXML(text))
         return fromXML(text.toUtf8(), error);
     TextReader reader(text);
@@ -514,6 +535,8 @@ std::optional<QVariant> PropertyList::fromText(const QString& text, QString* err
 
 std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* error)
 {
+    if (data.size() > kMaxLength)
+        return refuseLength(error);
     return fromText(QString::fromUtf8(data), error);
 }
 

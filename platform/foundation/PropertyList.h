@@ -15,11 +15,16 @@ namespace platform {
 // QDateTime (UTC). The text form has only strings, arrays, dictionaries and
 // data: a number written there is a string.
 //
-// Input comes from the network: anything malformed, or nested deeper than
-// kMaxDepth, gives no value and a reason, never a partial one.
+// Input comes from the network: anything malformed, nested deeper than
+// kMaxDepth, longer than kMaxLength (characters of text, bytes of data) or
+// holding more than kMaxValues values gives no value and a reason, never a
+// partial one. Input over the length is refused before anything is
+// decoded, so the memory a read takes stays a small multiple of kMaxLength.
 class PropertyList {
 public:
     static constexpr int kMaxDepth = 128;
+    static constexpr qsizetype kMaxLength = 4 << 20;
+    static constexpr int kMaxValues = 1 << 18;
 
     static std::optional<QVariant> fromText(const QString& text, QString* error = nullptr);
     // Bytes in either form; the text form is read as UTF-8.

@@ -104,6 +104,16 @@ ImageReadOutcome readLayout(BufferedInput& in, Layout& layout)
     const std::uint32_t headerBytes = le32(file + 14);
     if (headerBytes < 12 || headerBytes > 0x10000)
         return damaged("the picture header has an impossible size");
+    // Each version of the format has a header of its own size: 12 bytes
+    // (OS/2 1.x), 16 to 64 (OS/2 2.x, which may leave its last fields
+    // out), 40, 52 and 56 (Windows 3), 108 (Windows 4) and 124 (Windows 5);
+    // a longer one extends the last. Any other size is no header anyone
+    // wrote, and which fields it holds cannot be known.
+    if ((headerBytes > 12 && headerBytes < 16) || (headerBytes > 64 && headerBytes < 108)
+        || (headerBytes > 108 && headerBytes < 124))
+        return ImageReadOutcome::failed(
+            Failure::Damaged,
+            QStringLiteral("its header is %1 bytes long, a size no version of the format has").arg(headerBytes));
     std::uint8_t h[kLongestHeader] = {};
     std::memcpy(h, file + 14, 4);
     const std::uint32_t readable = std::min(headerBytes, kLongestHeader);
@@ -188,13 +198,23 @@ ImageReadOutcome readLayout(BufferedInput& in, Layout& layout)
     }
 
     if (bpp <= 8) {
-        std::uint64_t count = core ? 0 : le32(h + 32);
+        const std::uint64_t declared = core ? 0 : le32(h + 32);
+        const std::uint64_t room =
+            layout.pixelsAt > afterHeader ? (layout.pixelsAt - afterHeader) / layout.paletteEntryBytes : 0;
+        // More colours than the pixels can name is allowed when the file
+        // holds them (only the first ones are used); more than the file
+        // holds says its header is wrong.
+        if (declared > (1u << bpp) && declared > room)
+            return ImageReadOutcome::failed(
+                Failure::Damaged,
+                QStringLiteral("its palette declares %1 colours, more than the file holds").arg(declared));
+        std::uint64_t count = declared;
         if (count == 0 || count > (1u << bpp))
             count = 1u << bpp;
         // The palette lies between the header and the pixels; a short one
         // is read as far as it goes (OS/2 files often hold fewer entries).
         if (layout.pixelsAt > afterHeader)
-            count = std::min<std::uint64_t>(count, (layout.pixelsAt - afterHeader) / layout.paletteEntryBytes);
+            count = std::min(count, room);
         layout.paletteAt = afterHeader;
         layout.paletteCount = count;
     }

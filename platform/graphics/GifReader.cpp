@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -272,15 +273,92 @@ Decoded decodeBlock(BufferedInput& in, int minimumCodeSize, RowPlacer& placer, T
     return codes.finish() ? Decoded::Whole : Decoded::CutShort;
 }
 
-void clearRect(QImage& canvas, const Block& block)
+// The part of the screen a block lies on, in pixels: its rectangle cut to
+// the screen. Empty when nothing of it shows.
+struct Area {
+    int left = 0;
+    int top = 0;
+    int right = 0;  // past the last column
+    int bottom = 0; // past the last row
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+Area areaOf(const Block& block, int screenWidth, int screenHeight)
 {
-    const int right = std::min(canvas.width(), block.left + block.width);
-    const int bottom = std::min(canvas.height(), block.top + block.height);
-    if (block.left >= right)
-        return;
-    for (int y = block.top; y < bottom; ++y)
-        std::memset(canvas.scanLine(y) + std::size_t(block.left) * 4, 0, std::size_t(right - block.left) * 4);
+    Area a;
+    a.left = std::min(block.left, screenWidth);
+    a.top = std::min(block.top, screenHeight);
+    a.right = std::min(block.left + block.width, screenWidth);
+    a.bottom = std::min(block.top + block.height, screenHeight);
+    return a;
 }
+
+void clearArea(QImage& canvas, const Area& area)
+{
+    if (area.empty())
+        return;
+    for (int y = area.top; y < area.bottom; ++y)
+        std::memset(canvas.scanLine(y) + std::size_t(area.left) * 4, 0, std::size_t(area.right - area.left) * 4);
+}
+
+// Which pixels of the screen the blocks of the frame so far lie on, one
+// bit a pixel (32 MiB for the largest screen, in zeroed pages that cost
+// memory only where blocks lie), made only once a second block comes.
+// Marking and testing cost a block's area in bits, and the blocks of one
+// frame do not lie on each other, so a frame costs its screen's area at
+// most.
+class Coverage {
+public:
+    bool made() const { return m_bits != nullptr; }
+    bool make(int width, int height)
+    {
+        m_wordsPerRow = (std::size_t(width) + 63) / 64;
+        m_bits.reset(static_cast<std::uint64_t*>(std::calloc(m_wordsPerRow * std::size_t(height), sizeof(std::uint64_t))));
+        return m_bits != nullptr;
+    }
+    bool overlaps(const Area& a) const
+    {
+        for (int y = a.top; y < a.bottom; ++y)
+            if (visitRow(y, a, [](std::uint64_t& word, std::uint64_t mask) { return (word & mask) != 0; }))
+                return true;
+        return false;
+    }
+    void add(const Area& a)
+    {
+        for (int y = a.top; y < a.bottom; ++y)
+            visitRow(y, a, [](std::uint64_t& word, std::uint64_t mask) {
+                word |= mask;
+                return false;
+            });
+    }
+
+private:
+    // Calls f with each word of row y that holds columns of a and the mask
+    // of those columns; stops at the first call that answers true.
+    template<typename F>
+    bool visitRow(int y, const Area& a, F f) const
+    {
+        std::uint64_t* row = m_bits.get() + std::size_t(y) * m_wordsPerRow;
+        const std::size_t first = std::size_t(a.left) / 64;
+        const std::size_t last = std::size_t(a.right - 1) / 64;
+        for (std::size_t w = first; w <= last; ++w) {
+            std::uint64_t mask = ~std::uint64_t(0);
+            if (w == first)
+                mask &= ~std::uint64_t(0) << (std::size_t(a.left) % 64);
+            if (w == last && std::size_t(a.right) % 64 != 0)
+                mask &= ~(~std::uint64_t(0) << (std::size_t(a.right) % 64));
+            if (f(row[w], mask))
+                return true;
+        }
+        return false;
+    }
+
+    struct Free {
+        void operator()(std::uint64_t* bits) const { std::free(bits); }
+    };
+    std::size_t m_wordsPerRow = 0;
+    std::unique_ptr<std::uint64_t[], Free> m_bits;
+};
 
 std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
 
@@ -307,6 +385,13 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
     Block block;
     int delay = 0;
     int disposal = 0;
+    // The first frame: the blocks drawn so far, the first one's area, and
+    // how the last one drawn is to be taken away before the next.
+    int drawnBlocks = 0;
+    Area firstArea;
+    Area lastArea;
+    int lastDisposal = 0;
+    Coverage coverage;
     for (;;) {
         const int introducer = in.byte();
         if (introducer == 0x21) {
@@ -368,8 +453,26 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
             budget = std::uint64_t(std::min<std::int64_t>(area * 64, std::int64_t(1) << 31) + (1 << 24));
         }
 
+        const Area area = areaOf(block, width, height);
+        if (!area.empty() && drawnBlocks > 0) {
+            // Blocks shown with no delay between them make one picture
+            // while each lies where none before it did (the way a GIF gets
+            // more than 256 colours); one that lies on what the frame
+            // already shows is the next frame of an animation, however
+            // short its predecessor was shown.
+            if (!coverage.made()) {
+                if (!coverage.make(width, height))
+                    return ImageReadOutcome::failed(Failure::NoMemory);
+                coverage.add(firstArea);
+            }
+            if (coverage.overlaps(area))
+                break;
+            if (lastDisposal == 2)
+                clearArea(canvas, lastArea);
+        }
+
         Decoded decoded = Decoded::Whole;
-        if (block.width == 0 || block.height == 0 || block.left >= width || block.top >= height) {
+        if (area.empty()) {
             // Nothing of it shows: its data is only read past.
             CodeStream codes(in);
             decoded = codes.finish() ? Decoded::Whole : Decoded::CutShort;
@@ -389,8 +492,15 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
         }
         if (delay > 0)
             break;
-        if (disposal == 2)
-            clearRect(canvas, block);
+        if (!area.empty()) {
+            if (drawnBlocks == 0)
+                firstArea = area;
+            else
+                coverage.add(area);
+            ++drawnBlocks;
+            lastArea = area;
+            lastDisposal = disposal;
+        }
         delay = 0;
         disposal = 0;
         block.transparent = -1;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -38,9 +39,21 @@ ImageDecoder::Result failure(const QString& message)
     return result;
 }
 
+// The sides as the file states them, which may be far past what an int
+// holds.
+QString tooLarge(std::uint64_t width, std::uint64_t height)
+{
+    return QStringLiteral("The picture is too large to open (%1 x %2 pixels).").arg(width).arg(height);
+}
+
 QString tooLarge(QSize size)
 {
-    return QStringLiteral("The picture is too large to open (%1 pixels).").arg(sizeText(size));
+    return tooLarge(std::uint64_t(std::max(size.width(), 0)), std::uint64_t(std::max(size.height(), 0)));
+}
+
+QString tooLarge(const ImageFileInspector::DeclaredSize& size)
+{
+    return tooLarge(size.width, size.height);
 }
 
 QString noMemory(QSize size)
@@ -51,6 +64,11 @@ QString noMemory(QSize size)
 bool exceedsLimit(QSize size)
 {
     return qint64(size.width()) * qint64(size.height()) > ImageDecoder::MaximumPixelCount;
+}
+
+bool exceedsLimit(const ImageFileInspector::DeclaredSize& size)
+{
+    return size.area() > std::uint64_t(ImageDecoder::MaximumPixelCount);
 }
 
 ImageDecoder::Result incomplete()
@@ -137,9 +155,9 @@ QString checkOwnHeader(const ImageFileInspector::Result& facts, QSize& declared)
 {
     if (!facts.declaredSize || facts.declaredSize->isEmpty())
         return QStringLiteral("The file is not a picture in a format Velumo can read.");
-    declared = *facts.declaredSize;
-    if (exceedsLimit(declared))
-        return tooLarge(declared);
+    if (exceedsLimit(*facts.declaredSize))
+        return tooLarge(*facts.declaredSize);
+    declared = facts.declaredSize->toSize();
     return {};
 }
 
@@ -148,8 +166,12 @@ QString checkHeader(QImageReader& reader, const ImageFileInspector::Result& fact
     if (!reader.canRead())
         return QStringLiteral("The file is not a picture in a format Velumo can read.");
     declared = reader.size();
-    if (facts.declaredSize)
-        declared = declared.isValid() ? declared.expandedTo(*facts.declaredSize) : *facts.declaredSize;
+    if (facts.declaredSize) {
+        if (exceedsLimit(*facts.declaredSize))
+            return tooLarge(*facts.declaredSize);
+        const QSize fromFile = facts.declaredSize->toSize();
+        declared = declared.isValid() ? declared.expandedTo(fromFile) : fromFile;
+    }
     if (declared.isValid() && exceedsLimit(declared))
         return tooLarge(declared);
     return {};

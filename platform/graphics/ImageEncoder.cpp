@@ -4,9 +4,10 @@
 #include "GifEncoder.h"
 #include "PngWriter.h"
 
+#include "platform/foundation/SafeFileWriter.h"
+
 #include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -139,11 +140,9 @@ bool ImageEncoder::writeFile(const QString& path, const QImage& canvas, const QS
     const QByteArray data = encode(canvas, type, jpegQuality, pixelPerPoint, error);
     if (data.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failWith(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()));
-    if (file.write(data) != data.size() || !file.commit())
-        return failWith(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!SafeFileWriter::write(path, data, &reason))
+        return failWith(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, reason));
     return true;
 }
 

@@ -4,8 +4,15 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace platform {
+
+QSize ImageFileInspector::DeclaredSize::toSize() const
+{
+    constexpr std::uint32_t most = std::uint32_t(std::numeric_limits<int>::max());
+    return QSize(int(std::min(width, most)), int(std::min(height, most)));
+}
 
 namespace {
 
@@ -115,7 +122,7 @@ struct TiffFacts {
     bool valid = false;
     bool complete = true;
     std::optional<QPointF> dotsPerMeter;
-    std::optional<QSize> size;
+    std::optional<ImageFileInspector::DeclaredSize> size;
 };
 
 class TiffReader {
@@ -187,7 +194,7 @@ public:
             facts.dotsPerMeter = QPointF(xres * perMeter, yres * perMeter);
         }
         if (width > 0 && height > 0)
-            facts.size = QSize(int(std::min<std::uint32_t>(width, INT32_MAX)), int(std::min<std::uint32_t>(height, INT32_MAX)));
+            facts.size = ImageFileInspector::DeclaredSize{width, height};
         if (checkStrips && offsets.count > 0 && offsets.count == counts.count)
             facts.complete = stripsFit(offsets, counts);
         return facts;
@@ -315,7 +322,7 @@ ImageFileInspector::Result inspectMng(const Bytes& b)
         at += 12 + length;
     }
     if (width > 0 || height > 0)
-        r.declaredSize = QSize(int(std::min<std::uint32_t>(width, INT32_MAX)), int(std::min<std::uint32_t>(height, INT32_MAX)));
+        r.declaredSize = ImageFileInspector::DeclaredSize{width, height};
     return r;
 }
 
@@ -350,7 +357,7 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b)
             break;
         const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && length >= 8 && !r.declaredSize)
-            r.declaredSize = QSize(int(b.be16(at + 5)), int(b.be16(at + 3)));
+            r.declaredSize = ImageFileInspector::DeclaredSize{b.be16(at + 5), b.be16(at + 3)};
         if (marker == 0xE0 && b.startsWith(at + 2, "JFIF\0", 5) && length >= 16) {
             const std::uint8_t units = b.u8(at + 9);
             const std::uint32_t x = b.be16(at + 10);
@@ -421,7 +428,7 @@ ImageFileInspector::Result inspectGif(const Bytes& b)
     // blocks on it have.
     const std::uint32_t width = b.le16(6);
     const std::uint32_t height = b.le16(8);
-    r.declaredSize = QSize(int(width), int(height));
+    r.declaredSize = ImageFileInspector::DeclaredSize{width, height};
     std::uint64_t at = 13;
     const std::uint8_t screenFlags = b.u8(10);
     if (screenFlags & 0x80)
@@ -442,7 +449,7 @@ ImageFileInspector::Result inspectGif(const Bytes& b)
             // A screen of no size takes the first picture's; a picture
             // larger than its screen is cut to it.
             if (width == 0 || height == 0)
-                r.declaredSize = QSize(int(left + pictureWidth), int(top + pictureHeight));
+                r.declaredSize = ImageFileInspector::DeclaredSize{left + pictureWidth, top + pictureHeight};
             const std::uint8_t flags = b.u8(at + 8);
             at += 9;
             if (flags & 0x80)
@@ -497,7 +504,7 @@ ImageFileInspector::Result inspectBmp(const Bytes& b)
         height = -height;
     if (width <= 0 || height <= 0)
         return r;
-    r.declaredSize = QSize(int(std::min<std::int64_t>(width, INT32_MAX)), int(std::min<std::int64_t>(height, INT32_MAX)));
+    r.declaredSize = ImageFileInspector::DeclaredSize{std::uint32_t(width), std::uint32_t(height)};
     std::uint64_t needed = 0;
     if (compression == 0 || compression == 3 || compression == 6) { // plain rows
         const std::uint64_t stride = ((std::uint64_t(width) * bpp + 31) / 32) * 4;

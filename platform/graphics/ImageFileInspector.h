@@ -26,6 +26,20 @@ class ImageFileInspector {
 public:
     enum class Kind { Unknown, Png, Jpeg, Gif, Bmp, Tiff, Mng };
 
+    // A picture's size as the file states it. The sides go as far as the
+    // format's fields do (a TIFF's to 4,294,967,295), far past any picture
+    // the program holds, so the area is worked out in 64 bits.
+    struct DeclaredSize {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        bool isEmpty() const { return width == 0 || height == 0; }
+        std::uint64_t area() const { return std::uint64_t(width) * height; }
+        // Sides past the largest int are cut to it.
+        QSize toSize() const;
+        friend bool operator==(const DeclaredSize& a, const DeclaredSize& b) = default;
+        friend bool operator==(const DeclaredSize& a, const QSize& b) { return a.toSize() == b && b.isValid(); }
+    };
+
     struct Result {
         Kind kind = Kind::Unknown;
         // False when the data ends before the picture's data does.
@@ -36,7 +50,7 @@ public:
         // by readers of the program's own (BMP, GIF: its logical screen,
         // JPEG, TIFF: its first picture) and those whose Qt reader cannot tell the size before
         // decoding (MNG: the largest of its pictures).
-        std::optional<QSize> declaredSize;
+        std::optional<DeclaredSize> declaredSize;
     };
 
     static Result inspect(QByteArrayView data);

@@ -8,7 +8,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -34,7 +36,36 @@ struct Input {
     std::size_t begin;
     std::size_t end;
     char message[128];
+    std::size_t mostAllocation; // the largest block the decoder may have
 };
+
+// The decoder's memory comes from here, each block bounded: whatever
+// length a chunk declares, the decoder never gets more than a row of the
+// picture needs (see allocationBound), so a file of a few bytes cannot
+// make it take gigabytes, for a chunk it knows or one it does not.
+png_voidp allocate(png_structp png, png_alloc_size_t size)
+{
+    const auto* input = static_cast<const Input*>(png_get_mem_ptr(png));
+    if (input && size > input->mostAllocation)
+        return nullptr; // the decoder reports it as a lack of memory
+    return std::malloc(size);
+}
+
+void release(png_structp, png_voidp block) { std::free(block); }
+
+// A few megabytes (the most any chunk may take, see Decoder) beside a row
+// of the picture as wide as its header says, at 16 bits a sample in four
+// channels.
+std::size_t allocationBound(QIODevice* source, std::int64_t maximumPixels)
+{
+    constexpr std::uint64_t kChunks = std::uint64_t(8) << 20;
+    const QByteArray head = source->peek(kHeaderBytes);
+    if (head.size() < kHeaderBytes)
+        return std::size_t(kChunks);
+    const std::uint64_t width = qFromBigEndian<std::uint32_t>(head.constData() + 16);
+    const std::uint64_t widest = std::min<std::uint64_t>(width, std::uint64_t(std::max<std::int64_t>(maximumPixels, 0)));
+    return std::size_t(kChunks + widest * 8);
+}
 
 [[noreturn]] void stopDecoding(png_structp png, png_const_charp message)
 {
@@ -141,16 +172,19 @@ class Decoder {
 public:
     explicit Decoder(Input* input)
     {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, input, stopDecoding, ignoreWarning);
+        m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, input, stopDecoding, ignoreWarning, input, allocate,
+                                         release);
         if (m_png)
             m_info = png_create_info_struct(m_png);
         if (m_info) {
             png_set_read_fn(m_png, input, readInput);
-            // Text and colour profiles are not used: they are skipped, not
-            // held (a chunk may declare gigabytes in a few bytes); no other
-            // chunk may take more than a few megabytes either.
-            static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0";
-            png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, unused, 4);
+            // Text, colour profiles, calibrations, suggested palettes and
+            // camera data are not used: they are skipped, not held (the
+            // decoder would take the length such a chunk declares, gigabytes
+            // in a few bytes, before reading it); no other chunk may take
+            // more than a few megabytes either.
+            static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0pCAL\0sCAL\0sPLT\0eXIf\0";
+            png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, unused, 8);
             png_set_chunk_malloc_max(m_png, 8 * 1024 * 1024);
         }
     }
@@ -200,7 +234,7 @@ QImage PngRowReader::read(QIODevice* source, std::int64_t maximumPixels, Failure
         *failure = Failure::NoMemory;
         return {};
     }
-    Input input{source, buffer.get(), kPiece, 0, 0, {}};
+    Input input{source, buffer.get(), kPiece, 0, 0, {}, allocationBound(source, maximumPixels)};
     Decoder decoder(&input);
     if (!decoder.ok()) {
         *failure = Failure::NoMemory;

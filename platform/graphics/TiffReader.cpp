@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -97,7 +98,8 @@ ImageReadOutcome TiffReader::read(QIODevice* source, std::int64_t maximumPixels)
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)
         || width == 0 || height == 0)
         return damaged("the picture has no size");
-    if (std::int64_t(width) * std::int64_t(height) > maximumPixels)
+    // Both sides may be 4,294,967,295: only an unsigned 64-bit product holds that.
+    if (std::uint64_t(width) * height > std::uint64_t(std::max<std::int64_t>(maximumPixels, 0)))
         return ImageReadOutcome::failed(Failure::TooLarge);
     // The decoder holds one strip or tile, decoded, beside the canvas.
     const std::uint64_t piece = TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get()) : TIFFStripSize64(tiff.get());

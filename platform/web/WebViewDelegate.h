@@ -19,7 +19,10 @@ public:
     virtual void webViewDidFailLoad(const QString& reason) { (void)reason; }
     // Asked before the main frame goes to url. elementId is the id of the
     // element the user clicked to get there (the nearest one that has an
-    // id), empty when the navigation did not come from a click.
+    // id), empty when the navigation did not come from a click. A click on
+    // a link that leads nowhere a page may go (no address the web or the
+    // store has) is asked with an empty url and goes nowhere, whatever the
+    // answer.
     virtual Policy decidePolicyForNavigation(const QUrl& url, const QString& elementId)
     {
         (void)url;

@@ -414,28 +414,36 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
     quitDiscarding(p);
 }
 
-TEST(CanvasViewE2E, AClipboardPictureThatDeclaresGigabytesIsRefusedWithoutTheMemory)
+namespace {
+// Opens a 200 x 150 picture to paste into and writes the 144-byte PNG
+// that declares 1.18 GB beside it; the PNG's path, empty when anything
+// failed.
+QString openTargetBesideACraftedPng(CanvasProgram& p)
 {
-    CanvasProgram p{CanvasProgram::Deferred{}};
-    ASSERT_TRUE(p.h.startServer());
+    if (!p.h.startServer())
+        return {};
     const QString target = p.h.writeTestPicture(QStringLiteral("paste-target.png"), QSize(200, 150));
     p.open({target}, QStringLiteral("paste-target.png"));
-    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    if (p.window.isEmpty())
+        return {};
     const QString crafted = writeBytes(p.h, QStringLiteral("crafted.png"), pngDeclaringGigabytes());
-    ASSERT_EQ(QFile(crafted).size(), 144);
-    OtherProgram owner(p.h, {QStringLiteral("clipboard"), QStringLiteral("image/png"), crafted});
-    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned")));
+    return QFile(crafted).size() == 144 ? crafted : QString();
+}
 
+// Pastes the crafted PNG with paste() and checks that it is refused: the
+// program's peak memory rises by less than 100 MiB, and nothing is placed.
+void expectRefusedWithoutTheMemory(CanvasProgram& p, const std::function<void()>& paste)
+{
     // The peak from here on.
     const qint64 pid = p.h.processId();
     ASSERT_TRUE(resetPeakMemory(pid));
     const qint64 resident = procStatusField(pid, "VmRSS:").toLongLong();
     ASSERT_GT(resident, 0);
 
-    p.h.focus(p.window);
-    p.h.key(QStringLiteral("ctrl+v"));
+    paste();
     // The program takes its keys in order: once the colours show inverted,
     // the paste is over.
+    p.h.focus(p.window);
     p.h.key(QStringLiteral("ctrl+shift+i"));
     const QRgb inverted = qRgb(255 - 20, 255 - 120, 255 - 220);
     QRgb seen = 0;
@@ -448,5 +456,66 @@ TEST(CanvasViewE2E, AClipboardPictureThatDeclaresGigabytesIsRefusedWithoutTheMem
     EXPECT_EQ(p.h.canvasExtents(p.window).size(), QSize(200, 150));
     const QImage canvas = p.h.screenshot().copy(p.h.canvasExtents(p.window));
     EXPECT_LE(pixelsOtherThan(canvas, inverted), 1);
+}
+} // namespace
+
+TEST(CanvasViewE2E, AClipboardPictureThatDeclaresGigabytesIsRefusedWithoutTheMemory)
+{
+    CanvasProgram p{CanvasProgram::Deferred{}};
+    const QString crafted = openTargetBesideACraftedPng(p);
+    ASSERT_FALSE(crafted.isEmpty()) << p.h.standardError().toStdString();
+    OtherProgram owner(p.h, {QStringLiteral("clipboard"), QStringLiteral("image/png"), crafted});
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned")));
+    expectRefusedWithoutTheMemory(p, [&] {
+        p.h.focus(p.window);
+        p.h.key(QStringLiteral("ctrl+v"));
+    });
+    quitDiscarding(p);
+}
+
+namespace {
+// Edit > Paste From…, by its keys, then the file's path typed into the
+// panel. False when the panel never showed.
+bool pasteFrom(CanvasProgram& p, const QString& path)
+{
+    QString panel;
+    // A busy machine may show the menu before it takes keys: asked again
+    // (a few times at most) until the panel shows.
+    for (int attempt = 0; attempt < 3 && panel.isEmpty() && p.h.isRunning(); ++attempt) {
+        p.h.focus(p.window);
+        p.h.key(QStringLiteral("alt+e"));
+        p.h.key(QStringLiteral("f"));
+        panel = p.h.waitForWindow(QStringLiteral("^Paste From$"), 10000);
+    }
+    if (panel.isEmpty())
+        return false;
+    p.h.focus(panel);
+    p.h.key(QStringLiteral("ctrl+a"));
+    p.h.type(path);
+    p.h.key(QStringLiteral("Return"));
+    return p.h.waitForNoWindow(QStringLiteral("^Paste From$"));
+}
+} // namespace
+
+// A file chosen with Paste From goes through the program's own readers: the
+// 144-byte PNG that declares 1.18 GB is refused without the memory, as from
+// the clipboard, and a picture that reads floats at the top left.
+TEST(CanvasViewE2E, PasteFromRefusesAFileThatDeclaresGigabytesWithoutTheMemory)
+{
+    CanvasProgram p{CanvasProgram::Deferred{}};
+    const QString crafted = openTargetBesideACraftedPng(p);
+    ASSERT_FALSE(crafted.isEmpty()) << p.h.standardError().toStdString();
+    expectRefusedWithoutTheMemory(p, [&] { EXPECT_TRUE(pasteFrom(p, crafted)) << p.h.standardError().toStdString(); });
+
+    // A picture that reads is placed, floating at the top left.
+    QImage green(40, 30, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    const QString picture = p.h.workDir() + QStringLiteral("/green.png");
+    ASSERT_TRUE(green.save(picture, "PNG"));
+    ASSERT_TRUE(pasteFrom(p, picture)) << p.h.standardError().toStdString();
+    QRgb seen = 0;
+    EXPECT_TRUE(waitForPixel(p.h, p.onScreen({20, 15}), [](QRgb c) { return near(c, 0, 200, 0, 2); }, &seen))
+        << describe(seen);
+    EXPECT_EQ(p.h.screenshot().pixel(p.onScreen({100, 75})), qRgb(255 - 20, 255 - 120, 255 - 220));
     quitDiscarding(p);
 }

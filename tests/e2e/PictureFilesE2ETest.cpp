@@ -1,8 +1,10 @@
-// Hostile and very large picture files named on the command line: a damaged
-// BMP is reported with its reason and shows no picture; a JPEG as large as
-// the program opens, and a tiny GIF with a huge screen, cost their canvas
-// and little more, measured from the program's own peak memory.
+// Hostile and very large picture files named on the command line: damaged
+// and oversized ones are reported with their reasons and show no picture;
+// a JPEG as large as the program opens, and a tiny GIF with a huge screen,
+// cost their canvas and little more, measured from the program's own peak
+// memory; animations without delays open at their first frame.
 #include "E2EHarness.h"
+#include "HostileImageFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -136,27 +139,101 @@ qint64 peakAfterOpening(E2EHarness& h, const QString& path, const QString& name,
 
 } // namespace
 
-TEST(PictureFilesE2E, ADamagedBmpIsReportedWithItsReasonAndShowsNoPicture)
+// Files that break their format's rules or declare more than any picture
+// may be, named on the command line: the alert gives each one's reason, no
+// window shows a picture of them, and the untitled window stays.
+TEST(PictureFilesE2E, DamagedAndOversizedFilesAreReportedWithTheirReasonsAndShowNoPicture)
 {
-    E2EHarness h;
-    ASSERT_TRUE(h.startServer());
-    const QString path = h.workDir() + QStringLiteral("/damaged.bmp");
-    ASSERT_TRUE(writeFile(path, overrunningBmp()));
-    ASSERT_TRUE(h.launch({path}));
-    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
-    ASSERT_FALSE(alert.isEmpty()) << h.standardError().toStdString();
-    // The reason, as the alert shows it.
-    EXPECT_TRUE(h.findControl(QStringLiteral("The file is damaged: its picture cannot be read "
-                                             "(run-length data runs past the picture's edge)."),
-                              alert)
-                    .found);
-    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("damaged")));
-    const QString window = h.waitForWindow(QStringLiteral("Untitled"));
-    ASSERT_FALSE(window.isEmpty());
-    h.focus(alert);
-    h.key(QStringLiteral("Return"));
-    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
-    h.quitCleanly(window);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"overrun.bmp", overrunningBmp(),
+         "The file is damaged: its picture cannot be read (run-length data runs past the picture's edge)."},
+        {"sides.tif", hostile::tiffDeclaring(4294967295u, 4294967295u),
+         "The picture is too large to open (4294967295 x 4294967295 pixels)."},
+        {"calibration.png", hostile::pngWithChunkDeclaring("pCAL", 1u << 30, QByteArray("calibration\0xxxx", 16)),
+         "The file is incomplete: the picture's data is cut short."},
+        {"palette.bmp", hostile::bmp(40, 305402420),
+         "The file is damaged: its picture cannot be read (its palette declares 305402420 colours, more than the file "
+         "holds)."},
+        {"header.bmp", hostile::bmp(66, 0),
+         "The file is damaged: its picture cannot be read (its header is 66 bytes long, a size no version of the "
+         "format has)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        E2EHarness h;
+        ASSERT_TRUE(h.startServer());
+        const QString path = h.workDir() + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        ASSERT_TRUE(h.launch({path}));
+        const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+        ASSERT_FALSE(alert.isEmpty()) << h.standardError().toStdString();
+        // The reason, as the alert shows it.
+        EXPECT_TRUE(h.findControl(QString::fromUtf8(c.message), alert).found);
+        EXPECT_TRUE(h.waitForNoWindow(QString::fromLatin1(c.name).section(QLatin1Char('.'), 0, 0)));
+        const QString window = h.waitForWindow(QStringLiteral("Untitled"));
+        ASSERT_FALSE(window.isEmpty());
+        h.focus(alert);
+        h.key(QStringLiteral("Return"));
+        EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+        h.quitCleanly(window);
+    }
+}
+
+// Animations whose frames have a delay of 0, or none, open at their first
+// frame, as ImageMagick reads it: the canvas shows the first frame's
+// colour, not the last's.
+TEST(PictureFilesE2E, AnimationsWithoutDelaysOpenAtTheirFirstFrame)
+{
+    const std::vector<QRgb> colours = {qRgb(200, 30, 40), qRgb(30, 160, 60), qRgb(40, 60, 210)};
+    for (const bool zeroDelays : {true, false}) {
+        SCOPED_TRACE(zeroDelays ? "delays of 0" : "no delays");
+        E2EHarness h;
+        ASSERT_TRUE(h.startServer());
+        const QString name = zeroDelays ? QStringLiteral("zero-delays.gif") : QStringLiteral("no-delays.gif");
+        const QString path = h.workDir() + QLatin1Char('/') + name;
+        ASSERT_TRUE(writeFile(path, hostile::gifAnimationWithoutDelays(60, 40, colours, zeroDelays)));
+        // ImageMagick's first frame.
+        const QString raw = h.workDir() + QStringLiteral("/first-frame.rgba");
+        int code = -1;
+        h.run(QStringLiteral("convert"), {path + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                          QStringLiteral("rgba:") + raw},
+              E2EHarness::kDeadlineMs, &code);
+        ASSERT_EQ(code, 0);
+        QFile rawFile(raw);
+        ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly));
+        const QByteArray rgba = rawFile.readAll();
+        ASSERT_EQ(rgba.size(), 60 * 40 * 4);
+        QImage first(60, 40, QImage::Format_RGBA8888);
+        for (int y = 0; y < 40; ++y)
+            std::memcpy(first.scanLine(y), rgba.constData() + y * 60 * 4, 60 * 4);
+        const QRgb expected = first.pixel(30, 20);
+        ASSERT_EQ(expected, colours[0]);
+
+        ASSERT_TRUE(h.launch({path}));
+        const QString window = h.waitForWindow(name);
+        ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+        const QRect canvas = h.canvasExtents(window);
+        ASSERT_EQ(canvas.size(), QSize(60, 40));
+        QImage shown;
+        const bool same = E2EHarness::waitUntil([&] {
+            const QImage screen = h.screenshot();
+            if (screen.isNull() || !screen.rect().contains(canvas))
+                return false;
+            shown = screen.copy(canvas);
+            for (int y = 0; y < 40; y += 3)
+                for (int x = 0; x < 60; x += 3)
+                    if (shown.pixel(x, y) != first.pixel(x, y))
+                        return false;
+            return true;
+        });
+        EXPECT_TRUE(same) << "the canvas shows " << std::hex << (shown.isNull() ? 0u : shown.pixel(30, 20)) << ", ImageMagick's first frame "
+                          << expected;
+        h.quitCleanly(window);
+    }
 }
 
 // A picture as large as the program opens, 16000 x 16000 (a canvas of

@@ -146,6 +146,37 @@ QByteArray pngOf(QColor colour, QSize size)
     return bytes;
 }
 
+// A page green all over but for its close element, a red square of 60
+// pixels in its bottom-right corner, whose link is relative.
+QString greenPageClosingAtTheBottomRight()
+{
+    return QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+        "<body style=\"margin:0;background:#00c000\">"
+        "<a id=\"cocoa_close_web\" href=\"close\" "
+        "style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;display:block;background:#f00\">x</a>"
+        "</body></html>");
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+// Finds the newest visible window named by pattern and grabs the whole
+// screen, which shows what the window shows (a grab of the window alone is
+// not always to be had while the web engine sets up its drawing). False
+// until the window lies whole on the screen, at least minimumWidth wide.
+bool grabWindow(E2EHarness& h, const QString& pattern, int minimumWidth, QRect& geometry, QImage& shot)
+{
+    const QStringList windows = h.visibleWindows(pattern);
+    if (windows.isEmpty())
+        return false;
+    geometry = h.windowGeometry(windows.last());
+    shot = h.screenshot();
+    return !shot.isNull() && geometry.width() >= minimumWidth && shot.rect().contains(geometry);
+}
+
 void endProbe(E2EHarness& h)
 {
     QFile quit(h.workDir() + QStringLiteral("/quit.txt"));
@@ -198,12 +229,7 @@ TEST(PushAd, AdPageReachesRemoteImagesAndNoLocalFileAndAFramesStoreLinkOpensTheS
     QImage shot;
     QRect geometry;
     const auto pageDone = [&] {
-        const QStringList windows = h.visibleWindows(QStringLiteral("^PAU e2e ad$"));
-        if (windows.isEmpty())
-            return false;
-        geometry = h.windowGeometry(windows.last());
-        shot = h.screenshot();
-        if (shot.isNull() || geometry.width() < 8 || !shot.rect().contains(geometry))
+        if (!grabWindow(h, QStringLiteral("^PAU e2e ad$"), 8, geometry, shot))
             return false;
         return isGreen(shot.pixel(geometry.center().x(), geometry.y() + geometry.height() / 4)) &&
                shot.pixel(geometry.center().x(), geometry.y() + geometry.height() * 3 / 4) != qRgb(0, 0, 255);
@@ -239,12 +265,7 @@ TEST(PushAd, BannerShowsItsPageInTheHostWindow)
     QImage shot;
     QRect host;
     const auto bannerShown = [&] {
-        const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
-        if (windows.isEmpty())
-            return false;
-        host = h.windowGeometry(windows.last());
-        shot = h.screenshot();
-        if (shot.isNull() || host.width() < 8 || !shot.rect().contains(host))
+        if (!grabWindow(h, QStringLiteral("^PAU host$"), 8, host, shot))
             return false;
         // The banner's area, 200 x 100 at the host's bottom-left corner.
         const QPoint inside(host.x() + 150, host.bottom() - 20);
@@ -268,12 +289,7 @@ TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
     // (place 5). The page is green with its close element, red, in its
     // bottom-right corner: on the screen only when the banner ends where
     // its host ends.
-    const QString page = QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-        "<body style=\"margin:0;background:#00c000\">"
-        "<a id=\"cocoa_close_web\" href=\"close\" "
-        "style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;display:block;background:#f00\">x</a>"
-        "</body></html>");
+    const QString page = greenPageClosingAtTheBottomRight();
     const QString address =
         serve(QStringLiteral("huge-banner-ad.xml"), adDescriptionWith(page, QStringLiteral("4a1"), 5, QSize(100000, 100000)));
 
@@ -282,14 +298,8 @@ TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
     ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/willshow.txt"))) << h.standardError().toStdString();
     QImage shot;
     QRect host;
-    const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
     const auto closeElementShown = [&] {
-        const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
-        if (windows.isEmpty())
-            return false;
-        host = h.windowGeometry(windows.last());
-        shot = h.screenshot();
-        if (shot.isNull() || host.width() < 100 || !shot.rect().contains(host))
+        if (!grabWindow(h, QStringLiteral("^PAU host$"), 100, host, shot))
             return false;
         return isGreen(shot.pixel(host.center())) && isRed(shot.pixel(host.right() - 20, host.bottom() - 20));
     };
@@ -304,4 +314,65 @@ TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
     h.click();
     EXPECT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/closed.txt"))) << h.standardError().toStdString();
     EXPECT_GE(h.waitForExit(), 0) << h.standardError().toStdString();
+}
+
+// A banner closes from its close element whatever its description came
+// from: a web server, or a file on this machine, whose page gets no base
+// of its own. Green all over, but for the close element, red, in its
+// bottom-right corner; a click there takes the banner away, the host hears
+// of it, and the host shows its own background where the banner was.
+TEST(PushAd, ABannerClosesFromItsCloseElementWhereverItsDescriptionCameFrom)
+{
+    const QString problem = LocalServers::shared().startNginx();
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const QString page = greenPageClosingAtTheBottomRight();
+    const QByteArray description = adDescriptionWith(page, QStringLiteral("5a1"), 5, QSize(200, 100));
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "a description in a file" : "a description on a web server");
+        E2EHarness h;
+        QString address;
+        if (fromFile) {
+            const QString path = h.workDir() + QStringLiteral("/commonad.xml");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(description);
+            file.close();
+            address = QUrl::fromLocalFile(path).toString();
+        } else {
+            address = serve(QStringLiteral("closing-banner-ad.xml"), description);
+        }
+        ASSERT_TRUE(h.launch({address}, QStringLiteral(VELUMO_PAU_HOST_PROBE)));
+        ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/willshow.txt"))) << h.standardError().toStdString();
+        QImage shot;
+        QRect host;
+        // The banner's close element, 200 x 100 at the host's bottom-left
+        // corner, and a point of the banner away from it.
+        const auto closeAt = [&] { return QPoint(host.x() + 200 - 20, host.bottom() - 20); };
+        const auto bannerAt = [&] { return QPoint(host.x() + 40, host.bottom() - 60); };
+        const auto closeElementShown = [&] {
+            return grabWindow(h, QStringLiteral("^PAU host$"), 250, host, shot) && isGreen(shot.pixel(bannerAt()))
+                   && isRed(shot.pixel(closeAt()));
+        };
+        ASSERT_TRUE(E2EHarness::waitUntil(closeElementShown))
+            << "host at " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height() << "\n"
+            << h.standardError().toStdString();
+
+        h.mouseMove(closeAt().x(), closeAt().y());
+        h.click();
+        EXPECT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/closed.txt"))) << h.standardError().toStdString();
+        // Gone from the screen: neither the page nor a blank page is left
+        // where it was, while the host still shows.
+        const auto bannerGone = [&] {
+            const QStringList windows = h.visibleWindows(QStringLiteral("^PAU host$"));
+            if (windows.isEmpty())
+                return true; // the host ended after the notice
+            shot = h.screenshot();
+            if (shot.isNull() || !shot.rect().contains(host))
+                return false;
+            const QRgb at = shot.pixel(bannerAt());
+            return !isGreen(at) && at != qRgb(255, 255, 255);
+        };
+        EXPECT_TRUE(E2EHarness::waitUntil(bannerGone)) << std::hex << shot.pixel(bannerAt());
+        EXPECT_GE(h.waitForExit(), 0) << h.standardError().toStdString();
+    }
 }

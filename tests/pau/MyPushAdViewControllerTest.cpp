@@ -63,6 +63,13 @@ TEST_F(ViewController, CloseClickReachesTheDelegateOnlyForTheCloseElement)
     ASSERT_TRUE(waitFor([&] { return !recorder.clicked.empty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.clicked, std::vector<MyPushAdViewController*>{controller.get()});
+    // A close link that leads nowhere (a page from a file or a cloud record
+    // has no base for its relative links) closes all the same.
+    recorder.clicked.clear();
+    EXPECT_EQ(web->delegate()->decidePolicyForNavigation(QUrl(), QStringLiteral("cocoa_close_web")),
+              platform::WebViewDelegate::Policy::Ignore);
+    ASSERT_TRUE(waitFor([&] { return !recorder.clicked.empty(); }));
+    EXPECT_EQ(recorder.clicked, std::vector<MyPushAdViewController*>{controller.get()});
 }
 
 TEST_F(ViewController, LoadingKeepsWhatIsNotGivenAndResolvesAgainstTheAdsServer)

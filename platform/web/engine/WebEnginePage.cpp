@@ -11,12 +11,23 @@ namespace platform {
 namespace {
 // Reports the id of the clicked element (or its nearest ancestor with one)
 // before the click's default action, so a navigation it starts can be
-// judged by it.
+// judged by it. A link that leads nowhere a page of ours may go (a
+// relative one in a page that has no base of its own, or one to a local
+// file) does not navigate at all, where the engine would put up a blank
+// page without asking: its click is reported as such instead, so that an
+// element such as an ad's close link works wherever the page came from.
 const char* const kClickScript = R"(
 document.addEventListener('click', function (event) {
     var node = event.target;
     while (node && !(node.id)) node = node.parentElement;
-    console.info('%1' + (node ? node.id : ''));
+    var id = node ? node.id : '';
+    var link = event.target.closest ? event.target.closest('a[href]') : null;
+    if (link && !/^(https?|%3|javascript):/i.test(link.href)) {
+        event.preventDefault();
+        console.info('%2' + id);
+        return;
+    }
+    console.info('%1' + id);
 }, true);
 )";
 } // namespace
@@ -24,6 +35,11 @@ document.addEventListener('click', function (event) {
 QString WebEnginePage::clickMarker()
 {
     return QStringLiteral("velumo-clicked-element:");
+}
+
+QString WebEnginePage::linkToNowhereMarker()
+{
+    return QStringLiteral("velumo-link-to-nowhere:");
 }
 
 WebEnginePage::WebEnginePage(QWebEngineProfile* profile, QObject* parent)
@@ -39,7 +55,7 @@ WebEnginePage::WebEnginePage(QWebEngineProfile* profile, QObject* parent)
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(QString::fromUtf8(kClickScript).arg(clickMarker()));
+    script.setSourceCode(QString::fromUtf8(kClickScript).arg(clickMarker(), linkToNowhereMarker(), WebLinkPolicy::storeScheme()));
     scripts().insert(script);
 }
 
@@ -66,6 +82,14 @@ void WebEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level
 {
     if (message.startsWith(clickMarker())) {
         m_clickedElementId = message.mid(clickMarker().size());
+        return;
+    }
+    if (message.startsWith(linkToNowhereMarker())) {
+        // Put to the owner as a link with no address: whatever it answers,
+        // nothing is loaded.
+        m_clickedElementId.clear();
+        if (m_decider)
+            m_decider(QUrl(), message.mid(linkToNowhereMarker().size()));
         return;
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);

@@ -21,6 +21,10 @@ public:
 
     // The marker the script writes to the console before a click's id.
     static QString clickMarker();
+    // The same for a click on a link that leads nowhere a page may go,
+    // which the script stops; it is put to the decider with an empty
+    // address.
+    static QString linkToNowhereMarker();
 
 
 protected:

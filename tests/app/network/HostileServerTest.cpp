@@ -308,30 +308,62 @@ protected:
 
 TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
 {
-    auto sent = std::make_shared<std::atomic<qint64>>(0);
-    // One byte a second: never idle long enough for the time-out.
-    server.setScript(QStringLiteral("/drip"), [sent, clock = fake](ScriptedHTTPServer::Exchange& e) {
-        if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"))
+    // Each drip sends a few bytes at a time, the server's clock moving on
+    // between sends, never idle long enough for the inactivity time-out.
+    const struct {
+        const char* path;
+        int bytesAtOnce;
+        std::chrono::milliseconds every;
+    } drips[] = {
+        // One byte a second: too few in every stretch.
+        { "/drip", 1, 1000ms },
+        // Two bytes a second: enough for every stretch, far too few on average.
+        { "/drip-pairs", 2, 1000ms },
+        // Bursts just under the default time-out apart: many bytes in each
+        // second that sees any, far too few over the whole transfer.
+        { "/bursts", 80, 9000ms },
+    };
+    constexpr int bodySize = 100000;
+    for (const auto& d : drips) {
+        auto sent = std::make_shared<std::atomic<qint64>>(0);
+        const QByteArray piece(d.bytesAtOnce, 'd');
+        server.setScript(QString::fromLatin1(d.path), [sent, piece, every = d.every, clock = fake](ScriptedHTTPServer::Exchange& e) {
+            if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bodySize) + "\r\n\r\n"))
+                return false;
+            while (*sent < bodySize && e.send(piece)) {
+                *sent += piece.size();
+                advance(clock, every);
+                std::this_thread::sleep_for(5ms);
+            }
             return false;
-        for (int i = 0; i < 100000 && e.send("d"); ++i) {
-            ++*sent;
-            advance(clock, 1000ms);
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        });
+        // Only the rate can end it: the inactivity time-out is far off.
+        auto drip = run(QString::fromLatin1(d.path), [](VNHTTPRequest& r) { r.setTimeOutSeconds(3600); });
+        ASSERT_TRUE(drip->error()) << d.path;
+        EXPECT_EQ(drip->error()->code, VNHTTPRequest::RequestTimedOutErrorType) << d.path;
+        // Not judged before a stretch of the server's clock had passed, and
+        // given up long before the body could end.
+        const qint64 sends = sent->load() / d.bytesAtOnce;
+        EXPECT_GE(sends * d.every.count(), std::chrono::milliseconds(VNHTTPRequest::SlowTransferStretch).count()) << d.path;
+        EXPECT_LT(sent->load(), bodySize) << d.path;
+    }
+
+    // A server that reads a request's body and thinks long before a quick
+    // answer: the wait is not slowness of either transfer.
+    const QByteArray upload = prose(1000);
+    server.setScript(QStringLiteral("/thinks"), [clock = fake](ScriptedHTTPServer::Exchange& e) {
+        advance(clock, 300s);
+        std::this_thread::sleep_for(5ms);
+        return e.send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(e.body.size()) + "\r\n\r\n" + e.body);
     });
-    // Two bytes a second: enough for every stretch, far too few on average.
-    auto sentInPairs = std::make_shared<std::atomic<qint64>>(0);
-    server.setScript(QStringLiteral("/drip-pairs"), [sentInPairs, clock = fake](ScriptedHTTPServer::Exchange& e) {
-        if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n"))
-            return false;
-        for (int i = 0; i < 1000 && e.send("dd"); ++i) {
-            *sentInPairs += 2;
-            advance(clock, 1000ms);
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+    auto thought = run(QStringLiteral("/thinks"), [&](VNHTTPRequest& r) {
+        r.setTimeOutSeconds(3600);
+        r.setRequestMethod(QStringLiteral("POST"));
+        r.appendPostData(upload);
     });
+    ASSERT_FALSE(thought->error()) << thought->error()->message.toStdString();
+    EXPECT_TRUE(thought->responseData() == upload);
+
     // Two hundred bytes a second, for over three minutes.
     const QByteArray slow = prose(40000);
     server.setScript(QStringLiteral("/slow"), [slow, clock = fake](ScriptedHTTPServer::Exchange& e) {
@@ -345,19 +377,6 @@ TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
         }
         return true;
     });
-
-    // Only the rate can end it: the inactivity time-out is far off.
-    auto drip = run(QStringLiteral("/drip"), [](VNHTTPRequest& r) { r.setTimeOutSeconds(3600); });
-    ASSERT_TRUE(drip->error());
-    EXPECT_EQ(drip->error()->code, VNHTTPRequest::RequestTimedOutErrorType);
-    // It went within a stretch or two of the server's clock.
-    EXPECT_GE(sent->load(), qint64(VNHTTPRequest::SlowTransferStretch.count()));
-    EXPECT_LT(sent->load(), 100000);
-
-    auto pairs = run(QStringLiteral("/drip-pairs"), [](VNHTTPRequest& r) { r.setTimeOutSeconds(3600); });
-    ASSERT_TRUE(pairs->error());
-    EXPECT_EQ(pairs->error()->code, VNHTTPRequest::RequestTimedOutErrorType);
-    EXPECT_LT(sentInPairs->load(), 2000);
 
     // (A long time-out: a loaded machine may read late while the server's
     // clock runs on, and idleness is not what this case is about.)

@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -77,6 +78,32 @@ public:
     std::atomic<qint64> largestPiece { 0 };
 };
 
+// Notes the place of the request's end among those of the requests that
+// share the counter (the ends are reported on the main thread, in the order
+// the requests ended).
+template <class Delegate>
+class Stamped : public Delegate {
+public:
+    explicit Stamped(std::shared_ptr<std::atomic<int>> order)
+        : m_order(std::move(order))
+    {
+    }
+    void requestFinished(VNHTTPRequest& request) override
+    {
+        endedAt = ++*m_order;
+        Delegate::requestFinished(request);
+    }
+    void requestFailed(VNHTTPRequest& request) override
+    {
+        endedAt = ++*m_order;
+        Delegate::requestFailed(request);
+    }
+    std::atomic<int> endedAt { 0 };
+
+private:
+    std::shared_ptr<std::atomic<int>> m_order;
+};
+
 class Inflation : public ::testing::Test {
 protected:
     void SetUp() override { clearProxyEnvironment(); }
@@ -96,13 +123,20 @@ TEST_F(Inflation, AHostileBodyStaysInItsBoundsWhicheverWayItIsInflated)
     EXPECT_EQ(VNHTTPRequest::DefaultMaxInflatedBodySize, quint64(256 * MiB));
     ASSERT_GT(inflatedSize, VNHTTPRequest::DefaultMaxInflatedBodySize + 64 * MiB);
 
-    auto sent = std::make_shared<std::atomic<int>>(0);
-    server.setScript(QStringLiteral("/hostile"), [hostile, sent](ScriptedHTTPServer::Exchange& e) {
-        const bool ok = e.send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: "
-            + QByteArray::number(hostile.size()) + "\r\n\r\n" + hostile);
-        ++*sent;
-        return ok;
-    });
+    // The unrelated request is at the server before the hostile one starts,
+    // and its answer is on its way to the client before any byte of the
+    // hostile body: whatever the build's speed, it can only end after the
+    // hostile one if the client reads nothing else while it inflates.
+    struct Gate {
+        std::atomic<bool> quickArrived { false };
+        std::atomic<bool> release { false };
+        std::atomic<bool> quickAnswered { false };
+    };
+    const auto waitFor = [](const std::atomic<bool>& flag) {
+        for (int i = 0; i < 6000 && !flag; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return flag.load();
+    };
 
     enum Sink { Memory, File, Listener };
     const struct {
@@ -118,31 +152,46 @@ TEST_F(Inflation, AHostileBodyStaysInItsBoundsWhicheverWayItIsInflated)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
+        auto gate = std::make_shared<Gate>();
+        server.setScript(QStringLiteral("/quick"), [gate, waitFor](ScriptedHTTPServer::Exchange& e) {
+            gate->quickArrived = true;
+            waitFor(gate->release);
+            const bool ok = e.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nquick");
+            gate->quickAnswered = true;
+            return ok;
+        });
+        server.setScript(QStringLiteral("/hostile"), [hostile, gate, waitFor](ScriptedHTTPServer::Exchange& e) {
+            if (!e.send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(hostile.size()) + "\r\n\r\n"))
+                return false;
+            gate->release = true;
+            waitFor(gate->quickAnswered);
+            return e.send(hostile);
+        });
+        // The order in which the two requests end, as the client reports it.
+        auto order = std::make_shared<std::atomic<int>>(0);
+        auto quickDelegate = std::make_shared<Stamped<RecordingDelegate>>(order);
+        auto quick = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/quick"))));
+        quick->setDelegate(quickDelegate);
+        const auto started = std::chrono::steady_clock::now();
+        quick->startAsynchronous();
+        ASSERT_TRUE(waitUntil([&] { return gate->quickArrived.load(); }));
+
         const QString path = dir.filePath(QStringLiteral("hostile.out"));
-        auto slowDelegate = std::make_shared<CountingDelegate>();
+        auto slowDelegate = std::make_shared<Stamped<CountingDelegate>>(order);
         slowDelegate->takeData = way.sink == Listener;
         auto slow = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/hostile"))));
         slow->setShouldWaitToInflateCompressedResponses(!way.whileReading);
         if (way.sink == File)
             slow->setDownloadDestinationPath(path);
         slow->setDelegate(slowDelegate);
-        const int sentBefore = sent->load();
         slow->startAsynchronous();
-        // Once the whole body is out, the client is inflating (or about to).
-        ASSERT_TRUE(waitUntil([&] { return sent->load() > sentBefore || slowDelegate->ended(); }));
-
-        auto quickDelegate = std::make_shared<RecordingDelegate>();
-        auto quick = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/hello"))));
-        quick->setDelegate(quickDelegate);
-        const auto started = std::chrono::steady_clock::now();
-        quick->startAsynchronous();
         ASSERT_TRUE(waitUntil([&] { return quickDelegate->ended() && slowDelegate->ended(); }, std::chrono::minutes(5)));
 
         // The unrelated request did not wait for the inflation: it ended
         // while the hostile body, hundreds of steps long, was still at work.
         ASSERT_EQ(quickDelegate->count(QStringLiteral("finished")), 1);
-        EXPECT_LT(quickDelegate->finishedAt.time_since_epoch().count(), slowDelegate->failedAt.time_since_epoch().count())
-            << "the unrelated request waited for the inflation to end";
+        EXPECT_EQ(quick->responseData(), QByteArray("quick"));
+        EXPECT_LT(quickDelegate->endedAt.load(), slowDelegate->endedAt.load()) << "the unrelated request waited for the inflation to end";
         RecordProperty(std::string("unrelated request, ms, ") + way.name,
             int(std::chrono::duration_cast<std::chrono::milliseconds>(quickDelegate->finishedAt - started).count()));
 

@@ -104,17 +104,11 @@ TEST_F(HTTPRequestConnection, AKeptConnectionTheServerClosedIsRetriedOnceOnANewO
     EXPECT_EQ(server.acceptedConnections(), 2);
 }
 
-TEST_F(HTTPRequestConnection, ARequestTheServerReadOnAFreshConnectionIsResentOnlyWhenRepeatable)
+TEST_F(HTTPRequestConnection, ARequestTheServerReadIsResentOnlyWhenRepeatableOnAFreshOrAKeptConnection)
 {
-    // The server reads each request and closes without a word: it may well
-    // have acted on it.
-    std::mutex lock;
-    QMap<QByteArray, int> received;
-    server.setScript(QStringLiteral("/read-and-close"), [&](ScriptedHTTPServer::Exchange& e) {
-        std::lock_guard guard(lock);
-        ++received[e.method];
-        return false;
-    });
+    // The server reads the request and closes without a word: it may well
+    // have acted on it, whether the connection was made for this request or
+    // kept from an earlier one.
     const struct {
         const char* method;
         QByteArray body;
@@ -122,19 +116,46 @@ TEST_F(HTTPRequestConnection, ARequestTheServerReadOnAFreshConnectionIsResentOnl
     } cases[] = {
         { "POST", "order=1", 1 },
         { "PATCH", "x", 1 },
+        { "PATCH", QByteArray(), 1 },
+        { "DELETE", QByteArray(), 1 },
         { "GET", QByteArray(), 2 },
         { "PUT", "same again", 2 },
     };
-    for (const auto& c : cases) {
-        auto r = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/read-and-close"))));
-        r->setRequestMethod(QString::fromLatin1(c.method));
-        if (!c.body.isEmpty())
-            r->appendPostData(c.body);
-        r->startSynchronous();
-        ASSERT_TRUE(r->error()) << c.method;
-        EXPECT_EQ(r->error()->code, VNHTTPRequest::ConnectionFailureErrorType) << c.method;
-        std::lock_guard guard(lock);
-        EXPECT_EQ(received.value(c.method), c.expected) << c.method;
+    for (const bool kept : { false, true }) {
+        for (const auto& c : cases) {
+            const std::string label = std::string(c.method) + (c.body.isEmpty() ? " without a body" : " with a body")
+                + (kept ? " on a kept connection" : " on a fresh connection");
+            // A server of its own for each case, so no connection of another
+            // case is in the pool.
+            ScriptedHTTPServer own;
+            std::mutex lock;
+            QList<int> arrivals; // the server's connection number of each arrival
+            own.setScript(QStringLiteral("/read-and-close"), [&](ScriptedHTTPServer::Exchange& e) {
+                std::lock_guard guard(lock);
+                if (e.method == c.method)
+                    arrivals.append(e.connection);
+                return false;
+            });
+            QByteArray keptConnection;
+            if (kept)
+                keptConnection = get(own.url(QStringLiteral("/connection")))->responseData();
+            auto r = VNHTTPRequest::requestWithURL(QUrl(own.url(QStringLiteral("/read-and-close"))));
+            r->setRequestMethod(QString::fromLatin1(c.method));
+            r->setShouldAttemptPersistentConnection(kept);
+            if (!c.body.isEmpty())
+                r->appendPostData(c.body);
+            r->startSynchronous();
+            ASSERT_TRUE(r->error()) << label;
+            EXPECT_EQ(r->error()->code, VNHTTPRequest::ConnectionFailureErrorType) << label;
+            std::lock_guard guard(lock);
+            ASSERT_EQ(arrivals.size(), c.expected) << label;
+            // The first arrival came over the connection the case meant.
+            EXPECT_EQ(QByteArray::number(arrivals.first()), kept ? keptConnection : QByteArray("1")) << label;
+            // A second arrival came over a fresh connection.
+            if (arrivals.size() == 2) {
+                EXPECT_NE(arrivals[1], arrivals[0]) << label;
+            }
+        }
     }
 }
 

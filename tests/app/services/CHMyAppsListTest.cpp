@@ -208,7 +208,6 @@ TEST_F(MyAppsList, ListsOfTheWrongShapeShowNoRowsOrKeepTheRowsShown)
         {"no root", "{ apps = { a = { title = { other = X; }; }; }; }"},
         {"no property list at all", "<html><body>Not here</body></html>"},
         {"truncated", "{ root = { a = { title = "},
-        {"more entries than any list of ours", manyEntries()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,6 +310,11 @@ TEST_F(MyAppsList, FailedFetchShowsTheFailureTextAndImageForOneAndAHalfSeconds)
              QByteArray padded = listOf({entry(QStringLiteral("a"), QStringLiteral("One"), 1)});
              padded.insert(padded.indexOf("<plist"), "<!--" + QByteArray(8 << 20, 'x') + "-->\n");
              serveFile(QStringLiteral("myapps.plist"), padded);
+         }},
+        {"more entries than any list of ours",
+         [] {
+             pointAt(QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPort()));
+             serveFile(QStringLiteral("myapps.plist"), manyEntries());
          }},
     };
     for (const auto& c : cases) {

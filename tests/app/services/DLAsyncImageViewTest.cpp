@@ -3,9 +3,11 @@
 #include "DeclaredPng.h"
 #include "EventLoopWait.h"
 #include "LocalServers.h"
+#include "ScriptedHTTPServer.h"
 #include "VNHTTPRequest.h"
 
 #include "platform/appkit/ProgressSpinner.h"
+#include "platform/foundation/Timer.h"
 #include "EnvironmentGuard.h"
 
 #include <QBuffer>
@@ -15,6 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -247,4 +254,74 @@ TEST_F(AsyncImage, PictureDeclaringMoreThanTheViewCanShowIsRefusedUndecoded)
     view.downloadImageFromURL(url(QStringLiteral("over.png")), QImage(), errorImage, true);
     waitWhileLoading(view);
     EXPECT_FALSE(view.didFailLoadingImage());
+}
+
+TEST_F(AsyncImage, IconsThatDripGiveUpTheirTurnsToTheRestOfTheList)
+{
+    // Each turn's deadline runs on the test's clock.
+    platform::ManualClock clock;
+    ScriptedHTTPServer dripping;
+    std::atomic<int> drips { 0 };
+    dripping.setScript(QStringLiteral("/drip.png"), [&](ScriptedHTTPServer::Exchange& e) {
+        ++drips;
+        if (!e.send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5000\r\n\r\n"))
+            return false;
+        // A byte now and then, never idle for the request's time-out, until
+        // the client goes (or two minutes pass).
+        for (int i = 0; i < 1200 && e.send("x") && !e.clientGone(100); ++i) {
+        }
+        return false;
+    });
+    std::vector<std::unique_ptr<DLAsyncImageView>> dripViews;
+    for (int i = 0; i < DLAsyncImageView::kDownloadsAtOnce; ++i) {
+        dripViews.push_back(std::make_unique<DLAsyncImageView>());
+        dripViews.back()->resize(40, 40);
+        dripViews.back()->downloadImageFromURL(dripping.url(QStringLiteral("/drip.png")), QImage(), errorImage, true);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return drips.load() == DLAsyncImageView::kDownloadsAtOnce; }));
+
+    // With nobody waiting, an overdue download goes on.
+    clock.advance(DLAsyncImageView::kTurnMilliseconds);
+    QCoreApplication::processEvents();
+    for (const auto& view : dripViews)
+        EXPECT_TRUE(view->isLoadingImage());
+
+    // The rest of the list: overdue turns go to it.
+    std::vector<std::unique_ptr<DLAsyncImageView>> rest;
+    for (int i = 0; i < 20; ++i) {
+        rest.push_back(std::make_unique<DLAsyncImageView>());
+        rest.back()->resize(40, 40);
+        rest.back()->downloadImageFromURL(url(QStringLiteral("blue.png")), QImage(), errorImage, true);
+    }
+    for (const auto& view : dripViews) {
+        EXPECT_FALSE(view->isLoadingImage());
+        EXPECT_TRUE(view->didFailLoadingImage());
+        EXPECT_EQ(view->image(), errorImage);
+    }
+    const auto restLoaded = [&] {
+        return processEventsUntil([&] {
+            return std::all_of(rest.begin(), rest.end(), [](const auto& view) { return !view->isLoadingImage(); });
+        });
+    };
+    ASSERT_TRUE(restLoaded());
+    for (const auto& view : rest)
+        EXPECT_EQ(view->image().size(), QSize(6, 4));
+
+    // Three drip again, started before the rest: the rest wait until the
+    // turns fall due, then load.
+    for (const auto& view : dripViews)
+        view->downloadImageFromURL(dripping.url(QStringLiteral("/drip.png")), QImage(), errorImage, true);
+    for (const auto& view : rest)
+        view->downloadImageFromURL(url(QStringLiteral("blue.png")), QImage(), errorImage, true);
+    ASSERT_TRUE(processEventsUntil([&] { return drips.load() == 2 * DLAsyncImageView::kDownloadsAtOnce; }));
+    for (const auto& view : rest)
+        EXPECT_TRUE(view->isLoadingImage() && view->image().isNull());
+    clock.advance(DLAsyncImageView::kTurnMilliseconds);
+    for (const auto& view : dripViews)
+        EXPECT_TRUE(view->didFailLoadingImage());
+    ASSERT_TRUE(restLoaded());
+    for (const auto& view : rest) {
+        EXPECT_FALSE(view->didFailLoadingImage());
+        EXPECT_EQ(view->image().size(), QSize(6, 4));
+    }
 }

@@ -142,3 +142,55 @@ TEST(HoverTableView, SelectionChangesAreReportedOnce)
     table.selectRow(7);
     EXPECT_EQ(table.selectedRow(), 2);
 }
+
+TEST(HoverTableView, ALongListIsBuiltAFewRowsAtATimeWithOtherWorkBetween)
+{
+    class RecordingRows : public Rows {
+    public:
+        QList<int> made;
+        QWidget* tableViewForRow(HoverTableView&, int row) override
+        {
+            made << row;
+            return new QWidget;
+        }
+    };
+    RecordingRows rows;
+    rows.count = 500;
+    HoverTableView table;
+    table.setDelegate(&rows);
+    table.setRowHeight(20);
+    table.resize(100, 200);
+    table.reloadData();
+    // Counted and sized at once, built a turn's worth.
+    EXPECT_EQ(table.numberOfRows(), 500);
+    EXPECT_EQ(table.yPositionPastLastRow(), 500 * 20.0);
+    EXPECT_EQ(rows.made.size(), HoverTableView::kRowsBuiltPerTurn);
+
+    // Work queued now runs before the list is done.
+    qsizetype madeWhenOtherWorkRan = -1;
+    QMetaObject::invokeMethod(
+        &table, [&] { madeWhenOtherWorkRan = rows.made.size(); }, Qt::QueuedConnection);
+    for (int turn = 0; turn < 1000 && table.numberOfBuiltRows() < 500; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(table.numberOfBuiltRows(), 500);
+    EXPECT_GT(madeWhenOtherWorkRan, 0);
+    EXPECT_LE(madeWhenOtherWorkRan, 2 * HoverTableView::kRowsBuiltPerTurn);
+    QList<int> inOrder;
+    for (int row = 0; row < 500; ++row)
+        inOrder << row;
+    EXPECT_EQ(rows.made, inOrder);
+    EXPECT_EQ(table.rowViewAtRow(499)->geometry(), QRect(0, 499 * 20, 100, 20));
+
+    // A row asked for is built then; a reload drops what the last one had
+    // still to build.
+    rows.made.clear();
+    table.reloadData();
+    ASSERT_NE(table.rowViewAtRow(300), nullptr);
+    EXPECT_EQ(rows.made.size(), 301);
+    rows.count = 30;
+    table.reloadData();
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(table.numberOfBuiltRows(), 30);
+    EXPECT_EQ(rows.made.size(), 301 + 30);
+}

@@ -5,8 +5,10 @@
 #include "platform/appkit/MenuItem.h"
 #include "platform/appkit/SavePanel.h"
 #include "platform/appkit/UndoManager.h"
+#include "platform/foundation/FileStamp.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdio.h>
+#include <vector>
 
 namespace {
 // A document whose content is a line of text.
@@ -151,6 +155,137 @@ TEST_F(DocumentTest, EditedStateFollowsTheUndoSteps)
     EXPECT_TRUE(doc.isDocumentEdited());
     doc.undoManager()->redo();
     EXPECT_FALSE(doc.isDocumentEdited());
+}
+
+namespace {
+// What the edited state must be, worked out from the steps alone: the states
+// the history passes through, where it stands, and the state the file holds.
+// Each new step is a state of its own, with content of its own.
+struct SavedStepModel {
+    explicit SavedStepModel(std::size_t limit) : limit(limit) {}
+    std::size_t limit; // undo levels, 0: no limit
+    std::vector<int> states{0};
+    std::size_t at = 0;
+    std::size_t oldest = 0; // how far back undo still reaches
+    int saved = 0;
+    std::vector<QByteArray> contents{"v0"}; // by state
+    QByteArray fileContent = "v0";
+
+    QByteArray content() const { return contents[std::size_t(states[at])]; }
+    bool edited() const { return states[at] != saved; }
+    void save()
+    {
+        saved = states[at];
+        fileContent = content();
+    }
+    void undo()
+    {
+        if (at > oldest)
+            --at;
+    }
+    void redo()
+    {
+        if (at + 1 < states.size())
+            ++at;
+    }
+    void newStep()
+    {
+        states.resize(at + 1);
+        states.push_back(int(contents.size()));
+        contents.push_back("v" + QByteArray::number(states.back()));
+        ++at;
+        if (limit && at - oldest > limit)
+            oldest = at - limit;
+    }
+    // The file's content comes back as a state of its own, held by the file.
+    void revert()
+    {
+        states = {int(contents.size())};
+        contents.push_back(fileContent);
+        at = oldest = 0;
+        saved = states[0];
+    }
+};
+} // namespace
+
+// Save, undo, redo, a new step and revert in every order up to four: the
+// document reads as edited (title, Revert to Saved, the question on close)
+// exactly when it does not stand at the step its file holds, with and
+// without a level limit that drops the oldest steps.
+TEST_F(DocumentTest, EditedStateFollowsTheSavedStepInEveryOrder)
+{
+    enum Op { Save, Undo, Redo, NewStep, Revert };
+    static const char* const kNames[] = {"save", "undo", "redo", "new step", "revert"};
+    const QString path = dir.filePath(QStringLiteral("steps.txt"));
+    platform::MenuItem revertItem(QStringLiteral("Revert"), QStringLiteral("revertDocumentToSaved:"));
+    auto& controller = platform::DocumentController::shared();
+
+    const auto check = [&](const TextDocument& doc, const SavedStepModel& model) {
+        EXPECT_EQ(doc.isDocumentEdited(), model.edited());
+        EXPECT_EQ(doc.window()->isWindowModified(), model.edited());
+        EXPECT_EQ(const_cast<TextDocument&>(doc).validateMenuItem(&revertItem), model.edited());
+        EXPECT_EQ(doc.content, model.content());
+        EXPECT_EQ(readAll(path), model.fileContent);
+    };
+    for (const std::size_t limit : {std::size_t(0), std::size_t(2)}) {
+        for (int length = 1; length <= 4; ++length) {
+            int sequences = 1;
+            for (int i = 0; i < length; ++i)
+                sequences *= 5;
+            for (int code = 0; code < sequences; ++code) {
+                std::vector<Op> ops;
+                QString trace = QStringLiteral("limit %1:").arg(limit);
+                for (int i = 0, rest = code; i < length; ++i, rest /= 5) {
+                    ops.push_back(Op(rest % 5));
+                    trace += QLatin1Char(' ') + QLatin1String(kNames[rest % 5]);
+                }
+                SCOPED_TRACE(trace.toStdString());
+                writeFile(path, "v0");
+                auto* doc = static_cast<TextDocument*>(controller.openDocument(path, false));
+                ASSERT_NE(doc, nullptr);
+                doc->undoManager()->setLevelsOfUndo(int(limit));
+                SavedStepModel model(limit);
+                for (const Op op : ops) {
+                    switch (op) {
+                    case Save:
+                        ASSERT_TRUE(doc->saveDocument());
+                        model.save();
+                        break;
+                    case Undo:
+                        doc->undoManager()->undo();
+                        model.undo();
+                        break;
+                    case Redo:
+                        doc->undoManager()->redo();
+                        model.redo();
+                        break;
+                    case NewStep:
+                        model.newStep();
+                        doc->edit(model.content());
+                        break;
+                    case Revert:
+                        // Only where the user can: the command is enabled.
+                        if (doc->validateMenuItem(&revertItem)) {
+                            answer = platform::Alert::FirstButton;
+                            ASSERT_TRUE(doc->revertDocumentToSaved());
+                            model.revert();
+                        }
+                        break;
+                    }
+                    endOfEvent();
+                    check(*doc, model);
+                }
+                alerts.clear();
+                answer = platform::Alert::ThirdButton; // Cancel
+                EXPECT_EQ(doc->performClose(), !model.edited());
+                EXPECT_EQ(alerts.size(), model.edited() ? 1 : 0);
+                doc->close();
+                flushDeletes();
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
 }
 
 TEST_F(DocumentTest, AFailedSaveLeavesTheOldFileAsItWas)
@@ -308,6 +443,106 @@ TEST_F(DocumentTest, RevertReadsTheFileAgainAndForgetsTheSteps)
     EXPECT_EQ(doc->content, QByteArray("saved"));
     EXPECT_FALSE(doc->isDocumentEdited());
     EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+namespace {
+// Another program writes the file: to a file beside it that it renames over
+// the old one, or straight into it.
+void replaceByAnotherProgram(const QString& path, const QByteArray& bytes)
+{
+    const QString beside = path + QStringLiteral(".other");
+    writeFile(beside, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+}
+// The file system's clock may not have moved since the read: the other
+// program writes until the file's times show its write, as a write that
+// comes a moment later would.
+void writeInPlaceByAnotherProgram(const QString& path, const QByteArray& bytes)
+{
+    const platform::FileStamp read = platform::FileStamp::of(path);
+    QDeadlineTimer deadline(60000);
+    do {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)); // no truncation: the same inode
+        file.write(bytes);
+    } while (platform::FileStamp::of(path) == read && !deadline.hasExpired());
+    ASSERT_NE(platform::FileStamp::of(path), read);
+}
+} // namespace
+
+// Save asks before it writes over a file another program changed since it
+// was read or written; Save As to a new name and a deleted file do not.
+TEST_F(DocumentTest, SavingOverAFileAnotherProgramChangedAsksFirst)
+{
+    enum class Change { Replaced, WrittenInPlace, Deleted, None };
+    const struct {
+        const char* name;
+        Change change;
+        int answer;
+        bool asks;
+        QByteArray file;    // the file afterwards
+        QByteArray content; // the document's afterwards
+        bool edited;
+    } cases[] = {
+        {"replaced, Cancel", Change::Replaced, platform::Alert::ThirdButton, true, "theirs", "mine", true},
+        {"replaced, Save Anyway", Change::Replaced, platform::Alert::FirstButton, true, "mine", "mine", false},
+        {"replaced, Revert", Change::Replaced, platform::Alert::SecondButton, true, "theirs", "theirs", false},
+        // The same size as what was read: only the times tell.
+        {"written in place, Cancel", Change::WrittenInPlace, platform::Alert::ThirdButton, true, "THEIRS", "mine", true},
+        {"deleted", Change::Deleted, platform::Alert::ThirdButton, false, "mine", "mine", false},
+        {"unchanged", Change::None, platform::Alert::ThirdButton, false, "mine", "mine", false},
+    };
+    auto& controller = platform::DocumentController::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("shared.txt"));
+        writeFile(path, "theirs");
+        auto* doc = static_cast<TextDocument*>(controller.openDocument(path, false));
+        ASSERT_NE(doc, nullptr);
+        switch (c.change) {
+        case Change::Replaced: replaceByAnotherProgram(path, "theirs"); break;
+        case Change::WrittenInPlace: writeInPlaceByAnotherProgram(path, "THEIRS"); break;
+        case Change::Deleted: ASSERT_TRUE(QFile::remove(path)); break;
+        case Change::None: break;
+        }
+        doc->edit("mine");
+        endOfEvent();
+        alerts.clear();
+        answer = c.answer;
+        EXPECT_EQ(doc->saveDocument(), !c.asks || c.answer == platform::Alert::FirstButton);
+        EXPECT_EQ(alerts, c.asks ? QStringList{QStringLiteral("The file has been changed by another application.")}
+                                 : QStringList());
+        EXPECT_EQ(readAll(path), c.file);
+        EXPECT_EQ(doc->content, c.content);
+        EXPECT_EQ(doc->isDocumentEdited(), c.edited);
+
+        // What the document wrote or read last is what it compares with now.
+        alerts.clear();
+        doc->edit("mine again");
+        endOfEvent();
+        answer = platform::Alert::ThirdButton;
+        EXPECT_EQ(doc->saveDocument(), c.file == c.content);
+        EXPECT_EQ(alerts.size(), c.file == c.content ? 0 : 1);
+        doc->close();
+        flushDeletes();
+        QFile::remove(path);
+    }
+
+    // Save As to a new name asks nothing, even when the old file changed.
+    const QString old = dir.filePath(QStringLiteral("old.txt"));
+    writeFile(old, "theirs");
+    auto* doc = static_cast<TextDocument*>(controller.openDocument(old, false));
+    ASSERT_NE(doc, nullptr);
+    replaceByAnotherProgram(old, "changed");
+    doc->edit("mine");
+    endOfEvent();
+    const QString renamed = dir.filePath(QStringLiteral("new.txt"));
+    platform::SavePanel::setTestChooser([&renamed](platform::SavePanel&) { return renamed; });
+    alerts.clear();
+    EXPECT_TRUE(doc->saveDocumentAs());
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(readAll(renamed), QByteArray("mine"));
+    EXPECT_EQ(readAll(old), QByteArray("changed"));
 }
 
 // The untitled window the program opens at start gives way to the first

@@ -1,9 +1,13 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
 
 using platform::PropertyList;
 
@@ -131,4 +135,90 @@ TEST(PropertyList, DeepNestingIsRefusedNotFollowed)
     EXPECT_TRUE(PropertyList::fromData("<plist>" + nested(allowed - 1, "<array>", "</array>", "") + "</plist>"));
     EXPECT_FALSE(PropertyList::fromData("<plist>" + nested(allowed + 1, "<array>", "</array>", "") + "</plist>"));
     EXPECT_FALSE(PropertyList::fromData("<plist>" + nested(5000, "<array>", "</array>", "") + "</plist>"));
+}
+
+namespace {
+// How far the process's resident high-water mark rose while the work ran,
+// in bytes; the mark is reset first, so earlier work does not hide it.
+qint64 peakRiseDuring(const std::function<void()>& work)
+{
+    const auto residentPeak = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return qint64(-1);
+    };
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const qint64 before = residentPeak();
+    work();
+    const qint64 after = residentPeak();
+    return before < 0 || after < 0 ? -1 : after - before;
+}
+
+QByteArray repeated(const QByteArray& piece, qsizetype count)
+{
+    QByteArray bytes;
+    bytes.reserve(piece.size() * count);
+    for (qsizetype i = 0; i < count; ++i)
+        bytes += piece;
+    return bytes;
+}
+} // namespace
+
+TEST(PropertyList, LengthAndValueCountAreBoundedAndSoIsTheMemoryARead)
+{
+    constexpr qint64 MiB = 1 << 20;
+    const qsizetype most = PropertyList::kMaxLength;
+    // Just within the length, in both forms: one value too many fails.
+    const auto xmlList = [](qsizetype values, const QByteArray& value) {
+        return "<plist><array>" + repeated(value, values) + "</array></plist>";
+    };
+    const auto textList = [](qsizetype values) { return "(" + repeated("a,", values) + ")"; };
+    const int values = PropertyList::kMaxValues;
+    QString error;
+    EXPECT_TRUE(PropertyList::fromData(xmlList(values - 1, "<true/>")));
+    EXPECT_FALSE(PropertyList::fromData(xmlList(values, "<true/>"), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("too many values"))) << error.toStdString();
+    EXPECT_TRUE(PropertyList::fromData(textList(values - 1)));
+    EXPECT_FALSE(PropertyList::fromData(textList(values)));
+    // A long honest string reads up to the length and not past it.
+    const QByteArray head = "<plist><string>";
+    const QByteArray tail = "</string></plist>";
+    const QByteArray fits = head + QByteArray(most - head.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(fits.size(), most);
+    EXPECT_TRUE(PropertyList::fromData(fits));
+    EXPECT_FALSE(PropertyList::fromData(head + QByteArray(most - head.size() - tail.size() + 1, 'x') + tail, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("longer"))) << error.toStdString();
+
+    // Far past the length (the size of a list that once took gigabytes to
+    // read): refused before anything is decoded.
+    const QByteArray huge = xmlList(86 * MiB / 7 / 1024, repeated("<true/>", 1024));
+    const QString hugeText = QString::fromLatin1(huge);
+    const qint64 refused = peakRiseDuring([&] {
+        EXPECT_FALSE(PropertyList::fromData(huge));
+        EXPECT_FALSE(PropertyList::fromText(hugeText));
+    });
+    if (refused < 0)
+        GTEST_SKIP() << "the process's memory peak cannot be read here";
+    EXPECT_LT(refused, 4 * MiB);
+
+    // The densest list the length allows, in each form: the read's memory
+    // stays a bounded multiple of the length.
+    const QByteArray denseXML = xmlList((most - 32) / 7, "<true/>");
+    const QByteArray denseText = textList((most - 8) / 2);
+    ASSERT_LE(denseXML.size(), most);
+    ASSERT_LE(denseText.size(), most);
+    for (const QByteArray* dense : { &denseXML, &denseText }) {
+        const qint64 rise = peakRiseDuring([&] { EXPECT_FALSE(PropertyList::fromData(*dense)); });
+        RecordProperty(dense == &denseXML ? "xml_peak_rise_bytes" : "text_peak_rise_bytes", std::to_string(rise));
+        std::cout << "[ measured ] peak rise reading " << dense->size() << " bytes: " << rise / MiB << " MiB" << std::endl;
+        EXPECT_LT(rise, 32 * most);
+    }
 }

@@ -226,6 +226,11 @@ TEST(BmpReader, PalettesOfEveryDepthAndOs2Headers)
     eight.pixels = bytes({7, 8, 9, 0, 199, 250, 0, 0}); // 250: past the palette, black
     // OS/2 1.x: a 12-byte header and palette entries of three bytes. A
     // reader that takes them as four-byte entries shifts every colour.
+    // More colours than 8 bits can name, all held in the file: the first
+    // 256 are the palette.
+    Bmp longPalette = eight;
+    longPalette.palette = grayPalette(300);
+    longPalette.colorsUsed = 300;
     Bmp os2 = eight;
     os2.headerBytes = 12;
     os2.palette = grayPalette(256);
@@ -242,6 +247,8 @@ TEST(BmpReader, PalettesOfEveryDepthAndOs2Headers)
          {grayPalette(16)[1], grayPalette(16)[2], grayPalette(16)[3]}},
         {"8 bits", eight, {grayPalette(200)[199], qRgb(0, 0, 0), grayPalette(200)[0]},
          {grayPalette(200)[7], grayPalette(200)[8], grayPalette(200)[9]}},
+        {"8 bits, 300 colours held", longPalette, {grayPalette(300)[199], grayPalette(300)[250], grayPalette(300)[0]},
+         {grayPalette(300)[7], grayPalette(300)[8], grayPalette(300)[9]}},
         {"OS/2 8 bits", os2, {grayPalette(256)[199], grayPalette(256)[250], grayPalette(256)[0]},
          {grayPalette(256)[7], grayPalette(256)[8], grayPalette(256)[9]}},
     };

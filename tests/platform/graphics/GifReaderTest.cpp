@@ -6,9 +6,14 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <sys/resource.h>
@@ -157,6 +162,44 @@ QByteArray gif(int width, int height, const std::vector<QRgb>& global, const std
     return b;
 }
 
+// The same file with the application extension that makes it loop, as
+// animations carry it, after the header and the global colour table.
+QByteArray looping(const QByteArray& file)
+{
+    const std::uint8_t flags = std::uint8_t(file[10]);
+    const qsizetype table = (flags & 0x80) ? 3 * (qsizetype(2) << (flags & 7)) : 0;
+    QByteArray out = file;
+    out.insert(13 + table, QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19));
+    return out;
+}
+
+// ImageMagick's first frame of the file, on the whole screen, as
+// non-premultiplied RGBA rows; a null image when it cannot tell.
+QImage firstFrameByImageMagick(const QByteArray& file, QSize screen)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    QTemporaryDir dir;
+    if (convert.isEmpty() || !dir.isValid())
+        return {};
+    QFile out(dir.filePath(QStringLiteral("animation.gif")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+        return {};
+    out.close();
+    QProcess process;
+    process.start(convert, {out.fileName() + QStringLiteral("[0]"), QStringLiteral("-background"), QStringLiteral("none"),
+                            QStringLiteral("-flatten"), QStringLiteral("-depth"), QStringLiteral("8"),
+                            QStringLiteral("rgba:-")});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    const QByteArray raw = process.readAllStandardOutput();
+    if (raw.size() != qsizetype(screen.width()) * screen.height() * 4)
+        return {};
+    QImage image(screen, QImage::Format_RGBA8888);
+    for (int y = 0; y < screen.height(); ++y)
+        std::memcpy(image.scanLine(y), raw.constData() + qsizetype(y) * screen.width() * 4, std::size_t(screen.width()) * 4);
+    return image;
+}
+
 const std::vector<QRgb> kGlobal = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
 const std::vector<QRgb> kLocal = {qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(10, 20, 30), qRgb(40, 50, 60)};
 
@@ -216,13 +259,14 @@ TEST(GifReader, BlocksWithNoDelayBetweenThemMakeOneFrame)
     expectPixels(ImageDecoder::decode(gif(2, 3, kGlobal, {first, second, third, later})),
                  {{r, g}, {kLocal[0], kLocal[1]}, {b, w}});
 
-    // A transparent index shows what lies below; a block disposed to the
-    // background leaves its place transparent for the next one.
-    Block under = block(0, 0, 2, 1, {0, 0});
-    Block over = block(0, 0, 2, 1, {1, 2});
+    // A transparent index leaves what lies below, here the transparent
+    // screen; a block disposed to the background leaves its place
+    // transparent for the next one.
+    Block beside = block(0, 0, 1, 1, {0});
+    Block over = block(1, 0, 2, 1, {1, 2});
     over.control = true;
     over.transparent = 1;
-    expectPixels(ImageDecoder::decode(gif(2, 1, kGlobal, {under, over})), {{r, b}});
+    expectPixels(ImageDecoder::decode(gif(3, 1, kGlobal, {beside, over})), {{r, 0, b}});
     Block disposed = block(0, 0, 2, 1, {3, 3});
     disposed.control = true;
     disposed.disposal = 2;
@@ -292,4 +336,63 @@ TEST(GifReader, AHugeScreenCostsOnlyWhatIsDrawn)
     EXPECT_EQ(r.image.pixelColor(5, 5), QColor(255, 255, 255));
     EXPECT_EQ(r.image.pixelColor(0, 0).alpha(), 0);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB";
+}
+
+// Animations whose frames have a delay of 0, or none at all, open at their
+// first frame, as ImageMagick reads it: a block that lies on what the frame
+// already shows starts the next one. (Blocks that each fill a part of the
+// screen of their own still make one picture, above.)
+TEST(GifReader, AnimationsWithoutDelaysOpenAtTheirFirstFrame)
+{
+    const auto frame = [](int left, int width, int height, int index, bool control, int disposal = 0) {
+        Block b = block(left, 0, width, height, std::vector<int>(std::size_t(width * height), index));
+        b.control = control;
+        b.disposal = disposal;
+        return b;
+    };
+    Block under = frame(0, 2, 1, 0, false);
+    Block over = block(0, 0, 2, 1, {1, 2});
+    over.control = true;
+    over.transparent = 1;
+    const struct {
+        const char* name;
+        QSize screen;
+        QByteArray file;
+        QRgb first[2]; // the frame's top-left and top-right pixels, as expected
+    } cases[] = {
+        {"frames with a delay of 0", {3, 2},
+         looping(gif(3, 2, kGlobal, {frame(0, 3, 2, 0, true), frame(0, 3, 2, 1, true), frame(0, 3, 2, 2, true)})),
+         {kGlobal[0], kGlobal[0]}},
+        {"frames without a delay", {3, 2},
+         looping(gif(3, 2, kGlobal, {frame(0, 3, 2, 1, false), frame(0, 3, 2, 2, false), frame(0, 3, 2, 3, false)})),
+         {kGlobal[1], kGlobal[1]}},
+        {"a sprite that moves with no delay, disposed each time", {4, 2},
+         looping(gif(4, 2, kGlobal, {frame(0, 2, 2, 1, true, 2), frame(1, 2, 2, 2, true, 2), frame(2, 2, 2, 3, true, 2)})),
+         {kGlobal[1], 0}},
+        {"a frame with a transparent colour over the first, without a delay", {2, 1}, gif(2, 1, kGlobal, {under, over}),
+         {kGlobal[0], kGlobal[0]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageDecoder::Result r = ImageDecoder::decode(c.file);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        ASSERT_EQ(r.image.size(), c.screen);
+        EXPECT_EQ(pixelOf(r.image, 0, 0), c.first[0]);
+        EXPECT_EQ(pixelOf(r.image, c.screen.width() - 1, 0), c.first[1]);
+
+        const QImage oracle = firstFrameByImageMagick(c.file, c.screen);
+        if (oracle.isNull()) {
+            ADD_FAILURE() << "ImageMagick's convert did not give the first frame";
+            continue;
+        }
+        for (int y = 0; y < c.screen.height(); ++y)
+            for (int x = 0; x < c.screen.width(); ++x) {
+                const QRgb ours = pixelOf(r.image, x, y);
+                const QColor theirs = oracle.pixelColor(x, y);
+                if (theirs.alpha() == 0)
+                    EXPECT_EQ(qAlpha(ours), 0) << x << ", " << y;
+                else
+                    EXPECT_EQ(ours, theirs.rgba()) << x << ", " << y;
+            }
+    }
 }

@@ -1,0 +1,26 @@
+#include "FileStamp.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+FileStamp FileStamp::of(const QString& path)
+{
+    FileStamp stamp;
+    struct stat info = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.m_valid = true;
+    stamp.m_device = std::uint64_t(info.st_dev);
+    stamp.m_inode = std::uint64_t(info.st_ino);
+    stamp.m_size = std::int64_t(info.st_size);
+    stamp.m_modifiedSeconds = std::int64_t(info.st_mtim.tv_sec);
+    stamp.m_modifiedNanoseconds = std::int64_t(info.st_mtim.tv_nsec);
+    stamp.m_changedSeconds = std::int64_t(info.st_ctim.tv_sec);
+    stamp.m_changedNanoseconds = std::int64_t(info.st_ctim.tv_nsec);
+    return stamp;
+}
+
+} // namespace platform

@@ -1,0 +1,107 @@
+#include "platform/appkit/Alert.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The alert's box on screen, once shown.
+QMessageBox* shownBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+QString repeated(const QString& piece, qsizetype length)
+{
+    QString text;
+    text.reserve(length + piece.size());
+    while (text.size() < length)
+        text += piece;
+    return text.left(length);
+}
+
+} // namespace
+
+TEST(Alert, LongTextsAreCutAtACharacterBoundaryBeforeTheyAreShown)
+{
+    constexpr int most = platform::Alert::kLongestShownText;
+    const QString ellipsis(QChar(0x2026));
+    EXPECT_EQ(platform::Alert::shownText(QStringLiteral("Faster brushes")), QStringLiteral("Faster brushes"));
+    const QString exact = repeated(QStringLiteral("a"), most);
+    EXPECT_EQ(platform::Alert::shownText(exact), exact);
+    EXPECT_EQ(platform::Alert::shownText(exact + QLatin1Char('b')), exact.left(most - 1) + ellipsis);
+    // A character outside the basic plane (two code units) or one with a
+    // combining mark that straddles the cut goes whole.
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString pairAtCut = repeated(QStringLiteral("a"), most - 2) + face + face;
+    EXPECT_EQ(platform::Alert::shownText(pairAtCut), repeated(QStringLiteral("a"), most - 2) + ellipsis);
+    const QString accented = QStringLiteral("e\u0301");
+    const QString markAtCut = repeated(QStringLiteral("a"), most - 2) + accented + accented;
+    EXPECT_EQ(platform::Alert::shownText(markAtCut), repeated(QStringLiteral("a"), most - 2) + ellipsis);
+}
+
+TEST(Alert, AnyTextShowsInABoxThatFitsTheScreenWithItsButtonsInView)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const qsizetype mebibyte = 1024 * 1024;
+    const struct {
+        const char* what;
+        QString title;
+        QString text;
+        bool scrolls;
+    } cases[] = {
+        { "short texts", QStringLiteral("A new version"), QStringLiteral("Faster brushes"), false },
+        { "a megabyte of prose", QStringLiteral("A new version"), repeated(QStringLiteral("Faster brushes and more. "), mebibyte), true },
+        { "a megabyte without a space", QStringLiteral("A new version"), repeated(QStringLiteral("x"), mebibyte), true },
+        { "a thousand short lines", QStringLiteral("A new version"), repeated(QStringLiteral("line\n"), 5000), true },
+        { "a long title", repeated(QStringLiteral("Title "), 100000), QStringLiteral("Faster brushes"), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Alert alert;
+        alert.setTextFormat(Qt::PlainText);
+        alert.setMessageText(c.title);
+        alert.setInformativeText(c.text);
+        alert.addButton(QStringLiteral("Download Now"));
+        alert.addButton(QStringLiteral("Cancel"));
+        int answer = 0;
+        alert.beginSheetModal(nullptr, [&](int result) { answer = result; });
+        QMessageBox* box = shownBox();
+        ASSERT_NE(box, nullptr);
+        QApplication::processEvents();
+
+        // What was handed to layout is bounded, whatever came.
+        for (QLabel* label : box->findChildren<QLabel*>())
+            EXPECT_LE(label->text().size(), platform::Alert::kLongestShownText + 1);
+        EXPECT_EQ(box->findChildren<QScrollArea*>().isEmpty(), !c.scrolls);
+        for (QScrollArea* scroller : box->findChildren<QScrollArea*>())
+            EXPECT_TRUE(scroller->verticalScrollBar()->maximum() > 0 || scroller->horizontalScrollBar()->maximum() > 0);
+
+        // The box fits the screen and each button lies inside it.
+        EXPECT_TRUE(screen.contains(box->frameGeometry()))
+            << box->frameGeometry().width() << " x " << box->frameGeometry().height();
+        const QList<QAbstractButton*> buttons = box->buttons();
+        ASSERT_EQ(buttons.size(), 2);
+        for (QAbstractButton* button : buttons) {
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box, QPoint(0, 0)), button->size())));
+        }
+        // The default button keeps the focus the box opens with.
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(box->defaultButton()));
+        box->defaultButton()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(answer, platform::Alert::FirstButton);
+    }
+}
