@@ -7,6 +7,7 @@
 #include "SWCenteringClipView.h"
 #include "SWPaintView.h"
 #include "SWScalingScrollView.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/appkit/Document.h"
 #include "platform/appkit/SavePanel.h"
@@ -60,7 +61,8 @@ struct Notification;
 class SWDocument : public platform::Document,
                    public KZOverlayViewDelegate,
                    public KZCanvasResizerDelegate,
-                   public KZDabBrushListViewDelegate {
+                   public KZDabBrushListViewDelegate,
+                   public SWToolEnvironment {
     Q_OBJECT
 public:
     SWDocument();
@@ -84,7 +86,7 @@ public:
     SWUndoRecorder* undoRecorder() const { return m_undoRecorder.get(); }
     SWPaintView* paintView() const { return m_paintView; }
     SWScalingScrollView* scrollView() const { return m_scrollView; }
-    KZOverlayView* overlayView() const { return m_overlayView; }
+    KZOverlayView* overlayView() const override { return m_overlayView; }
     // The tool registry; null until the window is set up.
     SWToolbox* toolbox() const { return m_toolbox.get(); }
     // Replaces the registry (the canvas then works with the new one).
@@ -105,27 +107,34 @@ public:
     QWidget* documentWindow() const;
     QSizeF originCanvasSize() const { return m_originCanvasSize; }
 
-    // -- services to tools
+    // -- services to tools (the tools see them as SWToolEnvironment)
     // Records the picture of this moment as one undo step. Both arguments
-    // are ignored (callers pass empty ones). False when memory ran short even
-    // after the oldest steps made room: the change that follows cannot be
-    // undone, and the user is told so.
+    // are ignored (callers pass empty ones): the step always holds the whole
+    // picture; the entry keeps the shape other callers know, and tools call
+    // recordUndoStep(). False when memory ran short even after the oldest
+    // steps made room: the change that follows cannot be undone, and the
+    // user is told so.
     bool handleUndoWithImageData(const QImage& data = {}, const QRectF& frame = {});
-    void refreshDisplay();
-    void clearOverlayView();
+    void recordUndoStep() override;
+    void refreshDisplay() override;
+    void scheduleRefreshDisplay() override;
+    void clearOverlayView() override;
     // A tool asks for its invalid rectangle to be redrawn (a null tool:
     // everything), for example from its timer.
-    void refreshImage(SWTool* sender);
+    void refreshImage(SWTool* sender) override;
     // Redraws the overlay over a canvas rectangle (handles and outlines).
-    void setNeedsDisplayForGraphicsAccessory(const QRectF& canvasRect);
+    void setNeedsDisplayForGraphicsAccessory(const QRectF& canvasRect) override;
+    void redrawCanvas() override;
     // The canvas rectangle in overlay coordinates (views placed on the
     // overlay over the canvas go by it).
-    QRectF canvasRectInOverlay() const;
+    QRectF canvasRectInOverlay() const override;
     // Shows the current tool's cursor while the mouse is over the canvas;
     // the event may be null.
-    void handleCursorUpdate(QMouseEvent* event);
+    void handleCursorUpdate(QMouseEvent* event) override;
     // Whether the event's position lies on the canvas.
-    bool mouseInPaintView(const QMouseEvent* event) const;
+    bool mouseInPaintView(const QMouseEvent* event) const override;
+    bool gestureAbandoned() const override;
+    std::optional<QPointF> pointerInCanvas() const override;
     bool mouseInCanvasResizerKnobs(const QMouseEvent* event) const;
     void didScrollViewResized();
     void dismissPopUpPanel();
@@ -151,8 +160,8 @@ public:
 
     // -- zoom
     // A tool as sender zooms at its saved point.
-    void zoomIn(SWTool* senderTool = nullptr);
-    void zoomOut(SWTool* senderTool = nullptr);
+    void zoomIn(SWTool* senderTool = nullptr) override;
+    void zoomOut(SWTool* senderTool = nullptr) override;
     void actualSize();
     void eggsZoom(int selectedSegment);
     void changeZoomLevel(bool zoomIn);
