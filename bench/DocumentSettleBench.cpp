@@ -27,6 +27,7 @@
 #include "platform/graphics/CanvasBitmap.h"
 #include "platform/graphics/ImageEncoder.h"
 #include "support/BenchMain.h"
+#include "support/BenchPictures.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -50,18 +52,9 @@ using Clock = std::chrono::steady_clock;
 
 void paintPicture(QImage& image)
 {
-    std::mt19937 random(11);
-    for (int y = 0; y < H; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < W; ++x) {
-            const int grain = int(random() % 48);
-            const auto sample = [&](int base) { return std::uint8_t((base + grain) % 256); };
-            row[x] = Field.contains(x, y)
-                         ? platform::CanvasBitmap::pack(250, 250, 250, 255)
-                         : platform::CanvasBitmap::pack(sample(x * 255 / W), sample(y * 255 / H),
-                                                        sample((x + y) * 255 / (W + H)), 255);
-        }
-    }
+    const QImage picture = grainPicture(QSize(W, H), Field);
+    for (int y = 0; y < H; ++y)
+        std::memcpy(image.scanLine(y), picture.constScanLine(y), std::size_t(W) * 4);
 }
 
 // Handles events until none is left to handle (every repaint and every
@@ -149,6 +142,8 @@ void report(benchmark::State& state, const std::vector<double>& returned, const 
         state.counters["event_returns_ms"] = mean(returned) * 1e3;
     state.counters["settled_ms"] = mean(settled) * 1e3;
     state.counters["settled_median_ms"] = median(settled) * 1e3;
+    // The least the machine allowed: on a busy one, the steadiest figure.
+    state.counters["settled_min_ms"] = settled.empty() ? 0 : *std::min_element(settled.begin(), settled.end()) * 1e3;
 }
 
 double seconds(Clock::time_point from, Clock::time_point to)

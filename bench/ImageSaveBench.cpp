@@ -15,14 +15,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include "support/BenchMain.h"
+#include "support/BenchPictures.h"
 
-#include <random>
 
 namespace {
 
@@ -31,32 +30,9 @@ constexpr int H = 3000;
 
 QImage picture(int kind)
 {
-    QImage canvas = platform::CanvasBitmap::make(W, H);
-    if (kind == 2) {
-        canvas.fill(Qt::white);
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::Antialiasing);
-        std::mt19937 random(3);
-        for (int i = 0; i < 400; ++i) {
-            painter.setPen(QPen(QColor(int(random() % 256), int(random() % 256), int(random() % 256)),
-                                1 + int(random() % 40)));
-            painter.drawLine(int(random() % W), int(random() % H), int(random() % W), int(random() % H));
-        }
-        return canvas;
-    }
-    std::mt19937 random(11);
-    for (int y = 0; y < H; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
-        for (int x = 0; x < W; ++x) {
-            const int grain = int(random() % 48);
-            const int alpha = kind == 1 ? int(random() % 256) : 255;
-            row[x] = platform::CanvasBitmap::pack(std::uint8_t((x * 255 / W + grain) % 256 * alpha / 255),
-                                                  std::uint8_t((y * 255 / H + grain) % 256 * alpha / 255),
-                                                  std::uint8_t(((x + y) * 255 / (W + H) + grain) % 256 * alpha / 255),
-                                                  std::uint8_t(alpha));
-        }
-    }
-    return canvas;
+    if (kind == 2)
+        return drawingPicture(QSize(W, H));
+    return grainPicture(QSize(W, H), QRect(), kind == 1);
 }
 
 // What the program did before: the toolkit's PNG writer on the canvas, into

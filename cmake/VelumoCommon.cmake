@@ -12,6 +12,23 @@ if(VELUMO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The two sanitizer runtimes cannot share a process.
+if(VELUMO_THREAD_SANITIZE)
+  if(VELUMO_SANITIZE)
+    message(FATAL_ERROR "VELUMO_THREAD_SANITIZE and VELUMO_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# The build runs image generators of ours: on the offscreen platform, and
+# in a ThreadSanitizer tree with the toolkit's own threads' bookkeeping,
+# which the sanitizer cannot see into, left out of its reports.
+set(VELUMO_GENERATOR_ENV QT_QPA_PLATFORM=offscreen)
+if(VELUMO_THREAD_SANITIZE)
+  list(APPEND VELUMO_GENERATOR_ENV "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/tsan.supp")
+endif()
+
 # Fuzzing is only as good as its coverage feedback: instrument every target,
 # not just the fuzz entry points.
 if(VELUMO_FUZZ)

@@ -17,7 +17,7 @@ foreach(brush_file IN LISTS brush_files)
 endforeach()
 add_custom_command(
   OUTPUT ${brush_previews}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+  COMMAND ${CMAKE_COMMAND} -E env ${VELUMO_GENERATOR_ENV}
           $<TARGET_FILE:velumo_brush_preview_generator>
           ${VELUMO_BRUSH_SOURCE_DIR} ${VELUMO_BRUSH_PREVIEW_DIR} ${brush_entries}
   DEPENDS velumo_brush_preview_generator ${brush_files}

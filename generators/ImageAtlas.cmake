@@ -17,7 +17,7 @@ list(APPEND atlas_folders ${brush_groups})
 set(VELUMO_IMAGE_ATLAS ${VELUMO_SHARE_DIR}/images.atlas)
 add_custom_command(
   OUTPUT ${VELUMO_IMAGE_ATLAS}
-  COMMAND $<TARGET_FILE:velumo_image_atlas_generator> ${VELUMO_SHARE_DIR} ${atlas_folders}
+  COMMAND ${CMAKE_COMMAND} -E env ${VELUMO_GENERATOR_ENV} $<TARGET_FILE:velumo_image_atlas_generator> ${VELUMO_SHARE_DIR} ${atlas_folders}
   DEPENDS velumo_image_atlas_generator ${VELUMO_SKIN_DIR}/skins.list ${VELUMO_RIBBON_ICON_DIR}/ribbon-icons.list
           ${template_images} ${service_images} ${VELUMO_SHARE_DIR}/velumo.png ${brush_previews}
   VERBATIM)

@@ -6,7 +6,7 @@ target_link_libraries(velumo_service_image_generator PRIVATE Qt6::Gui)
 set(service_images ${VELUMO_SHARE_DIR}/emotion_sad.png ${VELUMO_SHARE_DIR}/emotion_sad@2x.png)
 add_custom_command(
   OUTPUT ${service_images}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+  COMMAND ${CMAKE_COMMAND} -E env ${VELUMO_GENERATOR_ENV}
           $<TARGET_FILE:velumo_service_image_generator> ${VELUMO_SHARE_DIR}
   DEPENDS velumo_service_image_generator
   VERBATIM)

@@ -7,7 +7,7 @@ target_link_libraries(velumo_skin_generator PRIVATE Qt6::Gui)
 set(VELUMO_SKIN_DIR ${VELUMO_SHARE_DIR}/skins)
 add_custom_command(
   OUTPUT ${VELUMO_SKIN_DIR}/skins.list
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+  COMMAND ${CMAKE_COMMAND} -E env ${VELUMO_GENERATOR_ENV}
           $<TARGET_FILE:velumo_skin_generator> ${VELUMO_SKIN_DIR}
   DEPENDS velumo_skin_generator
   VERBATIM)

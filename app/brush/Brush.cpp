@@ -382,29 +382,33 @@ bool Brush::draw_one_dab(Surface* surface)
             opaque *= alphaCorrection;
     }
 
-    float colorH = base(S::color_h);
-    float colorS = base(S::color_s);
-    float colorV = base(S::color_v);
+    // The dab's colour as three channels, converted in place between the
+    // models each step works in: hue, saturation and value as the settings
+    // hold them; red, green and blue where smudge mixes and where the dab
+    // is drawn; hue, saturation and lightness for the lightness changes.
+    float color1 = base(S::color_h);
+    float color2 = base(S::color_s);
+    float color3 = base(S::color_v);
     float eraserTargetAlpha = 1.0f;
 
     if (value(S::smudge) > 0.0f) {
         const float fac = std::min(value(S::smudge), 1.0f);
-        hsv_to_rgb(colorH, colorS, colorV);
+        hsv_to_rgb(color1, color2, color3);
         eraserTargetAlpha = clampf(fac * st[St::smudge_alpha] + (1.0f - fac), 0.0f, 1.0f);
         if (eraserTargetAlpha > 0.0f) {
-            colorH = (fac * st[St::smudge_red] + (1.0f - fac) * colorH) / eraserTargetAlpha;
-            colorS = (fac * st[St::smudge_green] + (1.0f - fac) * colorS) / eraserTargetAlpha;
-            colorV = (fac * st[St::smudge_blue] + (1.0f - fac) * colorV) / eraserTargetAlpha;
+            color1 = (fac * st[St::smudge_red] + (1.0f - fac) * color1) / eraserTargetAlpha;
+            color2 = (fac * st[St::smudge_green] + (1.0f - fac) * color2) / eraserTargetAlpha;
+            color3 = (fac * st[St::smudge_blue] + (1.0f - fac) * color3) / eraserTargetAlpha;
         } else {
             // Only erasing: the colour does not matter.
-            colorH = 1.0f;
-            colorS = 0.0f;
-            colorV = 0.0f;
+            color1 = 1.0f;
+            color2 = 0.0f;
+            color3 = 0.0f;
         }
-        colorH = clampf(colorH, 0.0f, 1.0f);
-        colorS = clampf(colorS, 0.0f, 1.0f);
-        colorV = clampf(colorV, 0.0f, 1.0f);
-        rgb_to_hsv(colorH, colorS, colorV);
+        color1 = clampf(color1, 0.0f, 1.0f);
+        color2 = clampf(color2, 0.0f, 1.0f);
+        color3 = clampf(color3, 0.0f, 1.0f);
+        rgb_to_hsv(color1, color2, color3);
     }
 
     if (smudges(value(S::smudge_length), value(S::smudge), m_mappings[S::smudge])) {
@@ -424,26 +428,26 @@ bool Brush::draw_one_dab(Surface* surface)
     if (value(S::eraser) != 0.0f)
         eraserTargetAlpha *= (1.0f - value(S::eraser));
 
-    colorH += value(S::change_color_h);
-    colorS += value(S::change_color_hsv_s);
-    colorV += value(S::change_color_v);
+    color1 += value(S::change_color_h);
+    color2 += value(S::change_color_hsv_s);
+    color3 += value(S::change_color_v);
 
     if (value(S::change_color_l) != 0.0f || value(S::change_color_hsl_s) != 0.0f) {
-        hsv_to_rgb(colorH, colorS, colorV);
-        rgb_to_hsl(colorH, colorS, colorV);
-        colorV += value(S::change_color_l);
-        colorS += value(S::change_color_hsl_s);
-        hsl_to_rgb(colorH, colorS, colorV);
-        colorH = clampf(colorH, 0.0f, 1.0f);
-        colorS = clampf(colorS, 0.0f, 1.0f);
-        colorV = clampf(colorV, 0.0f, 1.0f);
-        rgb_to_hsv(colorH, colorS, colorV);
+        hsv_to_rgb(color1, color2, color3);
+        rgb_to_hsl(color1, color2, color3);
+        color3 += value(S::change_color_l);
+        color2 += value(S::change_color_hsl_s);
+        hsl_to_rgb(color1, color2, color3);
+        color1 = clampf(color1, 0.0f, 1.0f);
+        color2 = clampf(color2, 0.0f, 1.0f);
+        color3 = clampf(color3, 0.0f, 1.0f);
+        rgb_to_hsv(color1, color2, color3);
     }
 
-    hsv_to_rgb(colorH, colorS, colorV);
+    hsv_to_rgb(color1, color2, color3);
 
     m_eventWork += boxWork(radius);
-    return surface->render_dab(x, y, radius, colorH, colorS, colorV, opaque, value(S::hardness),
+    return surface->render_dab(x, y, radius, color1, color2, color3, opaque, value(S::hardness),
                                eraserTargetAlpha, st[St::dab_ratio], st[St::dab_angle]);
 }
 

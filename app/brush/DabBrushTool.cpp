@@ -6,9 +6,9 @@
 #include "DabSurface.h"
 #include "DevicePainter.h"
 #include "PixelDevice.h"
-#include "SWDocument.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/foundation/ExceptionGuard.h"
 #include "platform/foundation/ModifierFlags.h"
@@ -136,14 +136,14 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
 
     // The step holds the picture from before the stroke.
     if (phase == MouseDown && document())
-        document()->handleUndoWithImageData();
+        document()->recordUndoStep();
 
     QRectF r;
     {
         // The dabs land in the picture itself; their boxes are what changed
         // (a pixel more for the flip between the engine's rows and ours).
         auto write = dataSource->writeMainImage();
-        r = drawOnContext(QPointF(point.x(), fy), write.image(), write.image(), phase, event);
+        r = drawOnPicture(QPointF(point.x(), fy), write.image(), phase, event);
         write.add(r.adjusted(-1, -1, 1, 1));
     }
 
@@ -161,21 +161,21 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
     addRectToRedrawRect(r.adjusted(-1, -1, 1, 1));
 }
 
-QRectF DabBrushTool::drawOnContext(const QPointF& enginePoint, QImage& mainImage, QImage& bufferImage, int phase,
+QRectF DabBrushTool::drawOnContext(const QPointF& enginePoint, QImage& sampled, QImage& target, int phase,
                                    QMouseEvent* event)
 {
-    if (!m_dabBrush || mainImage.isNull() || bufferImage.isNull())
+    if (!m_dabBrush || sampled.isNull() || target.isNull())
         return QRectF();
     // Detach the target before the source device takes its pixels: both
     // may name the same bitmap.
-    bufferImage.bits();
+    target.bits();
     ColorAdapterRegistry* registry = ColorAdapterRegistry::instance();
-    const std::unique_ptr<ColorAdapter> sourceAdapter = registry->colorSpaceForContext(&mainImage);
-    const std::unique_ptr<ColorAdapter> targetAdapter = registry->colorSpaceForContext(&bufferImage);
-    PixelDevice source(&mainImage, sourceAdapter.get());
-    PixelDevice target(&bufferImage, targetAdapter.get());
-    DevicePainter painter(&target);
-    DabSurface surface(&bufferImage, &source, &painter);
+    const std::unique_ptr<ColorAdapter> sourceAdapter = registry->colorSpaceForContext(&sampled);
+    const std::unique_ptr<ColorAdapter> targetAdapter = registry->colorSpaceForContext(&target);
+    PixelDevice sourceDevice(&sampled, sourceAdapter.get());
+    PixelDevice targetDevice(&target, targetAdapter.get());
+    DevicePainter painter(&targetDevice);
+    DabSurface surface(&target, &sourceDevice, &painter);
 
     const float x = float(enginePoint.x());
     const float y = float(enginePoint.y());

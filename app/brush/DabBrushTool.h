@@ -54,12 +54,16 @@ public:
     QCursor cursor() override;
     QString description() const override { return QStringLiteral("Brushes"); }
 
-    // Steps the brush to the point (engine coordinates, y upwards) on the
-    // bitmaps: colours are read from mainImage and dabs written into
-    // bufferImage (the tool passes the main image for both). Returns the
-    // area painted, in top-down pixels of mainImage.
-    QRectF drawOnContext(const QPointF& enginePoint, QImage& mainImage, QImage& bufferImage, int phase,
-                         QMouseEvent* event);
+    // Steps the brush to the point (engine coordinates, y upwards): the
+    // dabs read the colours they smudge from sampled and land in target.
+    // Returns the area painted, in top-down pixels.
+    QRectF drawOnContext(const QPointF& enginePoint, QImage& sampled, QImage& target, int phase, QMouseEvent* event);
+    // The same on one picture that the dabs both read and land in, as the
+    // tool paints: straight into the document's picture, with no preview.
+    QRectF drawOnPicture(const QPointF& enginePoint, QImage& picture, int phase, QMouseEvent* event)
+    {
+        return drawOnContext(enginePoint, picture, picture, phase, event);
+    }
 
     // The outline cursor, min(lineWidth, 18) pixels across.
     void createCustomCursor();

@@ -12,7 +12,6 @@ KZDabBrushListButton::KZDabBrushListButton(const QString& identifier, unsigned c
     , m_selectedStateSkin(std::make_unique<KZTexturalSkin>(identifier))
 {
     setObjectName(identifier);
-    setFocusPolicy(Qt::NoFocus);
     m_selectedStateSkin->changeState(KZMultiStateTexture::Selected);
 }
 
@@ -103,4 +102,5 @@ void KZDabBrushListButton::paintEvent(QPaintEvent* event)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(QRectF(rect().adjusted(kIconInset, kIconInset, -kIconInset, -kIconInset)), m_iconImage);
     }
+    drawFocusRing(painter);
 }

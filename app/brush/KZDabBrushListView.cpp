@@ -154,6 +154,19 @@ QString KZDabBrushListView::resolveInFolder(const QString& relative, const QStri
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+QString KZDabBrushListView::nameForEntry(const QString& entry)
+{
+    // The file's own name, in words: "ink/ink_pen" is the "Ink Pen Brush".
+    QStringList words = entry.section(QLatin1Char('/'), -1).split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    for (QString& word : words)
+        word[0] = word[0].toUpper();
+    if (words.isEmpty())
+        return entry;
+    if (words.last().compare(QLatin1String("brush"), Qt::CaseInsensitive) != 0)
+        words << tr("Brush");
+    return words.join(QLatin1Char(' '));
+}
+
 void KZDabBrushListView::loadBrushesIfNeeded()
 {
     if (m_ordersLoaded)
@@ -213,8 +226,8 @@ void KZDabBrushListView::constructUIIfNeeded()
             button->setDelegate(this);
             button->cell()->setImageScaling(platform::ButtonCell::ScaleProportionallyUpOrDown);
             button->setBordered(false);
-            // Each brush is found by its entry in the list, unique in the set.
-            button->setAccessibleName(group.at(k));
+            button->setAccessibleName(nameForEntry(group.at(k)));
+            button->setToolTip(button->accessibleName());
             button->setAccessibleDescription(tr("A brush of the %1 group").arg(group.first()));
             if (const QString preview = previewPathForEntry(group.at(k)); !preview.isEmpty())
                 button->setOriginalImageFile(preview);
@@ -250,6 +263,8 @@ void KZDabBrushListView::makeScrollViewIfNeeded(GroupGrid& grid) const
     grid.scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid.scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid.scrollView->setFrameShape(QFrame::NoFrame);
+    // The brushes inside take the keyboard; the scroll view is no stop.
+    grid.scrollView->setFocusPolicy(Qt::NoFocus);
     grid.scrollView->setWidgetResizable(false);
     const QPalette dark = grid.documentView->palette();
     // The scroller fills its ground with the scroll view's background.

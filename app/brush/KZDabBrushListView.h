@@ -61,6 +61,9 @@ public:
     static int documentHeight(int groupElementCount, int columns);
     // The cell of entry k (from 1) in a grid of that many columns, top-down.
     static QRect cellFrame(int entry, int columns);
+    // What people call the brush of an entry of the list ("sketch/charcoal"
+    // is the "Charcoal Brush").
+    static QString nameForEntry(const QString& entry);
 
     // A chooser of kWidth x kHeight at the origin. brushFolder: where the list
     // and the brush files are; empty means the resources' brush set.

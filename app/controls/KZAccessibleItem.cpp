@@ -67,6 +67,8 @@ QAccessible::State KZAccessibleItem::state() const
     s.checked = p->isAccessiblePartChecked(m_part);
     s.disabled = !m_control->isEnabled() || !p->isAccessiblePartEnabled(m_part);
     s.invisible = !m_control->isVisible();
+    s.focusable = m_control->focusPolicy() & Qt::TabFocus;
+    s.focused = m_control->hasFocus() && p->accessibleKeyPart() == m_part;
     return s;
 }
 

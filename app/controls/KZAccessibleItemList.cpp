@@ -83,3 +83,11 @@ QAccessibleInterface* KZAccessibleItemList::childAt(int x, int y) const
     }
     return nullptr;
 }
+
+QAccessibleInterface* KZAccessibleItemList::focusChild() const
+{
+    KZAccessibleParts* p = parts();
+    if (!p || !widget()->hasFocus())
+        return QAccessibleWidget::focusChild();
+    return child(p->accessibleKeyPart());
+}

@@ -22,6 +22,8 @@ public:
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
+    // The part that holds the keyboard, while the control has the focus.
+    QAccessibleInterface* focusChild() const override;
 
 private:
     KZAccessibleParts* parts() const;

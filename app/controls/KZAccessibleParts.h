@@ -25,4 +25,7 @@ public:
     virtual bool isAccessiblePartEnabled(int) const { return true; }
     // What a click on the part does.
     virtual void pressAccessiblePart(int part) = 0;
+    // The part that holds the keyboard while the control has the focus; -1
+    // for none (a control that takes no focus).
+    virtual int accessibleKeyPart() const { return -1; }
 };

@@ -1,7 +1,10 @@
 #include "KZTexturalButton.h"
 
+#include "platform/appkit/FocusRing.h"
+
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -139,6 +142,23 @@ void KZTexturalButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     m_cell->drawWithFrame(painter, QRectF(rect()), this);
+    drawFocusRing(painter);
+}
+
+void KZTexturalButton::drawFocusRing(QPainter& painter) const
+{
+    if (platform::FocusRing::shows(this))
+        platform::FocusRing::draw(painter, QRectF(rect()));
+}
+
+void KZTexturalButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void KZTexturalButton::mousePressEvent(QMouseEvent* event)

@@ -15,7 +15,9 @@
 // state its owner sets. A click inside sends the action to the target (or,
 // without one, up the responder chain); a press released outside sends
 // nothing but still ends the pressed look. The title is the button's
-// accessible name.
+// accessible name. Tab reaches the button, which then shows a focus ring;
+// Space presses it, and so does Return, for a ribbon button does what
+// it shows.
 class KZTexturalButton : public QAbstractButton, public platform::TrackingAreaOwner {
     Q_OBJECT
 public:
@@ -65,6 +67,10 @@ protected:
     void postInitWithCustomControlType(unsigned type);
 
     void paintEvent(QPaintEvent* event) override;
+    // The focus ring, while the button has the focus: the last thing a
+    // subclass that draws over the face draws.
+    void drawFocusRing(QPainter& painter) const;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;

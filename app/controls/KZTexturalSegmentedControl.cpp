@@ -3,8 +3,10 @@
 #include "KZAccessibleItemList.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -19,7 +21,17 @@ KZTexturalSegmentedControl::KZTexturalSegmentedControl(const QString& identifier
 {
     KZAccessibleItemList::install();
     m_cell->setIdentifier(identifier);
+    // Reached with Tab, as the toolkit's own buttons are; a click leaves the
+    // keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     construct();
+}
+
+QString KZTexturalSegmentedControl::accessibleDescriptionForSegment(int segment) const
+{
+    if (m_accessibleDescriptions.contains(segment) || m_accessibleNames.contains(segment))
+        return m_accessibleDescriptions.value(segment);
+    return labelForSegment(segment);
 }
 
 KZTexturalSegmentedControl::~KZTexturalSegmentedControl()
@@ -189,11 +201,50 @@ void KZTexturalSegmentedControl::mouseMoved(QMouseEvent* event)
     update();
 }
 
+bool KZTexturalSegmentedControl::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int segment = m_cell->segmentAt(help->pos().x(), width());
+        const QString tip = segment >= 0 ? toolTipForSegment(segment) : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this, accessiblePartRect(segment));
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void KZTexturalSegmentedControl::paintEvent(QPaintEvent*)
 {
     // The plain control draws no segment of its own: the skins are all.
     QPainter painter(this);
     m_cell->customControlDrawWithFrame(this, painter, QRectF(rect()), {});
+    m_keyboard.paint(painter);
+}
+
+void KZTexturalSegmentedControl::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_keyboard.keyPress(event))
+        QWidget::keyPressEvent(event);
+}
+
+void KZTexturalSegmentedControl::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Tab goes on past a control with nothing to choose.
+    const Qt::FocusReason reason = event->reason();
+    if (!m_keyboard.focusIn() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+        focusNextPrevChild(reason == Qt::TabFocusReason);
+}
+
+void KZTexturalSegmentedControl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_keyboard.focusOut();
 }
 
 void KZTexturalSegmentedControl::mousePressEvent(QMouseEvent* event)

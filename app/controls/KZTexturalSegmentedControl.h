@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KZAccessibleParts.h"
+#include "KZPartKeyboard.h"
 #include "KZTexturalSegmentedCell.h"
 #include "KZTrackingAreaWrapper.h"
 
@@ -17,7 +18,10 @@
 // and the tab views' selector. Hover and press looks follow the segment
 // under the mouse, found from the explicit segment widths (a point on a
 // boundary belongs to the left segment). A click selects the segment and
-// sends the action. Each segment is an accessible child named by its label.
+// sends the action. Each segment is an accessible child named by its label
+// (or the name given for it). The keyboard reaches the segments: Tab brings
+// it to the control, Left and Right move it, Space or Return presses the
+// segment as a click would.
 class KZTexturalSegmentedControl : public QWidget, public platform::TrackingAreaOwner, public KZAccessibleParts {
     Q_OBJECT
 public:
@@ -40,6 +44,17 @@ public:
         return m_accessibleNames.value(segment, labelForSegment(segment));
     }
     void setAccessibleNameForSegment(const QString& name, int segment) { m_accessibleNames.insert(segment, name); }
+    // What the segment does, for people; without one given, a segment with
+    // no name of its own is described by its label.
+    QString accessibleDescriptionForSegment(int segment) const;
+    void setAccessibleDescriptionForSegment(const QString& description, int segment)
+    {
+        m_accessibleDescriptions.insert(segment, description);
+    }
+    // Shown on hover over the segment; none by default (a segment whose
+    // label shows needs none).
+    QString toolTipForSegment(int segment) const { return m_toolTips.value(segment); }
+    void setToolTipForSegment(const QString& toolTip, int segment) { m_toolTips.insert(segment, toolTip); }
     void setLabel(const QString& label, int segment);
     QImage imageForSegment(int segment) const { return m_cell->imageForSegment(segment); }
     void setImage(const QImage& image, int segment);
@@ -77,11 +92,12 @@ public:
     QAccessible::Role accessiblePartsRole() const override { return QAccessible::PageTabList; }
     int accessiblePartCount() const override { return segmentCount(); }
     QString accessiblePartName(int part) const override { return accessibleNameForSegment(part); }
-    // The segment's label names and describes it.
-    QString accessiblePartDescription(int part) const override { return labelForSegment(part); }
+    QString accessiblePartDescription(int part) const override { return accessibleDescriptionForSegment(part); }
     QRect accessiblePartRect(int part) const override;
     bool isAccessiblePartChecked(int part) const override { return isSelectedForSegment(part); }
     void pressAccessiblePart(int part) override { performClick(part); }
+    int accessibleKeyPart() const override { return m_keyboard.part(); }
+    KZPartKeyboard& keyboard() { return m_keyboard; }
 
     KZTrackingAreaWrapper* trackingAreaWrapper() const { return m_trackingAreaWrapper.get(); }
     QSize sizeHint() const override;
@@ -91,7 +107,11 @@ public:
     void mouseMoved(QMouseEvent* event) override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -101,10 +121,13 @@ private:
     void construct();
     std::unique_ptr<KZTexturalSegmentedCell> m_cell;
     QHash<int, QString> m_accessibleNames;
+    QHash<int, QString> m_accessibleDescriptions;
+    QHash<int, QString> m_toolTips;
     std::unique_ptr<KZTrackingAreaWrapper> m_trackingAreaWrapper;
     platform::TargetAction m_targetAction;
     int m_tag = 0;
     int m_pressedSegment = -1;
     QPointF m_pressPosition;
     bool m_tracking = false;
+    KZPartKeyboard m_keyboard{this, this};
 };

@@ -5,13 +5,19 @@
 #include "KZTexturalButtonCell.h"
 
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
 
 SWMatrix::SWMatrix(int mode, const CellFactory& factory, int rows, int columns, QWidget* parent)
     : platform::Matrix(mode, factory, rows, columns, parent)
     , m_trackingAreaWrapper(std::make_unique<KZTrackingAreaWrapper>(this, this))
 {
     setAllowsEmptySelection(true);
+    // Reached with Tab, as the toolkit's own buttons are; a click leaves the
+    // keyboard where it was (on the canvas, say).
+    setFocusPolicy(Qt::TabFocus);
     KZAccessibleItemList::install();
 }
 
@@ -28,13 +34,28 @@ KZCustomControlActions* SWMatrix::actions(platform::ButtonCell* cell)
 QString SWMatrix::accessibleNameForCell(int row, int column) const
 {
     const platform::ButtonCell* cell = cellAt(row, column);
-    return cell ? cell->title() : QString();
+    if (!cell)
+        return QString();
+    return m_names.value(row * numberOfColumns() + column, cell->title());
 }
 
 QString SWMatrix::accessibleDescriptionForCell(int row, int column) const
 {
+    const int part = row * numberOfColumns() + column;
+    if (m_descriptions.contains(part) || m_names.contains(part))
+        return m_descriptions.value(part);
     // A cell says what it is by its title, as a plain button would.
     return accessibleNameForCell(row, column);
+}
+
+void SWMatrix::setAccessibleNameForCell(const QString& name, int row, int column)
+{
+    m_names.insert(row * numberOfColumns() + column, name);
+}
+
+void SWMatrix::setAccessibleDescriptionForCell(const QString& description, int row, int column)
+{
+    m_descriptions.insert(row * numberOfColumns() + column, description);
 }
 
 int SWMatrix::accessiblePartCount() const
@@ -111,6 +132,53 @@ void SWMatrix::mouseExited(QEvent* event)
         old->customControlMouseExited(this, event, {});
     m_hoveredPoint = QPoint(-1, -1);
     update();
+}
+
+bool SWMatrix::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // The cell under the mouse says its name.
+        auto* help = static_cast<QHelpEvent*>(event);
+        int row = -1, column = -1;
+        const QString name =
+            getRowColumnForPoint(help->pos(), &row, &column) ? accessibleNameForCell(row, column) : QString();
+        if (name.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), name, this, cellFrame(row, column).toAlignedRect());
+        }
+        return true;
+    }
+    return platform::Matrix::event(event);
+}
+
+void SWMatrix::paintEvent(QPaintEvent* event)
+{
+    platform::Matrix::paintEvent(event);
+    QPainter painter(this);
+    m_keyboard.paint(painter);
+}
+
+void SWMatrix::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_keyboard.keyPress(event))
+        platform::Matrix::keyPressEvent(event);
+}
+
+void SWMatrix::focusInEvent(QFocusEvent* event)
+{
+    platform::Matrix::focusInEvent(event);
+    // Tab goes on past a control with nothing to choose.
+    const Qt::FocusReason reason = event->reason();
+    if (!m_keyboard.focusIn() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+        focusNextPrevChild(reason == Qt::TabFocusReason);
+}
+
+void SWMatrix::focusOutEvent(QFocusEvent* event)
+{
+    platform::Matrix::focusOutEvent(event);
+    m_keyboard.focusOut();
 }
 
 void SWMatrix::mousePressEvent(QMouseEvent* event)

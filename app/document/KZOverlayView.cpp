@@ -34,6 +34,9 @@ void KZOverlayView::postInit()
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
+    // A stop of the keyboard: keys typed here go to the current tool.
+    setAccessibleName(tr("Drawing Area"));
+    setAccessibleDescription(tr("The picture; keys typed here go to the current tool"));
     setMouseTracking(true);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, SWScalingScrollView::kScaleFactorDidChanged, nullptr,
@@ -202,12 +205,6 @@ bool KZOverlayView::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
-}
-
-bool KZOverlayView::focusNextPrevChild(bool)
-{
-    // Tab is a key like any other for the tools.
-    return false;
 }
 
 void KZOverlayView::showEvent(QShowEvent* event)

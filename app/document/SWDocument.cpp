@@ -30,7 +30,6 @@
 SWDocument::SWDocument()
 {
     undoManager()->setLevelsOfUndo(platform::UserDefaults::standard().integer(QStringLiteral("UndoLevels")));
-    undoManager()->setByteBudget(platform::UndoManager::defaultByteBudget());
     m_undoRecorder = std::make_unique<SWUndoRecorder>();
     // The picture's write marks tell each step where to look, so a plain
     // copy of the picture costs a step only the tiles it copies. A copy
@@ -52,6 +51,7 @@ SWDocument::SWDocument()
     if (m_dataSource)
         m_originCanvasSize = m_dataSource->canvasSize();
     addEditingAndZoomActions();
+    followMemoryBudget();
 
     addAction(QStringLiteral("undoOperation:"), [this](QObject*) { undoOperation(); });
     addAction(QStringLiteral("redoOperation:"), [this](QObject*) { redoOperation(); });

@@ -7,6 +7,7 @@
 #include "SWCenteringClipView.h"
 #include "SWPaintView.h"
 #include "SWScalingScrollView.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/appkit/Document.h"
 #include "platform/appkit/SavePanel.h"
@@ -19,6 +20,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,7 +61,8 @@ struct Notification;
 class SWDocument : public platform::Document,
                    public KZOverlayViewDelegate,
                    public KZCanvasResizerDelegate,
-                   public KZDabBrushListViewDelegate {
+                   public KZDabBrushListViewDelegate,
+                   public SWToolEnvironment {
     Q_OBJECT
 public:
     SWDocument();
@@ -83,7 +86,7 @@ public:
     SWUndoRecorder* undoRecorder() const { return m_undoRecorder.get(); }
     SWPaintView* paintView() const { return m_paintView; }
     SWScalingScrollView* scrollView() const { return m_scrollView; }
-    KZOverlayView* overlayView() const { return m_overlayView; }
+    KZOverlayView* overlayView() const override { return m_overlayView; }
     // The tool registry; null until the window is set up.
     SWToolbox* toolbox() const { return m_toolbox.get(); }
     // Replaces the registry (the canvas then works with the new one).
@@ -104,25 +107,34 @@ public:
     QWidget* documentWindow() const;
     QSizeF originCanvasSize() const { return m_originCanvasSize; }
 
-    // -- services to tools
+    // -- services to tools (the tools see them as SWToolEnvironment)
     // Records the picture of this moment as one undo step. Both arguments
-    // are ignored (callers pass empty ones).
-    void handleUndoWithImageData(const QImage& data = {}, const QRectF& frame = {});
-    void refreshDisplay();
-    void clearOverlayView();
+    // are ignored (callers pass empty ones): the step always holds the whole
+    // picture; the entry keeps the shape other callers know, and tools call
+    // recordUndoStep(). False when memory ran short even after the oldest
+    // steps made room: the change that follows cannot be undone, and the
+    // user is told so.
+    bool handleUndoWithImageData(const QImage& data = {}, const QRectF& frame = {});
+    void recordUndoStep() override;
+    void refreshDisplay() override;
+    void scheduleRefreshDisplay() override;
+    void clearOverlayView() override;
     // A tool asks for its invalid rectangle to be redrawn (a null tool:
     // everything), for example from its timer.
-    void refreshImage(SWTool* sender);
+    void refreshImage(SWTool* sender) override;
     // Redraws the overlay over a canvas rectangle (handles and outlines).
-    void setNeedsDisplayForGraphicsAccessory(const QRectF& canvasRect);
+    void setNeedsDisplayForGraphicsAccessory(const QRectF& canvasRect) override;
+    void redrawCanvas() override;
     // The canvas rectangle in overlay coordinates (views placed on the
     // overlay over the canvas go by it).
-    QRectF canvasRectInOverlay() const;
+    QRectF canvasRectInOverlay() const override;
     // Shows the current tool's cursor while the mouse is over the canvas;
     // the event may be null.
-    void handleCursorUpdate(QMouseEvent* event);
+    void handleCursorUpdate(QMouseEvent* event) override;
     // Whether the event's position lies on the canvas.
-    bool mouseInPaintView(const QMouseEvent* event) const;
+    bool mouseInPaintView(const QMouseEvent* event) const override;
+    bool gestureAbandoned() const override;
+    std::optional<QPointF> pointerInCanvas() const override;
     bool mouseInCanvasResizerKnobs(const QMouseEvent* event) const;
     void didScrollViewResized();
     void dismissPopUpPanel();
@@ -148,8 +160,8 @@ public:
 
     // -- zoom
     // A tool as sender zooms at its saved point.
-    void zoomIn(SWTool* senderTool = nullptr);
-    void zoomOut(SWTool* senderTool = nullptr);
+    void zoomIn(SWTool* senderTool = nullptr) override;
+    void zoomOut(SWTool* senderTool = nullptr) override;
     void actualSize();
     void eggsZoom(int selectedSegment);
     void changeZoomLevel(bool zoomIn);
@@ -233,6 +245,9 @@ public:
     // A picture still decoding arrives now (the caller waits for it).
     void completeReading();
     QByteArray dataOfType(const QString& type, QString* error) override;
+    // The picture's file from a snapshot of it that costs no copy (the
+    // undo history's), encoded on another thread.
+    DataJob dataJobOfType(const QString& type, QString* error) override;
     bool prepareSavePanel(platform::SavePanel& panel) override;
     QString fileTypeFromLastRunSavePanel() const override { return m_currentFileType; }
     bool saveDocument() override;
@@ -268,9 +283,25 @@ private:
     void loadDefaultBrush();
     void handleCurrentToolDidChangedNotification();
     void handleScaleFactorDidChanged();
-    // Opens an undo step holding the picture of this moment (null without a store).
+    // Opens an undo step holding the picture of this moment (an empty one
+    // without a store); null when memory ran short even after the oldest
+    // steps made room.
     std::shared_ptr<SWUndoStep> beginUndoStep();
     void registerUndoStep(const std::shared_ptr<SWUndoStep>& step);
+    // The step a picture command takes before it changes the picture; false
+    // when memory ran short: the command is refused (the user is told) and
+    // must change nothing.
+    bool takeUndoStepOrRefuse();
+    // Runs what an edit allocates: attempt answers false (or throws
+    // std::bad_alloc) when memory ran short, having changed nothing. Then the
+    // oldest undo steps give their memory back, one at a time, and it runs
+    // again. False once no step is left to drop.
+    bool withMemory(const std::function<bool()>& attempt);
+    // Tells the user that an edit was refused because memory ran short.
+    void refuseForMemory();
+    // The history may hold what the process can still get, less room for
+    // the edit at hand; read again at every step.
+    void followMemoryBudget();
     // Whether an element is placed over the canvas (its knobs rest then).
     bool hasPlacedElement() const;
     // A beep and a sheet saying why the canvas keeps its size.

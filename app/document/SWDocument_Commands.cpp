@@ -19,7 +19,11 @@ bool SWDocument::resizeToSize(const QSizeF& size, bool scaleImage)
     // new bitmaps exist, so a resize that runs out of memory leaves no step
     // that would "undo" nothing.
     const std::shared_ptr<SWUndoStep> before = beginUndoStep();
-    if (!m_dataSource->resizeToSize(size, scaleImage))
+    if (!before) {
+        refuseForMemory();
+        return false;
+    }
+    if (!withMemory([this, size, scaleImage] { return m_dataSource->resizeToSize(size, scaleImage); }))
         return false;
     registerUndoStep(before);
     paintViewFrameDidChange();

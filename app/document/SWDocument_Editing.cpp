@@ -130,8 +130,8 @@ bool SWDocument::pasteImage(const QImage& image, const QPointF& point)
     } else {
         // Without a pixel-selection tool the picture cannot float: it goes
         // into the canvas at once, within the same undo step.
-        if (!stepTaken)
-            handleUndoWithImageData();
+        if (!stepTaken && !takeUndoStepOrRefuse())
+            return false;
         auto write = m_dataSource->writeMainImage(QRectF(origin, QSizeF(image.size())));
         SWImageTools::drawToImage(write.image(), image, origin, true);
     }

@@ -6,6 +6,7 @@
 #include "SWImageTools.h"
 #include "SWPrintPanelAccessoryViewController.h"
 #include "SWSavePanelAccessoryViewController.h"
+#include "SWUndoRecorder.h"
 
 #include "platform/appkit/PrintOperation.h"
 #include "platform/appkit/SavePanel.h"
@@ -79,6 +80,28 @@ QByteArray SWDocument::dataOfType(const QString& type, QString* error)
     const double quality = m_savePanelAccessory ? m_savePanelAccessory->imageQuality() : kDefaultJPEGQuality;
     return platform::ImageEncoder::encode(m_dataSource->mainImage(), normalised, quality, m_dataSource->pixelPerPoint(),
                                           error);
+}
+
+platform::Document::DataJob SWDocument::dataJobOfType(const QString& type, QString* error)
+{
+    completeReading();
+    if (!m_dataSource) {
+        if (error)
+            *error = QStringLiteral("There is no picture to write.");
+        return {};
+    }
+    const QImage picture = m_undoRecorder->snapshot(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+    if (picture.isNull()) {
+        if (error)
+            *error = QStringLiteral("There is not enough memory to write the picture.");
+        return {};
+    }
+    const QString normalised = SWImageTools::convertFileType(type);
+    const double quality = m_savePanelAccessory ? m_savePanelAccessory->imageQuality() : kDefaultJPEGQuality;
+    const double pixelPerPoint = m_dataSource->pixelPerPoint();
+    return [picture, normalised, quality, pixelPerPoint](QString* error) {
+        return platform::ImageEncoder::encode(picture, normalised, quality, pixelPerPoint, error);
+    };
 }
 
 bool SWDocument::prepareSavePanel(platform::SavePanel& panel)

@@ -105,7 +105,8 @@ void SWDocument::flipHorizontal()
         refreshDisplay();
         return;
     }
-    handleUndoWithImageData();
+    if (!takeUndoStepOrRefuse())
+        return;
     {
         auto write = m_dataSource->writeMainImage(m_dataSource->drawableRect());
         SWImageTools::flipImageHorizontal(write.image());
@@ -123,7 +124,8 @@ void SWDocument::flipVertical()
         refreshDisplay();
         return;
     }
-    handleUndoWithImageData();
+    if (!takeUndoStepOrRefuse())
+        return;
     {
         auto write = m_dataSource->writeMainImage(m_dataSource->drawableRect());
         SWImageTools::flipImageVertical(write.image());
@@ -141,15 +143,28 @@ void SWDocument::rotateGraphic(double degrees)
         return;
     }
     tieUpLooseEnds();
-    handleUndoWithImageData();
-    if (degrees == 90) {
-        m_dataSource->rotate(true);
-    } else if (degrees == -90) {
-        m_dataSource->rotate(false);
-    } else if (degrees == 180) {
-        m_dataSource->rotate(true);
-        m_dataSource->rotate(true);
+    if (degrees != 90 && degrees != -90 && degrees != 180)
+        return;
+    // The step is registered only once the picture has turned: a turn
+    // without the memory for it changes nothing.
+    const std::shared_ptr<SWUndoStep> before = beginUndoStep();
+    if (!before) {
+        refuseForMemory();
+        return;
     }
+    const bool clockwise = degrees != -90;
+    if (!withMemory([this, clockwise] { return m_dataSource->rotate(clockwise); })) {
+        refuseForMemory();
+        return;
+    }
+    if (degrees == 180 && !withMemory([this] { return m_dataSource->rotate(true); })) {
+        // Half a turn is not what was asked for: back to where it was.
+        withMemory([this] { return m_dataSource->rotate(false); });
+        refuseForMemory();
+        paintViewFrameDidChange();
+        return;
+    }
+    registerUndoStep(before);
     paintViewFrameDidChange();
 }
 
@@ -201,7 +216,11 @@ bool SWDocument::cropToBitmap(const QImage& bitmap)
     // The step is registered only once the canvas has its new size: a step
     // of a crop that never happened would undo nothing.
     const std::shared_ptr<SWUndoStep> before = beginUndoStep();
-    if (!m_dataSource->resizeToSize(size, false)) {
+    if (!before) {
+        refuseForMemory();
+        return false;
+    }
+    if (!withMemory([this, size] { return m_dataSource->resizeToSize(size, false); })) {
         refuseCanvasSize(QStringLiteral("There is not enough memory for a picture of %1 x %2 pixels.")
                              .arg(bitmap.width())
                              .arg(bitmap.height()));
@@ -227,7 +246,8 @@ void SWDocument::invertColors()
 {
     if (!m_dataSource)
         return;
-    handleUndoWithImageData();
+    if (!takeUndoStepOrRefuse())
+        return;
     {
         auto write = m_dataSource->writeMainImage(m_dataSource->drawableRect());
         SWImageTools::invertImage(write.image());

@@ -6,14 +6,30 @@
 #include "SWUndoRecorder.h"
 #include "SWUndoStep.h"
 
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Beep.h"
 #include "platform/appkit/UndoManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QTimer>
 
-void SWDocument::handleUndoWithImageData(const QImage&, const QRectF&)
+#include <new>
+
+bool SWDocument::handleUndoWithImageData(const QImage&, const QRectF&)
 {
-    registerUndoStep(beginUndoStep());
+    if (const std::shared_ptr<SWUndoStep> step = beginUndoStep()) {
+        registerUndoStep(step);
+        return true;
+    }
+    // The tool changes the picture next whatever this answers: say what
+    // that costs.
+    platform::Beep::play();
+    platform::Alert alert;
+    alert.setMessageText(QStringLiteral("Memory ran short: this change cannot be undone."));
+    alert.setInformativeText(QStringLiteral("There was no memory left to keep the picture as it was before it, "
+                                            "even after the oldest undo steps were let go."));
+    alert.beginSheetModal(window(), nullptr);
+    return false;
 }
 
 std::shared_ptr<SWUndoStep> SWDocument::beginUndoStep()
@@ -22,20 +38,37 @@ std::shared_ptr<SWUndoStep> SWDocument::beginUndoStep()
     completeReading();
     if (!m_dataSource)
         return std::make_shared<SWUndoStep>();
-    return m_undoRecorder->beginStep(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+    // Completing the open step takes memory: the history makes room first.
+    followMemoryBudget();
+    undoManager()->trimToBudget();
+    // A step that could not keep every tile is begun again: the tiles it
+    // kept stay, the rest are found once more.
+    std::shared_ptr<SWUndoStep> step;
+    withMemory([this, &step] {
+        step = m_undoRecorder->beginStep(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+        return true;
+    });
+    return step;
 }
 
 void SWDocument::registerUndoStep(const std::shared_ptr<SWUndoStep>& step)
 {
     undoManager()->registerUndo([this, step] { restoreImageData(step); }, [step] { return step->byteSize(); });
     // Opening this step completed the one before, which now has its size.
+    followMemoryBudget();
     undoManager()->trimToBudget();
     if (m_undoRecorder->hasUncompressed() && !m_compressScheduled) {
         // Deflated once the event is handled: the user does not wait for it.
         m_compressScheduled = true;
         QTimer::singleShot(0, this, [this] {
             m_compressScheduled = false;
-            m_undoRecorder->compressCompleted();
+            // Deflating needs room of its own; without it steps stay as
+            // they are, and the oldest make room for the next try.
+            try {
+                m_undoRecorder->compressCompleted();
+            } catch (const std::bad_alloc&) {
+                undoManager()->dropOldestStep();
+            }
             undoManager()->trimToBudget();
         });
     }
@@ -47,18 +80,31 @@ void SWDocument::restoreImageData(const std::shared_ptr<SWUndoStep>& step)
     // Undo of the change since the last step: the history still holds that
     // step's picture and takes the changed tiles back from it alone.
     if (m_dataSource && step) {
-        if (auto back = m_undoRecorder->revertOpenStep(*step, m_dataSource->mainImage(),
-                                                       &m_dataSource->mainImageMarks())) {
+        std::shared_ptr<SWUndoStep> back;
+        withMemory([&] {
+            back = m_undoRecorder->revertOpenStep(*step, m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+            return true;
+        });
+        if (back) {
             registerUndoStep(back);
             paintViewFrameDidChange();
             return;
         }
     }
-    handleUndoWithImageData();
+    // Without memory for the way back, the undo still happens; only its
+    // redo is lost.
+    if (const std::shared_ptr<SWUndoStep> back = beginUndoStep())
+        registerUndoStep(back);
     if (!m_dataSource || !step || !step->isComplete() || step->size().isEmpty())
         return;
-    m_dataSource->resizeToSize(QSizeF(step->size()), false);
-    m_undoRecorder->apply(*step, m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+    const bool restored = withMemory([&] {
+        if (!m_dataSource->resizeToSize(QSizeF(step->size()), false))
+            return false;
+        m_undoRecorder->apply(*step, m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+        return true;
+    });
+    if (!restored)
+        refuseForMemory();
     paintViewFrameDidChange();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using platform::CanvasBitmap;
 
@@ -18,10 +19,15 @@ namespace {
 using Word = std::uint32_t;
 
 // A canvas bitmap of a canvas size; ok is false only when memory ran out
-// (a size with a zero side gives a null bitmap and ok).
-QImage makeBitmap(const QSizeF& size, bool& ok)
+// (a size with a zero side gives a null bitmap and ok). The main image's
+// pixels are a picture's (see CanvasBitmap::makePicture()); the buffer's
+// stay mostly clear.
+QImage makeBitmap(const QSizeF& size, bool& ok, bool picture = false)
 {
-    QImage image = SWImageTools::initImageRep(size);
+    // Whole pixels, as the image tools count them.
+    const auto whole = [](double v) { return v > 0 ? int(std::min(v, double(std::numeric_limits<int>::max()))) : 0; };
+    QImage image = picture ? CanvasBitmap::makePicture(whole(size.width()), whole(size.height()))
+                           : SWImageTools::initImageRep(size);
     const bool empty = !(size.width() >= 1) || !(size.height() >= 1);
     ok = ok && (empty || !image.isNull());
     return image;
@@ -99,7 +105,7 @@ std::unique_ptr<SWImageDataSource> SWImageDataSource::fromPasteboard(const QMime
 bool SWImageDataSource::customInit(const QSizeF& size, const QColor& backgroundColor)
 {
     bool ok = true;
-    QImage main = makeBitmap(size, ok);
+    QImage main = makeBitmap(size, ok, true);
     QImage buffer = makeBitmap(size, ok);
     if (!ok)
         return false;
@@ -142,7 +148,7 @@ bool SWImageDataSource::awaitPicture(const QSize& size, const QColor& background
 {
     const QSizeF canvas(size);
     bool ok = !size.isEmpty();
-    QImage main = makeBitmap(canvas, ok);
+    QImage main = makeBitmap(canvas, ok, true);
     QImage buffer = makeBitmap(canvas, ok);
     if (!ok)
         return false;
@@ -185,7 +191,7 @@ bool SWImageDataSource::resizeToSize(const QSizeF& size, bool scaleImage)
         return true;
     const QRectF old = m_drawableRect;
     bool ok = true;
-    QImage main = makeBitmap(size, ok);
+    QImage main = makeBitmap(size, ok, true);
     QImage buffer = makeBitmap(size, ok);
     if (!ok)
         return false;

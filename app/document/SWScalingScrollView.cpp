@@ -35,6 +35,9 @@ SWScalingScrollView::~SWScalingScrollView()
 
 void SWScalingScrollView::postInit()
 {
+    // The picture in it takes the keyboard (see KZOverlayView); the
+    // scroll view around it is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     // Skinned scrollers, each told its orientation by the scroll view.
     setHorizontalScrollBar(new KZTexturalScroller(Qt::Horizontal, kScrollerIdentifier));
     setVerticalScrollBar(new KZTexturalScroller(Qt::Vertical, kScrollerIdentifier));

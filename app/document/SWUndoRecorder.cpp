@@ -84,6 +84,28 @@ std::vector<Tile> tilesUnder(const std::vector<CanvasCheckpoint::Range>& ranges,
     return tiles;
 }
 
+// A checkpoint that reads and writes through a mapping of its own lets go
+// of the pages it touched once a step is done with them, so that none
+// counts twice in the program's resident memory. Pages fault in again by
+// the dozen where a step reads them; dropping them costs the pages mapped.
+class ViewRelease {
+public:
+    explicit ViewRelease(const std::unique_ptr<CanvasCheckpoint>& checkpoint)
+        : m_checkpoint(checkpoint)
+    {
+    }
+    ~ViewRelease()
+    {
+        if (m_checkpoint && m_checkpoint->isCopy())
+            m_checkpoint->releaseView();
+    }
+    ViewRelease(const ViewRelease&) = delete;
+    ViewRelease& operator=(const ViewRelease&) = delete;
+
+private:
+    const std::unique_ptr<CanvasCheckpoint>& m_checkpoint;
+};
+
 } // namespace
 
 SWUndoRecorder::SWUndoRecorder() = default;
@@ -91,6 +113,7 @@ SWUndoRecorder::~SWUndoRecorder() = default;
 
 std::shared_ptr<SWUndoStep> SWUndoRecorder::beginStep(QImage& live, CanvasWriteMarks* marks)
 {
+    const ViewRelease release(m_checkpoint);
     if (m_open && m_caughtUpKey != 0 && live.cacheKey() == m_caughtUpKey) {
         // live was not opened for writing since the checkpoint caught up:
         // nothing can differ, and the open step holds all it needs.
@@ -114,6 +137,7 @@ std::shared_ptr<SWUndoStep> SWUndoRecorder::beginStep(QImage& live, CanvasWriteM
 
 bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMarks* marks)
 {
+    const ViewRelease release(m_checkpoint);
     if (!step.isComplete() || live.size() != step.size() || !platform::CanvasBitmap::isCanvas(live))
         return false;
     if (m_open && m_checkpoint && m_checkpoint->isCopy() && m_open->size() == step.size()
@@ -176,6 +200,7 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
 std::shared_ptr<SWUndoStep> SWUndoRecorder::revertOpenStep(const SWUndoStep& step, QImage& live,
                                                            CanvasWriteMarks* marks)
 {
+    const ViewRelease release(m_checkpoint);
     // The open step's picture is the checkpoint's only while it holds no
     // tile (an apply() since it opened gives it some).
     if (!m_open || &step != m_open.get() || m_open->tileCount() != 0 || m_open->isWhole() || !m_checkpoint
@@ -260,6 +285,27 @@ bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWri
     return applied;
 }
 
+QImage SWUndoRecorder::snapshot(QImage& live, CanvasWriteMarks* marks)
+{
+    const ViewRelease release(m_checkpoint);
+    if (live.isNull())
+        return {};
+    if (!m_checkpoint || live.cacheKey() != m_caughtUpKey) {
+        // The tiles the checkpoint gives up go to the open step, which
+        // keeps the first picture it is given of a tile: it still restores
+        // the picture of its moment.
+        catchUp(live, m_open.get(), marks);
+        if (marks)
+            marks->clear(live);
+    }
+    QImage frozen = m_checkpoint && m_checkpoint->size() == live.size() ? m_checkpoint->snapshot() : QImage();
+    if (frozen.isNull())
+        return platform::CanvasBitmap::copy(live);
+    frozen.setDotsPerMeterX(live.dotsPerMeterX());
+    frozen.setDotsPerMeterY(live.dotsPerMeterY());
+    return frozen;
+}
+
 void SWUndoRecorder::compressCompleted()
 {
     for (const auto& weak : m_uncompressed) {
@@ -281,7 +327,7 @@ void SWUndoRecorder::takeCheckpoint(QImage& live)
     m_checkpoint.reset();
     if (live.isNull())
         return;
-    m_checkpoint = m_sharing ? CanvasCheckpoint::take(live) : CanvasCheckpoint::takeCopy(live);
+    m_checkpoint = m_sharing ? CanvasCheckpoint::take(live) : CanvasCheckpoint::adopt(live);
 }
 
 void SWUndoRecorder::catchUp(QImage& live, SWUndoStep* into, CanvasWriteMarks* marks)

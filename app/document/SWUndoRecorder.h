@@ -15,8 +15,10 @@ class CanvasWriteMarks;
 // Makes a document's undo steps without copying the whole picture.
 //
 // It keeps a checkpoint: the picture as it was when the last step was
-// opened, either a plain copy or one that shares its memory with the live
-// picture until that is written (see setSharing()). A step is opened before
+// opened, either one brought up to date by copying (it takes over the live
+// picture's memory where it can, so that it costs only the pages written
+// after it) or one that gives written pages back to share them with the
+// live picture again (see setSharing()). A step is opened before
 // a change and completed when the next one opens (undo and redo open one
 // too): then the tiles where the checkpoint differs from the live picture
 // go into the step, and the checkpoint takes the live picture's pixels.
@@ -67,14 +69,22 @@ public:
     // marks as for beginStep().
     std::shared_ptr<SWUndoStep> revertOpenStep(const SWUndoStep& step, QImage& live,
                                                platform::CanvasWriteMarks* marks = nullptr);
+    // The picture of this moment, frozen, for reading on any thread (a
+    // save): whatever happens to live later does not reach it. Where the
+    // checkpoint took over live's memory it costs the tiles changed since
+    // the last step, which go into the open step (as when the next step
+    // opens), and the checkpoint catches up; otherwise it is a copy. marks
+    // as for beginStep(). Null when the memory cannot be had.
+    QImage snapshot(QImage& live, platform::CanvasWriteMarks* marks = nullptr);
     // Deflates the steps completed since the last call (see
     // SWUndoStep::compress()); for a moment when nobody waits.
     void compressCompleted();
     bool hasUncompressed() const { return !m_uncompressed.empty(); }
     // Forgets the checkpoint and the open step (the history was emptied).
     void reset();
-    // Whether the checkpoint shares memory with the live picture (true by
-    // default where the system allows); false keeps a plain copy.
+    // Whether the checkpoint shares memory with the live picture again after
+    // every step (true by default where the system allows); false keeps a
+    // copy (see CanvasCheckpoint::adopt()).
     void setSharing(bool sharing) { m_sharing = sharing; }
 
     // Checking the marks: with auditing on, a step completed from marks

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -70,6 +71,28 @@ Codec& codec()
     return instance;
 }
 
+// Whether the n pixels of row all are the given one. Whole words at a
+// time, with no early way out inside a row: a loop the compiler turns into
+// vector instructions reads a tile's row faster than a byte comparison
+// could stop early.
+bool isRowOf(const uchar* row, int n, std::uint32_t pixel)
+{
+    const std::uint64_t pair = (std::uint64_t(pixel) << 32) | pixel;
+    std::uint64_t differ = 0;
+    int x = 0;
+    for (; x + 2 <= n; x += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, row + std::size_t(x) * 4, 8);
+        differ |= two ^ pair;
+    }
+    if (x < n) {
+        std::uint32_t one;
+        std::memcpy(&one, row + std::size_t(x) * 4, 4);
+        differ |= one ^ pixel;
+    }
+    return differ == 0;
+}
+
 } // namespace
 
 std::size_t SWUndoStep::byteSize() const
@@ -118,11 +141,10 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
     if (tx < 0 || ty < 0 || x0 >= m_size.width() || y0 >= m_size.height())
         return false;
     const std::size_t held = std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx);
-    if (held < m_held.size()) {
-        if (m_held[held])
-            return true;
-        m_held[held] = true;
-    }
+    if (held < m_held.size() && m_held[held])
+        return true;
+    if (allocationFault() && allocationFault()())
+        throw std::bad_alloc();
     const int w = std::min(Side, m_size.width() - x0);
     const int h = std::min(Side, m_size.height() - y0);
     const std::size_t tileRow = std::size_t(w) * 4;
@@ -132,12 +154,8 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
     std::uint32_t word;
     std::memcpy(&word, first, 4);
     bool uniform = true;
-    for (int y = 0; y < h && uniform; ++y) {
-        const uchar* row = first + std::size_t(y) * rowBytes;
-        // One colour when the row's first pixel is the tile's and every
-        // pixel equals the one before it.
-        uniform = std::memcmp(row, first, 4) == 0 && std::memcmp(row, row + 4, tileRow - 4) == 0;
-    }
+    for (int y = 0; y < h && uniform; ++y)
+        uniform = isRowOf(first + std::size_t(y) * rowBytes, w, word);
     if (uniform) {
         tile.bytes.assign(first, first + 4);
     } else {
@@ -153,7 +171,17 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
         m_compressed = false;
     }
     m_tiles.push_back(std::move(tile));
+    // Only now: a tile whose memory could not be had is not held, and a
+    // second try keeps it.
+    if (held < m_held.size())
+        m_held[held] = true;
     return true;
+}
+
+std::function<bool()>& SWUndoStep::allocationFault()
+{
+    static std::function<bool()> fault;
+    return fault;
 }
 
 void SWUndoStep::compress()

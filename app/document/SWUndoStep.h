@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     void compress();
     bool isCompressed() const { return m_compressed; }
 
+    // Tests make keeping a tile fail as when memory runs out: while the
+    // function answers true, addTile() throws std::bad_alloc.
+    static void setAllocationFault(std::function<bool()> fault) { allocationFault() = std::move(fault); }
+
     // Column and row of every tile held, in the order they were added.
     std::vector<std::pair<int, int>> tilePositions() const;
 
@@ -53,6 +58,7 @@ public:
     bool apply(uchar* bits, std::size_t rowBytes) const;
 
 private:
+    static std::function<bool()>& allocationFault();
     enum class Encoding : std::uint8_t { Uniform, Deflated, Raw };
     struct Tile {
         std::uint16_t tx;

@@ -16,7 +16,7 @@
 class KZGraphicElement;
 class KZGraphicsContext;
 class QPainter;
-class SWDocument;
+class SWToolEnvironment;
 
 // Lets the user change a placed element: drag inside to move it, drag a
 // handle to resize it, drag just outside a handle to turn it, nudge it with
@@ -75,10 +75,10 @@ public:
     double handleActionSize() const { return m_handleActionSize; }
     void setHandleActionSize(double size) { m_handleActionSize = size; }
     // The document the element belongs to (not owned); nothing is sent to it.
-    SWDocument* dataSource() const { return m_dataSource; }
-    void setDataSource(SWDocument* document) { m_dataSource = document; }
-    SWDocument* delegate() const { return m_delegate; }
-    void setDelegate(SWDocument* document) { m_delegate = document; }
+    SWToolEnvironment* dataSource() const { return m_dataSource; }
+    void setDataSource(SWToolEnvironment* document) { m_dataSource = document; }
+    SWToolEnvironment* delegate() const { return m_delegate; }
+    void setDelegate(SWToolEnvironment* document) { m_delegate = document; }
 
 private:
     std::shared_ptr<KZGraphicElement> m_element;
@@ -90,6 +90,6 @@ private:
     bool m_shouldRotate = true;
     double m_handleShowSize = 8.0;
     double m_handleActionSize = 16.0;
-    SWDocument* m_dataSource = nullptr;
-    SWDocument* m_delegate = nullptr;
+    SWToolEnvironment* m_dataSource = nullptr;
+    SWToolEnvironment* m_delegate = nullptr;
 };

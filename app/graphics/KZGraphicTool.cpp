@@ -7,10 +7,9 @@
 #include "KZGraphicElementClass.h"
 #include "KZGraphicsContext.h"
 #include "KZToolboxController.h"
-#include "SWDocument.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
-#include "SWPaintView.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/foundation/ExceptionGuard.h"
 #include "platform/foundation/Geometry.h"
@@ -132,11 +131,8 @@ void KZGraphicTool::startEditing()
 
 QPointF KZGraphicTool::mouseLocationInCanvas() const
 {
-    const SWDocument* doc = document();
-    const SWPaintView* view = doc ? doc->paintView() : nullptr;
-    if (!view || !view->window())
-        return m_lastPoint;
-    return view->canvasPointFromWindow(view->window()->mapFromGlobal(QCursor::pos()).toPointF());
+    const std::optional<QPointF> pointer = document() ? document()->pointerInCanvas() : std::nullopt;
+    return pointer.value_or(m_lastPoint);
 }
 
 void KZGraphicTool::resetState()
@@ -272,7 +268,7 @@ void KZGraphicTool::refreshDisplay()
     platform::exceptionGuard([&] {
         // The overlay's own rectangle: no canvas rectangle "larger than
         // everything" goes through a conversion to whole pixels.
-        if (SWDocument* doc = document())
+        if (SWToolEnvironment* doc = document())
             doc->clearOverlayView();
     });
 }
@@ -417,7 +413,7 @@ void KZGraphicTool::setShouldFill(bool fill, bool stroke)
 void KZGraphicTool::refreshAccessory()
 {
     platform::exceptionGuard([&] {
-        if (SWDocument* doc = document()) {
+        if (SWToolEnvironment* doc = document()) {
             const QRectF area = accessoryBounds();
             // The old area too, so handles drawn at the old place are erased.
             doc->setNeedsDisplayForGraphicsAccessory(platform::unionRect(area, m_savedDirtyRect));

@@ -6,9 +6,9 @@
 #include "KZSelectionImageElement.h"
 #include "KZToolboxController.h"
 #include "KZVectorImage.h"
-#include "SWDocument.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
+#include "SWToolEnvironment.h"
 
 #include <QPainter>
 
@@ -55,7 +55,7 @@ void KZSelectionTool::observeValueForKeyPath(const QString& keyPath, const QVari
     if (!changed)
         return;
     showVersionForTransparency();
-    if (SWDocument* doc = document())
+    if (SWToolEnvironment* doc = document())
         doc->refreshDisplay();
 }
 
@@ -88,8 +88,8 @@ void KZSelectionTool::showVersionForTransparency()
 
 void KZSelectionTool::takeUndoStep()
 {
-    if (SWDocument* doc = document())
-        doc->handleUndoWithImageData();
+    if (SWToolEnvironment* doc = document())
+        doc->recordUndoStep();
 }
 
 void KZSelectionTool::eraseContentInPath(const QPainterPath& path, QImage& bitmap) const

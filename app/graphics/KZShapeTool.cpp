@@ -3,7 +3,7 @@
 #include "KZShapeBuilder.h"
 #include "KZShapeElement.h"
 #include "KZShapeKinds.h"
-#include "SWDocument.h"
+#include "SWToolEnvironment.h"
 
 KZShapeTool::KZShapeTool(KZToolboxController* controller, const KZGraphicElementClass* elementClass)
     : KZGraphicTool(controller, elementClass)
@@ -36,7 +36,7 @@ bool KZShapeTool::didCreatedGraphic(const std::shared_ptr<KZGraphicElement>& bui
         return false;
     // Taken before the shape reaches the picture: one undo after the commit
     // gives back the picture without it.
-    if (SWDocument* doc = document())
-        doc->handleUndoWithImageData();
+    if (SWToolEnvironment* doc = document())
+        doc->recordUndoStep();
     return true;
 }

@@ -5,8 +5,8 @@
 #include "KZOverlayView.h"
 #include "KZTextEditor.h"
 #include "KZTextElement.h"
-#include "SWDocument.h"
 #include "SWImageDataSource.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/appkit/FontPanel.h"
 #include "platform/appkit/TextView.h"
@@ -113,7 +113,7 @@ bool KZTextTool::didCreatedGraphic(const std::shared_ptr<KZGraphicElement>& buil
     view->setWrapsLines(!clicked);
     view->setFrame(element->bounds().adjusted(1, 1, -1, -1).translated(origin));
     view->selectAll();
-    if (SWDocument* doc = document(); doc && doc->overlayView()) {
+    if (SWToolEnvironment* doc = document(); doc && doc->overlayView()) {
         view->setParent(doc->overlayView());
         view->show();
         view->setFocus(Qt::OtherFocusReason);
@@ -199,9 +199,9 @@ bool KZTextTool::commitEditing()
     // and no undo step that would change nothing.
     if (text.isNull() || !hasInk(text))
         return false;
-    SWDocument* doc = document();
+    SWToolEnvironment* doc = document();
     if (doc)
-        doc->handleUndoWithImageData();
+        doc->recordUndoStep();
     SWImageDataSource* store = imageDataSource();
     if (!store || store->mainImage().isNull())
         return true;

@@ -104,7 +104,13 @@ QString KZColorMatrix::accessibleNameForCell(int row, int column) const
 {
     // A swatch not filled yet still has a name to be found by.
     const QString name = toolTipForCell(cellAt(row, column));
-    return name.isEmpty() && cellAt(row, column) ? tr("Empty Swatch") : name;
+    if (name.isEmpty())
+        return cellAt(row, column) ? tr("Empty Swatch") : name;
+    // The clear colour's key is spelt as stored lists spell it; people
+    // hear the word.
+    if (name == QLatin1String("Transparant"))
+        return tr("Transparent");
+    return name;
 }
 
 QString KZColorMatrix::accessibleDescriptionForCell(int row, int column) const

@@ -76,7 +76,6 @@ KZColorPanel::KZColorPanel(const platform::ColorList* crayons, QWidget* parent)
     m_swapColorsButton->setAccessibleName(QStringLiteral("Swap Colors"));
     m_swapColorsButton->setAccessibleDescription(QStringLiteral("Swaps the front and back colours"));
     m_swapColorsButton->setToolTip(QStringLiteral("Swap Colors"));
-    m_swapColorsButton->setFocusPolicy(Qt::NoFocus);
     m_swapColorsButton->setAction(QStringLiteral("flipColors:"));
 
     platform::Responder::addAction(QStringLiteral("activeColorButton:"), [this](QObject* sender) { activeColorButton(sender); });

@@ -64,7 +64,6 @@ void KZOrbStyleToolPanelItem::buildUserInterface()
     QFont buttonFont = m_droplistButton->font();
     buttonFont.setPixelSize(11);
     m_droplistButton->setFont(buttonFont);
-    m_droplistButton->setFocusPolicy(Qt::NoFocus);
     connect(m_droplistButton, &QAbstractButton::clicked, this, [this] { raisePanel(m_droplistButton); });
 
     m_availableModes = {kNormal, kSmall};

@@ -17,6 +17,7 @@
 #include "KZTexturalScroller.h"
 #include "KZTexturalSegmentedControl.h"
 #include "KZThinButton.h"
+#include "KZToolNames.h"
 #include "KZToolboxController.h"
 #include "KZValidatableButton.h"
 #include "SWMatrix.h"
@@ -57,7 +58,6 @@ KZTexturalButton* commandButton(KZTexturalButton* button, const QString& title, 
     button->setImage(KZRibbonIcons::image(icon));
     button->setAction(action);
     button->setAccessibleDescription(description);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 } // namespace
@@ -277,11 +277,17 @@ SWMatrix* KZToolboxPanel::makeCellMatrix(const QStringList& labels, int rows, co
     matrix->setIntercellSpacing(QSizeF(1, 1));
     matrix->setTarget(this);
     matrix->setAction(kChangeShapeTool);
-    matrix->setFocusPolicy(Qt::NoFocus);
     matrix->resize(matrix->sizeHint());
-    for (const QString& label : labels) {
-        if (!label.isEmpty())
-            m_reachable << label;
+    // A cell's title stays the tool's label, which is what a click chooses;
+    // people read and hear the tool's name.
+    for (int index = 0; index < labels.size(); ++index) {
+        const QString& label = labels.at(index);
+        if (label.isEmpty())
+            continue;
+        m_reachable << label;
+        matrix->setAccessibleNameForCell(KZToolNames::nameForLabel(label), index / columns, index % columns);
+        matrix->setAccessibleDescriptionForCell(tr("Chooses the %1 tool").arg(KZToolNames::nameForLabel(label)),
+                                                index / columns, index % columns);
     }
     return matrix;
 }
@@ -297,14 +303,13 @@ QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
     m_selectionActionPart->setImagePosition(platform::ButtonCell::ImageOnly);
     m_selectionActionPart->setAccessibleDescription(tr("Selects part of the picture with the tool it shows"));
     m_selectionActionPart->setCheckable(true);
-    m_selectionActionPart->setFocusPolicy(Qt::NoFocus);
     m_selectionActionPart->setGeometry(0, 0, 52, 46);
     auto* dropPart = new KZTexturalButton(QStringLiteral("btn_color_adv"), KZTexturalButtonCell::Momentary,
                                           m_selectionListButton);
     dropPart->setTitle(QStringLiteral("\u25BE"));
     dropPart->setAccessibleName(tr("Choose Selection Tool"));
     dropPart->setAccessibleDescription(tr("Shows the selection tools"));
-    dropPart->setFocusPolicy(Qt::NoFocus);
+    dropPart->setToolTip(tr("Choose Selection Tool"));
     dropPart->setGeometry(0, 47, 52, 17);
     m_selectionListButton->setActionButton(m_selectionActionPart);
     m_selectionListButton->setPopupButton(dropPart);
@@ -319,7 +324,8 @@ QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
     for (int tag = 0; tag < tools.size(); ++tag) {
         if (!registryLabels.contains(tools.at(tag)))
             continue;
-        auto* item = new KZMenuItem(tools.at(tag), kChangeSelectionTool);
+        // Chosen by its tag; its text is for people.
+        auto* item = new KZMenuItem(KZToolNames::nameForLabel(tools.at(tag)), kChangeSelectionTool);
         item->setTag(tag);
         item->setImage(KZRibbonIcons::image(icons.value(tag)));
         item->setStatusTip(descriptions.value(tag));
@@ -335,6 +341,7 @@ QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
     auto showName = [this] {
         auto* item = dynamic_cast<KZMenuItem*>(m_selectionMenu->selectedItem());
         m_selectionActionPart->setTitle(item ? item->text() : QString());
+        m_selectionActionPart->setToolTip(item ? item->text() : QString());
     };
     connect(m_selectionMenu, &KZMenu::selectedItemChanged, m_selectionActionPart, showName);
     showName();
@@ -350,7 +357,6 @@ QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
     m_transparencyButton->setAccessibleDescription(tr("Selections leave out the back colour"));
     m_transparencyButton->setToolTip(tr("Transparent Selection"));
     m_transparencyButton->setCheckable(true);
-    m_transparencyButton->setFocusPolicy(Qt::NoFocus);
     m_transparencyButton->setTarget(this);
     m_transparencyButton->setAction(kChangeSelectionTransparency);
 
@@ -385,15 +391,20 @@ QWidget* KZToolboxPanel::buildTools(const QStringList& registryLabels)
             const QString label = paint.value(rowTag * 3 + segment);
             row->setLabel(label, segment);
             row->setImage(KZRibbonIcons::image(KZRibbonIcons::toolIconName(label)), segment);
-            if (!label.isEmpty())
-                m_reachable << label;
+            if (label.isEmpty())
+                continue;
+            m_reachable << label;
+            // The label is what the row chooses; people read the name.
+            const QString name = KZToolNames::nameForLabel(label);
+            row->setAccessibleNameForSegment(name, segment);
+            row->setAccessibleDescriptionForSegment(tr("Chooses the %1 tool").arg(name), segment);
+            row->setToolTipForSegment(name, segment);
         }
         row->setAccessibleName(tr("Paint Tools %1").arg(rowTag + 1));
         row->setGeometry(6, 4 + rowTag * 32, 96, 28);
         row->setEqualWidthForEachSegment();
         row->setTarget(this);
         row->setAction(kChangePaintTool);
-        row->setFocusPolicy(Qt::NoFocus);
         (rowTag == 0 ? m_row0 : m_row1) = row;
     }
     // The tools that have no place of their own (the bomb, the zoom, and
@@ -430,14 +441,14 @@ QWidget* KZToolboxPanel::buildBrushes(KZDabBrushListView* brushList)
     m_brushActionPart->setImagePosition(platform::ButtonCell::ImageOnly);
     // Shows as chosen while the brush tool is the current tool.
     m_brushActionPart->setCheckable(true);
-    m_brushActionPart->setFocusPolicy(Qt::NoFocus);
+    m_brushActionPart->setToolTip(KZToolNames::nameForLabel(kBrushes));
     m_brushActionPart->setGeometry(0, 0, 60, 46);
     auto* dropPart = new KZTexturalButton(QStringLiteral("btn_color_adv"), KZTexturalButtonCell::Momentary,
                                           m_brushListButton);
     dropPart->setTitle(QStringLiteral("\u25BE"));
     dropPart->setAccessibleName(tr("Choose Brush"));
     dropPart->setAccessibleDescription(tr("Shows the brush chooser"));
-    dropPart->setFocusPolicy(Qt::NoFocus);
+    dropPart->setToolTip(tr("Choose Brush"));
     dropPart->setGeometry(0, 47, 60, 17);
     m_brushListButton->setActionButton(m_brushActionPart);
     m_brushListButton->setPopupButton(dropPart);
@@ -485,6 +496,9 @@ QWidget* KZToolboxPanel::buildShapes(const QStringList& registryLabels)
     scroll->setObjectName(scrollerIdentifier);
     scroll->setVerticalScrollBar(new KZTexturalScroller(Qt::Vertical, scrollerIdentifier));
     scroll->setFrameShape(QFrame::NoFrame);
+    // The shapes inside take the keyboard; the scroll view around them is
+    // no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -517,7 +531,7 @@ QWidget* KZToolboxPanel::buildSize()
     m_lineWidth->setAccessibleName(tr("Size"));
     m_lineWidth->setAccessibleDescription(tr("The line width, in pixels"));
     m_lineWidth->setRange(1, 99);
-    m_lineWidth->setFocusPolicy(Qt::ClickFocus);
+    m_lineWidth->setFocusPolicy(Qt::StrongFocus);
     m_lineWidth->setGeometry(8, 4, 76, 24);
     connect(m_lineWidth, &QSpinBox::valueChanged, this, [this](int value) {
         if (m_controller && m_controller->lineWidth() != value)
@@ -525,7 +539,7 @@ QWidget* KZToolboxPanel::buildSize()
     });
     m_fill = new QCheckBox(tr("Filled"), view);
     m_fill->setAccessibleDescription(tr("Shapes are filled with the back colour"));
-    m_fill->setFocusPolicy(Qt::NoFocus);
+    m_fill->setFocusPolicy(Qt::TabFocus);
     m_fill->setGeometry(8, 30, 80, 18);
     connect(m_fill, &QCheckBox::toggled, this, [this](bool on) {
         if (m_controller)
@@ -533,7 +547,7 @@ QWidget* KZToolboxPanel::buildSize()
     });
     m_stroke = new QCheckBox(tr("Outlined"), view);
     m_stroke->setAccessibleDescription(tr("Shapes are outlined with the front colour"));
-    m_stroke->setFocusPolicy(Qt::NoFocus);
+    m_stroke->setFocusPolicy(Qt::TabFocus);
     m_stroke->setGeometry(8, 48, 80, 18);
     connect(m_stroke, &QCheckBox::toggled, this, [this](bool on) {
         if (m_controller)

@@ -1,5 +1,7 @@
 #include "KZToolboxToolbar.h"
 
+#include "KZToolNames.h"
+
 #include "KZRibbonIcons.h"
 #include "KZTexturalButton.h"
 #include "KZTexturalSegmentedControl.h"
@@ -105,7 +107,6 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     m_zoom->setFixedSize(64, 28);
     m_zoom->setEqualWidthForEachSegment();
     m_zoom->setAction(kEggsZoom);
-    m_zoom->setFocusPolicy(Qt::NoFocus);
 
     // Tools: the paint tools in one row.
     const QStringList paint = controller ? controller->paintTools() : QStringList();
@@ -116,13 +117,17 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     for (int segment = 0; segment < paint.size(); ++segment) {
         m_tools->setLabel(paint.at(segment), segment);
         m_tools->setImage(KZRibbonIcons::image(KZRibbonIcons::toolIconName(paint.at(segment))), segment);
+        // The label is what the segment chooses; people read the name.
+        const QString name = KZToolNames::nameForLabel(paint.at(segment));
+        m_tools->setAccessibleNameForSegment(name, segment);
+        m_tools->setAccessibleDescriptionForSegment(tr("Chooses the %1 tool").arg(name), segment);
+        m_tools->setToolTipForSegment(name, segment);
     }
     m_tools->setAccessibleName(tr("Toolbar Tools"));
     m_tools->setFixedSize(32 * int(paint.size()), 28);
     m_tools->setEqualWidthForEachSegment();
     m_tools->setTarget(this);
     m_tools->setAction(kChangeToEggsTool);
-    m_tools->setFocusPolicy(Qt::NoFocus);
 
     // Shape: the line, the curve and the shapes, by their class's place.
     m_shapeMenu = new QMenu(tr("Shape"), this);
@@ -132,7 +137,9 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
             if (!classes[size_t(tag)].make)
                 continue;
             const QString label = classes[size_t(tag)].make(controller)->description();
-            auto* entry = new platform::MenuItem(label, kChangeToEggsShape, {}, m_shapeMenu);
+            // Chosen by its tag; its text is for people.
+            auto* entry = new platform::MenuItem(KZToolNames::nameForLabel(label), kChangeToEggsShape, {}, m_shapeMenu);
+            entry->setData(label);
             entry->setTag(tag);
             entry->setTarget(this);
             const QImage icon = KZRibbonIcons::image(QStringLiteral("shape_") + label);
@@ -150,7 +157,8 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     const QStringList selections = controller ? controller->selectionTools() : QStringList();
     static const QStringList selectionIcons = {QStringLiteral("sel_rectangle"), QStringLiteral("sel_free")};
     for (int tag = 0; tag < selections.size(); ++tag) {
-        auto* entry = new platform::MenuItem(selections.at(tag), kChangeSelectionTool, {}, m_selectionMenu);
+        auto* entry = new platform::MenuItem(KZToolNames::nameForLabel(selections.at(tag)), kChangeSelectionTool, {},
+                                             m_selectionMenu);
         entry->setTag(tag);
         entry->setTarget(this);
         entry->setIcon(
@@ -172,7 +180,6 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     m_brushButton->setImage(KZRibbonIcons::image(QStringLiteral("big_brushes")));
     m_brushButton->setImagePosition(platform::ButtonCell::ImageLeft);
     m_brushButton->setCheckable(true);
-    m_brushButton->setFocusPolicy(Qt::NoFocus);
     m_brushButton->setFixedSize(m_brushButton->sizeHint().width() + 8, 28);
     m_brushButton->setTarget(this);
     m_brushButton->setAction(kChangeBrushTool);
@@ -187,7 +194,7 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     m_size->setAccessibleName(tr("Line Width"));
     m_size->setAccessibleDescription(tr("The line width, in pixels"));
     m_size->setRange(1, 99);
-    m_size->setFocusPolicy(Qt::ClickFocus);
+    m_size->setFocusPolicy(Qt::StrongFocus);
     connect(m_size, &QSpinBox::valueChanged, this, [this](int value) {
         if (m_controller && m_controller->lineWidth() != value)
             m_controller->setLineWidthDisplay(value);
@@ -308,7 +315,6 @@ KZTexturalButton* KZToolboxToolbar::popUpButton(const QString& name, const QStri
     button->setImage(KZRibbonIcons::image(icon));
     button->setImagePosition(platform::ButtonCell::ImageLeft);
     button->setCheckable(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(button->sizeHint().width() + 8, 28);
     layout->addWidget(button);
     connect(button, &QAbstractButton::clicked, menu, [this, button, menu] {
@@ -329,7 +335,6 @@ KZTexturalButton* KZToolboxToolbar::windowItemButton(const QString& name, const 
     button->setAccessibleDescription(description);
     button->setImage(KZRibbonIcons::image(icon));
     button->setImagePosition(platform::ButtonCell::ImageOnly);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(32, 28);
     button->setAction(action); // no target: up the chain to the document
     return button;
@@ -346,7 +351,7 @@ void KZToolboxToolbar::showCurrentTool(const QString& label)
     m_tools->update();
     bool shape = false;
     for (QAction* action : m_shapeMenu->actions())
-        shape = shape || action->text() == label;
+        shape = shape || action->data().toString() == label;
     const bool selection = m_controller && m_controller->selectionTools().contains(label);
     m_shapeButton->setState(shape ? 1 : 0);
     m_shapeButton->setChecked(shape);

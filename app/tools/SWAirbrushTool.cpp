@@ -1,10 +1,10 @@
 #include "SWAirbrushTool.h"
 
-#include "SWDocument.h"
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
 #include "SWToolCursor.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/graphics/CanvasBitmap.h"
 
@@ -130,7 +130,7 @@ void SWAirbrushTool::endSpray()
     m_airbrushTimer.stop();
     m_isSpraying = false;
     if (document())
-        document()->handleUndoWithImageData();
+        document()->recordUndoStep();
     if (m_bufferImage && m_mainImage) {
         // The buffer holds the whole picture with the spray over it.
         auto write = writeKeptMainImage();

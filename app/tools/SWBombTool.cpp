@@ -1,10 +1,10 @@
 #include "SWBombTool.h"
 
-#include "SWDocument.h"
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
 #include "SWToolCursor.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/foundation/ModifierFlags.h"
 #include "platform/graphics/CanvasBitmap.h"
@@ -40,7 +40,7 @@ void SWBombTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataSou
     if (m_isExploding)
         endExplosion();
     if (document())
-        document()->handleUndoWithImageData();
+        document()->recordUndoStep();
     m_i = 0;
     m_rect = QRectF();
     m_p = p;

@@ -1,11 +1,10 @@
 #include "SWBrushTool.h"
 
-#include "SWDocument.h"
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
-#include "SWPaintView.h"
 #include "SWToolCursor.h"
+#include "SWToolEnvironment.h"
 
 #include <QPainter>
 
@@ -59,7 +58,7 @@ void SWBrushTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataSo
     if (phase != MouseUp || !m_hasPath)
         return;
     if (document())
-        document()->handleUndoWithImageData();
+        document()->recordUndoStep();
     if (dataSource) {
         QImage& buffer = dataSource->bufferImage();
         auto write = dataSource->writeMainImage(m_drawn.compositeArea(buffer));
@@ -80,8 +79,7 @@ QRectF SWBrushTool::draw()
     if (!m_hasPath || !m_bufferImage || m_segments.empty())
         return {};
     // After Escape no release comes: the stroke is over without a trace.
-    const SWPaintView* view = document() ? document()->paintView() : nullptr;
-    if (view && !view->isPayingAttention())
+    if (document() && document()->gestureAbandoned())
         return {};
     // The colour and the width the stroke had.
     m_drawnSegments = 0;

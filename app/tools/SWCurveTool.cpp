@@ -1,8 +1,8 @@
 #include "SWCurveTool.h"
 
-#include "SWDocument.h"
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/foundation/ModifierFlags.h"
 
@@ -98,7 +98,7 @@ void SWCurveTool::tieUpLooseEnds()
     if (m_bufferImage) {
         if (m_mainImage && m_numberOfClicks > 0) {
             if (document())
-                document()->handleUndoWithImageData();
+                document()->recordUndoStep();
             auto write = writeKeptMainImage(m_bufferRecord.compositeArea(*m_bufferImage));
             m_bufferRecord.compositeInto(write.image(), *m_bufferImage);
         }

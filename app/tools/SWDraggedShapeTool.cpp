@@ -1,8 +1,8 @@
 #include "SWDraggedShapeTool.h"
 
-#include "SWDocument.h"
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
+#include "SWToolEnvironment.h"
 
 #include <optional>
 
@@ -25,7 +25,7 @@ void SWDraggedShapeTool::performDrawAtPoint(const QPointF& p, SWImageDataSource*
     std::optional<platform::CanvasWrite> write;
     if (phase == MouseUp) {
         if (document())
-            document()->handleUndoWithImageData();
+            document()->recordUndoStep();
         write.emplace(&dataSource->mainImageMarks(), dataSource->mainImage(), reach.toAlignedRect());
         m_drawToMe = &write->image();
     } else {

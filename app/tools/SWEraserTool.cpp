@@ -1,9 +1,9 @@
 #include "SWEraserTool.h"
 
-#include "SWDocument.h"
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
 #include "SWToolCursor.h"
+#include "SWToolEnvironment.h"
 
 #include <QPainter>
 
@@ -96,7 +96,7 @@ void SWEraserTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataS
     switch (phase) {
     case MouseDown: {
         if (document())
-            document()->handleUndoWithImageData();
+            document()->recordUndoStep();
         endStroke();
         m_width = lineWidth();
         m_before = main ? main->copy() : QImage();

@@ -1,11 +1,11 @@
 #include "SWFillTool.h"
 
-#include "SWDocument.h"
 #include "SWDrawingSupport.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
 #include "SWSelectionBuilder.h"
 #include "SWToolCursor.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/graphics/CanvasBitmap.h"
 
@@ -54,7 +54,7 @@ void SWFillTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataSou
         }
         if (!alreadyFilled && m_fillColor.isValid()) {
             if (document())
-                document()->handleUndoWithImageData();
+                document()->recordUndoStep();
             const QImage mask = newFloodFillSelect(p, 0.0);
             fillMask(mask, m_fillColor);
             addRedrawRectFromPoint(QPointF(0, 0), QPointF(main.width(), main.height()));

@@ -1,6 +1,6 @@
 #include "SWInstantTool.h"
 
-#include "SWDocument.h"
+#include "SWToolEnvironment.h"
 
 #include <QMouseEvent>
 

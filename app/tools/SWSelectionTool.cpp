@@ -1,9 +1,9 @@
 #include "SWSelectionTool.h"
 
 #include "KZToolboxController.h"
-#include "SWDocument.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/graphics/CanvasBitmap.h"
 #include "platform/graphics/ImageEncoder.h"
@@ -296,12 +296,12 @@ void SWSelectionTool::tieUpLooseEnds()
                 hole = std::exchange(write.image(), std::move(m_originalImageCopy));
             }
             if (document())
-                document()->handleUndoWithImageData();
+                document()->recordUndoStep();
             auto write = writeKeptMainImage();
             write.addAll();
             write.image() = std::move(hole);
         } else if (!m_originalImageCopy.isNull() && document()) {
-            document()->handleUndoWithImageData();
+            document()->recordUndoStep();
         }
         m_originalImageCopy = QImage();
     }

@@ -1,14 +1,10 @@
 #include "SWTool.h"
 
 #include "KZToolboxController.h"
-#include "SWDocument.h"
 #include "SWImageDataSource.h"
-
-#include "platform/foundation/DeferredPerform.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/foundation/Geometry.h"
-
-#include <QPointer>
 
 #include <algorithm>
 #include <cfloat>
@@ -112,18 +108,8 @@ void SWTool::handleKeyDown(QKeyEvent*)
 
 void SWTool::scheduleDocumentRefresh()
 {
-    if (!m_document)
-        return;
-    // Every tool of the document sees the same change; the last request
-    // replaces the others, so the document redraws once.
-    static const QString key = QStringLiteral("refreshDisplay");
-    auto& deferred = platform::DeferredPerform::shared();
-    deferred.cancel(m_document, key);
-    QPointer<SWDocument> document(m_document);
-    deferred.perform(m_document, key, [document] {
-        if (document)
-            document->refreshDisplay();
-    });
+    if (m_document)
+        m_document->scheduleRefreshDisplay();
 }
 
 bool SWTool::pointLiesOnCanvas(const QPointF& point, const SWImageDataSource* dataSource)

@@ -16,7 +16,7 @@
 class KZToolboxController;
 class QKeyEvent;
 class QMouseEvent;
-class SWDocument;
+class SWToolEnvironment;
 class SWImageDataSource;
 
 // Base of every tool of a document. It mirrors four settings of the toolbox
@@ -88,8 +88,9 @@ public:
     uint64_t flags() const { return m_flags; }
     virtual void setFlags(uint64_t flags) { m_flags = flags; }
 
-    SWDocument* document() const { return m_document; }
-    void setDocument(SWDocument* document) { m_document = document; }
+    // What the tool may ask of its document (null while it has none).
+    SWToolEnvironment* document() const { return m_document; }
+    void setDocument(SWToolEnvironment* document) { m_document = document; }
     KZToolboxController* toolboxController() const { return m_toolboxController; }
 
     // Each tool provides these.
@@ -124,7 +125,7 @@ protected:
 
     double m_lineWidth = 0.0;
     KZToolboxController* m_toolboxController; // not owned: the document outlives its tools
-    SWDocument* m_document = nullptr;          // not owned: the document owns the registry
+    SWToolEnvironment* m_document = nullptr;   // not owned: the document owns the registry
     QRectF m_redrawRect;
     QRectF m_savedRect;
     QColor m_frontColor;

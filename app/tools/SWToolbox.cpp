@@ -7,8 +7,6 @@
 #include "KZShapeTool.h"
 #include "KZTextTool.h"
 #include "KZToolboxController.h"
-#include "SWDocument.h"
-#include "SWPaintView.h"
 #include "SWAirbrushTool.h"
 #include "SWBombTool.h"
 #include "SWBrushTool.h"
@@ -20,6 +18,7 @@
 #include "SWLineTool.h"
 #include "SWSelectionTool.h"
 #include "SWTool.h"
+#include "SWToolEnvironment.h"
 #include "SWZoomTool.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -91,7 +90,7 @@ const std::vector<SWToolbox::ToolClass>& SWToolbox::toolClassList()
     return list;
 }
 
-SWToolbox::SWToolbox(SWDocument* document, KZToolboxController* controller, const std::vector<ToolClass>& classes)
+SWToolbox::SWToolbox(SWToolEnvironment* document, KZToolboxController* controller, const std::vector<ToolClass>& classes)
     : m_document(document)
     , m_controller(controller)
 {
@@ -148,8 +147,7 @@ void SWToolbox::setCurrentTool(SWTool* tool)
     if (!m_document)
         return;
     m_document->handleCursorUpdate(nullptr);
-    if (SWPaintView* paintView = m_document->paintView())
-        paintView->update();
+    m_document->redrawCanvas();
     m_document->clearOverlayView();
 }
 

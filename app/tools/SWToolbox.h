@@ -9,7 +9,7 @@
 #include <vector>
 
 class KZToolboxController;
-class SWDocument;
+class SWToolEnvironment;
 class SWTool;
 
 // The per-document registry: one instance of every tool class, keyed by its
@@ -35,7 +35,7 @@ public:
     SWToolbox() = default;
     // Builds every tool of `classes` for the document's toolbox controller.
     // Tests pass their own class list; the document uses the default one.
-    SWToolbox(SWDocument* document, KZToolboxController* controller,
+    SWToolbox(SWToolEnvironment* document, KZToolboxController* controller,
               const std::vector<ToolClass>& classes = toolClassList());
     ~SWToolbox();
     SWToolbox(const SWToolbox&) = delete;
@@ -50,12 +50,12 @@ public:
     QStringList labels() const { return m_labels; }
     size_t toolCount() const { return m_toolList.size(); }
 
-    SWDocument* document() const { return m_document; }
+    SWToolEnvironment* document() const { return m_document; }
 
 private:
     void observeCurrentTool(const QString& label);
 
-    SWDocument* m_document = nullptr;               // not owned
+    SWToolEnvironment* m_document = nullptr;               // not owned
     KZToolboxController* m_controller = nullptr;     // not owned
     std::map<QString, std::unique_ptr<SWTool>> m_toolList;
     QStringList m_labels;

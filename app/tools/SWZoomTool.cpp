@@ -1,7 +1,7 @@
 #include "SWZoomTool.h"
 
-#include "SWDocument.h"
 #include "SWToolCursor.h"
+#include "SWToolEnvironment.h"
 
 #include "platform/foundation/ModifierFlags.h"
 
@@ -22,7 +22,7 @@ void SWZoomTool::performDrawAtPoint(const QPointF& p, SWImageDataSource*, int ph
     if (phase != MouseDown)
         return;
     m_savedPoint = p;
-    SWDocument* doc = document();
+    SWToolEnvironment* doc = document();
     if (!doc)
         return;
     if (m_flags & platform::ModifierFlags::Option)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -32,6 +33,24 @@ QScreen* screenFor(QWidget* window)
     return QGuiApplication::primaryScreen();
 }
 
+// The longest piece of the text that a line cannot break inside (a word, a
+// long address; any character of a text without spaces in a script that
+// breaks between characters): only its width matters, and a label's own
+// minimum size lays the whole text out again to find it.
+QString longestUnbreakable(const QString& text)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype bestStart = 0, bestLength = 0, start = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        if (at - start > bestLength) {
+            bestStart = start;
+            bestLength = at - start;
+        }
+        start = at;
+    }
+    return text.mid(bestStart, bestLength).trimmed();
+}
+
 // A text label that would make the box taller than its share of the
 // screen goes into a scrolling box of that height, in the label's place.
 void scrollWhenTall(QMessageBox* box, const char* labelName, QSize room)
@@ -45,7 +64,8 @@ void scrollWhenTall(QMessageBox* box, const char* labelName, QSize room)
     const int height = label->heightForWidth(width);
     // A word wider than the room (a long address, a text without spaces)
     // cannot wrap.
-    const bool tooWide = label->minimumSizeHint().width() > width;
+    const int widest = QFontMetrics(label->font()).horizontalAdvance(longestUnbreakable(label->text()));
+    const bool tooWide = widest > width;
     const bool tooTall = height > room.height();
     if (!tooWide && !tooTall)
         return;
@@ -62,6 +82,9 @@ void scrollWhenTall(QMessageBox* box, const char* labelName, QSize room)
     // button keeps the focus the alert opens with.
     scroller->setFocusPolicy(Qt::TabFocus);
     delete grid->replaceWidget(label, scroller);
+    // The text wraps at the box's width, and no narrower than its widest
+    // piece, which the box then scrolls to.
+    label->setMinimumWidth(tooWide ? widest + 2 * label->margin() + 2 : 1);
     scroller->setWidget(label);
 }
 

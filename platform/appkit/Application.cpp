@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AccessibleApplication.h"
 #include "DocumentController.h"
 #include "WindowUpdater.h"
 
@@ -39,6 +40,7 @@ QString Application::willTerminateNotification()
 void Application::install()
 {
     notified() = false;
+    AccessibleApplication::install();
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { postWillTerminate(); });
     // Windows refresh their controls after every user event.

@@ -56,6 +56,7 @@ void Document::updateChangeCount(ChangeType change)
     switch (change) {
     case ChangeDone:
         m_changedOutsideHistory = true;
+        m_changedWhileWriting = true;
         m_everChanged = true;
         break;
     case ChangeCleared:
@@ -112,18 +113,6 @@ bool Document::prepareSavePanel(SavePanel&)
     return true;
 }
 
-bool Document::writeToFile(const QString& path, const QString& type, QString* error)
-{
-    QString reason;
-    const QByteArray bytes = dataOfType(type, &reason);
-    if (bytes.isEmpty()) {
-        if (error)
-            *error = reason.isEmpty() ? QStringLiteral("The picture could not be encoded.") : reason;
-        return false;
-    }
-    return SafeFileWriter::write(path, bytes, error);
-}
-
 void Document::settlePendingWork()
 {
     commitPendingWork();
@@ -133,18 +122,20 @@ void Document::settlePendingWork()
 bool Document::saveDocument()
 {
     settlePendingWork();
+    waitForWriting();
     if (m_filePath.isEmpty())
         return saveDocumentAs();
     if (!mayWriteOverFileOnDisk())
         return false;
-    QString error;
-    if (!writeToFile(m_filePath, m_fileType, &error)) {
-        presentError(m_window, QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
-        return false;
-    }
-    m_fileStamp = FileStamp::of(m_filePath);
-    updateChangeCount(ChangeCleared);
-    return true;
+    const QString path = m_filePath;
+    return writeInBackground(path, m_fileType, [this, path](bool ok, const QString& error) {
+        if (!ok) {
+            presentError(m_window, QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
+            return;
+        }
+        m_fileStamp = FileStamp::of(path);
+        didWriteContent();
+    });
 }
 
 bool Document::mayWriteOverFileOnDisk()
@@ -177,6 +168,7 @@ bool Document::mayWriteOverFileOnDisk()
 bool Document::saveDocumentAs()
 {
     settlePendingWork();
+    waitForWriting();
     SavePanel panel;
     if (!m_filePath.isEmpty()) {
         panel.setDirectory(QFileInfo(m_filePath).absolutePath());
@@ -193,22 +185,23 @@ bool Document::saveDocumentAs()
     QString type = fileTypeFromLastRunSavePanel();
     if (type.isEmpty())
         type = DocumentController::typeForPath(path);
-    QString error;
-    if (!writeToFile(path, type, &error)) {
-        presentError(m_window, QStringLiteral("The document “%1” could not be saved as “%2”.")
-                                   .arg(displayName(), QFileInfo(path).fileName()),
-                     error);
-        return false;
-    }
-    m_fileType = type;
-    setFilePath(path);
-    m_fileStamp = FileStamp::of(m_filePath);
-    updateChangeCount(ChangeCleared);
-    return true;
+    return writeInBackground(path, type, [this, path, type](bool ok, const QString& error) {
+        if (!ok) {
+            presentError(m_window, QStringLiteral("The document “%1” could not be saved as “%2”.")
+                                       .arg(displayName(), QFileInfo(path).fileName()),
+                         error);
+            return;
+        }
+        m_fileType = type;
+        setFilePath(path);
+        m_fileStamp = FileStamp::of(m_filePath);
+        didWriteContent();
+    });
 }
 
 bool Document::revertDocumentToSaved()
 {
+    waitForWriting();
     if (m_filePath.isEmpty())
         return false;
     Alert alert;
@@ -249,6 +242,7 @@ bool Document::validateMenuItem(MenuItem* item)
 bool Document::canClose()
 {
     settlePendingWork();
+    waitForWriting();
     if (!isDocumentEdited())
         return true;
     if (m_window) {
@@ -280,6 +274,9 @@ bool Document::performClose()
 
 void Document::close()
 {
+    if (m_closing)
+        return;
+    waitForWriting();
     if (m_closing)
         return;
     m_closing = true;

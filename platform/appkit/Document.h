@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -98,10 +99,22 @@ public:
     // The type chosen in the last save panel; empty: take the extension.
     virtual QString fileTypeFromLastRunSavePanel() const { return {}; }
 
+    // Makes the file's bytes on another thread: the subclass takes what it
+    // needs of the content as it is now (a snapshot that later changes do
+    // not reach) and returns a job that encodes it, on any thread. Null,
+    // with an error text, when there is nothing to write. The default makes
+    // the bytes with dataOfType() at once and hands them over.
+    using DataJob = std::function<QByteArray(QString* error)>;
+    virtual DataJob dataJobOfType(const QString& type, QString* error);
     // Writes the document's bytes to the path without ever leaving a
     // half-written file: the bytes go to a file beside it, which then
-    // replaces the old one. A failure leaves the old file as it was.
+    // replaces the old one. A failure leaves the old file as it was. The
+    // window keeps answering meanwhile (as for a save); the document's
+    // saved state does not change.
     bool writeToFile(const QString& path, const QString& type, QString* error);
+    // Whether a save is writing the file; a save, revert or close waits
+    // for it to end first.
+    bool isWriting() const { return m_writing; }
 
     // -- commands (also reachable as actions)
     virtual bool saveDocument();
@@ -132,6 +145,9 @@ signals:
     // A read that went on after beginReadingFromFile() has ended; on failure
     // error says why, for the user.
     void readingFinished(bool ok, const QString& error);
+    // A save has written the file (or failed), and the document's state
+    // says so.
+    void writingFinished();
 
 protected:
     // The window is made: place the document's views in it.
@@ -165,6 +181,24 @@ private:
     void editedStateDidChange();
     // commitPendingWork(), and the step it took counts as a change at once.
     void settlePendingWork();
+
+private:
+    // Writes the document's bytes to the path without ever leaving a
+    // half-written file (see SafeFileWriter), encoding them on another
+    // thread while the window keeps answering; the user may go on working
+    // meanwhile. done runs on this thread as soon as the file is written or
+    // failed, before anything waiting for the write goes on. A failure
+    // leaves the old file as it was. True when written.
+    bool writeInBackground(const QString& path, const QString& type,
+                           const std::function<void(bool ok, const QString& error)>& done);
+    // Lets the handling of events go on until no save is writing.
+    void waitForWriting();
+    // The file holds the content as it was when its bytes were taken: the
+    // history's state then, and the changes outside the history made since
+    // still count.
+    void didWriteContent();
+
+protected:
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<DocumentWindow> m_window;
     QString m_filePath;
@@ -178,6 +212,11 @@ private:
     bool m_everChanged = false;
     bool m_closing = false;
     bool m_reading = false;
+    // A save's bytes are being made and written; the history's state they
+    // hold, and whether the content changed outside the history since.
+    bool m_writing = false;
+    UndoManager::State m_writtenState = 0;
+    bool m_changedWhileWriting = false;
     PrintInfo m_printInfo;
 };
 

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QTimer>
 
-#include <unistd.h>
 
 namespace platform {
 
@@ -229,13 +228,17 @@ void UndoManager::trimToBudget()
     }
 }
 
-std::size_t UndoManager::defaultByteBudget()
+bool UndoManager::dropOldestStep()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return std::size_t(1) << 30;
-    return std::size_t(pages) / 4 * std::size_t(pageSize);
+    if (!m_undo.empty()) {
+        dropOldestUndo();
+        return true;
+    }
+    if (!m_redo.empty()) {
+        m_redo.pop_front();
+        return true;
+    }
+    return false;
 }
 
 void UndoManager::removeAllActions()

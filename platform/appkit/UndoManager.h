@@ -99,8 +99,10 @@ public:
     // Drops the oldest groups while the held actions keep more than the
     // budget; owners call it when their actions have grown.
     void trimToBudget();
-    // A quarter of the machine's memory.
-    static std::size_t defaultByteBudget();
+    // Drops the oldest step (the oldest undo step, or with none the redo
+    // step farthest away) to make room when memory runs short; false when
+    // no step is left.
+    bool dropOldestStep();
 
 signals:
     // After a group closed (Done), an undo, a redo, or removeAllActions().

@@ -1,6 +1,8 @@
 #include "CanvasBitmap.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@ constexpr double PointsPerInch = 72.0;
 struct Mapping {
     void* address;
     std::size_t length;
+    int fd; // the memory file the pixels live in, or -1 (anonymous memory)
 };
 } // namespace
 
@@ -31,19 +34,22 @@ namespace {
 // it is zeroed or cleared.
 constexpr std::size_t MappedFrom = std::size_t(256) << 10;
 
-// The anonymous mappings make() handed out and that are still alive: only
-// their pages may be dropped to clear them (a file mapping would read the
-// file again, not zeros). Each with the cache key its bitmap had when it was
-// last known to be all zeros (made or cleared), 0 when never. Bitmaps may go
-// on any thread.
+// The mappings make() handed out and that are still alive: only their
+// pages may be given back to clear them. Each with the cache key its bitmap
+// had when it was last known to be all zeros (made or cleared), 0 when
+// never, and the memory file under it. Bitmaps may go on any thread.
+struct Known {
+    qint64 clearKey;
+    int fd;
+};
 std::mutex& mappingsLock()
 {
     static std::mutex lock;
     return lock;
 }
-std::map<const void*, qint64>& anonymousMappings()
+std::map<const void*, Known>& knownMappings()
 {
-    static std::map<const void*, qint64> mappings;
+    static std::map<const void*, Known> mappings;
     return mappings;
 }
 
@@ -52,15 +58,57 @@ void unmapBitmap(void* info)
     auto* mapping = static_cast<Mapping*>(info);
     {
         std::lock_guard<std::mutex> hold(mappingsLock());
-        anonymousMappings().erase(mapping->address);
+        knownMappings().erase(mapping->address);
     }
     munmap(mapping->address, mapping->length);
+    if (mapping->fd >= 0)
+        close(mapping->fd);
     delete mapping;
+}
+
+std::size_t wholePages(std::size_t bytes)
+{
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+// Pages of a picture-sized bitmap: for a picture (inFile), in a memory file
+// of its own where the system offers one, so that a later copy of it (the
+// undo history's) can share them and the kernel copies only the pages
+// written after it; anonymous memory otherwise. Fresh pages read as zero
+// either way.
+void* mapPages(std::size_t bytes, bool inFile, int& fd)
+{
+    fd = inFile ? memfd_create("velumo-canvas", MFD_CLOEXEC) : -1;
+    if (fd >= 0) {
+        void* address = ftruncate(fd, off_t(wholePages(bytes))) == 0
+            ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+            : MAP_FAILED;
+        if (address != MAP_FAILED)
+            return address;
+        close(fd);
+        fd = -1;
+    }
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        return nullptr;
+    madvise(address, bytes, MADV_HUGEPAGE); // a hint; without huge pages all still works
+    return address;
 }
 
 } // namespace
 
 QImage CanvasBitmap::make(int width, int height)
+{
+    return make(width, height, false);
+}
+
+QImage CanvasBitmap::makePicture(int width, int height)
+{
+    return make(width, height, true);
+}
+
+QImage CanvasBitmap::make(int width, int height, bool inFile)
 {
     if (width <= 0 || height <= 0)
         return {};
@@ -69,14 +117,15 @@ QImage CanvasBitmap::make(int width, int height)
         return {};
     const std::size_t bytes = rowBytes * std::size_t(height);
     if (bytes >= MappedFrom) {
-        // Fresh anonymous pages read as zero: the bitmap starts transparent.
-        void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (address == MAP_FAILED)
+        int fd = -1;
+        void* address = mapPages(bytes, inFile, fd);
+        if (!address)
             return {};
-        madvise(address, bytes, MADV_HUGEPAGE); // a hint; without huge pages all still works
-        auto* mapping = new (std::nothrow) Mapping{address, bytes};
+        auto* mapping = new (std::nothrow) Mapping{address, bytes, fd};
         if (!mapping) {
             munmap(address, bytes);
+            if (fd >= 0)
+                close(fd);
             return {};
         }
         QImage image(static_cast<uchar*>(address), width, height, qsizetype(rowBytes), Format, unmapBitmap, mapping);
@@ -86,7 +135,7 @@ QImage CanvasBitmap::make(int width, int height)
         }
         try {
             std::lock_guard<std::mutex> hold(mappingsLock());
-            anonymousMappings()[address] = image.cacheKey();
+            knownMappings()[address] = Known{image.cacheKey(), fd};
         } catch (const std::bad_alloc&) {
             // Not known: clear() then writes its zeros, which is all it costs.
         }
@@ -110,8 +159,19 @@ bool CanvasBitmap::isKnownClear(const QImage& image)
     if (!isCanvas(image))
         return false;
     std::lock_guard<std::mutex> hold(mappingsLock());
-    const auto known = anonymousMappings().find(image.constBits());
-    return known != anonymousMappings().end() && known->second != 0 && known->second == image.cacheKey();
+    const auto known = knownMappings().find(image.constBits());
+    return known != knownMappings().end() && known->second.clearKey != 0 && known->second.clearKey == image.cacheKey();
+}
+
+int CanvasBitmap::sharableFile(const QImage& image)
+{
+    if (!isCanvas(image) || std::size_t(image.bytesPerLine()) != std::size_t(image.width()) * 4)
+        return -1;
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    const auto known = knownMappings().find(image.constBits());
+    if (known == knownMappings().end() || known->second.fd < 0)
+        return -1;
+    return fcntl(known->second.fd, F_DUPFD_CLOEXEC, 0);
 }
 
 bool CanvasBitmap::clear(QImage& image)
@@ -133,10 +193,16 @@ bool CanvasBitmap::clear(QImage& image)
     const std::size_t bytes = rowBytes * std::size_t(image.height());
     if (bytes >= MappedFrom && std::size_t(image.bytesPerLine()) == rowBytes) {
         std::lock_guard<std::mutex> hold(mappingsLock());
-        const auto known = anonymousMappings().find(bits);
-        // The length is rounded up to whole pages: all of them are ours.
-        if (known != anonymousMappings().end() && madvise(bits, bytes, MADV_DONTNEED) == 0) {
-            known->second = image.cacheKey(); // bits() above was the last write access
+        const auto known = knownMappings().find(bits);
+        // The length is rounded up to whole pages: all of them are ours. A
+        // memory file lets go of its pages; anonymous ones are dropped.
+        const bool given = known != knownMappings().end()
+            && (known->second.fd >= 0
+                    ? fallocate(known->second.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
+                                off_t(wholePages(bytes))) == 0
+                    : madvise(bits, bytes, MADV_DONTNEED) == 0);
+        if (given) {
+            known->second.clearKey = image.cacheKey(); // bits() above was the last write access
             return true;
         }
     }

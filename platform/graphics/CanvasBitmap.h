@@ -27,6 +27,14 @@ public:
     // the page faults, which otherwise cost more than filling it.
     static QImage make(int width, int height);
     static QImage make(QSize size) { return make(size.width(), size.height()); }
+    // The same for the pixels of a document's picture (decoded, or made for
+    // a canvas): a large one keeps them in a memory file of its own where
+    // the system offers one (see sharableFile()), so that the undo history
+    // can keep the picture without a copy. Reading a page never written
+    // costs a page of such a file, so layers that stay mostly clear take
+    // make().
+    static QImage makePicture(int width, int height);
+    static QImage makePicture(QSize size) { return makePicture(size.width(), size.height()); }
     // A canvas bitmap with the same pixels, not shared with the source (any
     // format is converted). Null when the memory cannot be had.
     static QImage copy(const QImage& image);
@@ -44,6 +52,11 @@ public:
     // all the same on some systems, so an untouched bitmap is best left
     // unread. False when that cannot be told.
     static bool isKnownClear(const QImage& image);
+
+    // For a large bitmap of make() whose pixels live in a memory file: a new
+    // descriptor of that file (the caller closes it), through which another
+    // mapping can share the pixels. -1 for any other bitmap.
+    static int sharableFile(const QImage& image);
 
     static bool isCanvas(const QImage& image) { return !image.isNull() && image.format() == Format; }
 
@@ -72,6 +85,9 @@ public:
     // 144 dots per inch, about 5669 dots per metre.
     static double pixelPerPointFromDotsPerMeter(double dotsPerMeter);
     static int dotsPerMeterFromPixelPerPoint(double pixelPerPoint);
+
+private:
+    static QImage make(int width, int height, bool inFile);
 };
 
 } // namespace platform

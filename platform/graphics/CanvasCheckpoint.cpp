@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace platform {
@@ -93,6 +94,15 @@ bool readAll(int fd, uchar* into, std::size_t bytes, off_t at)
 
 } // namespace
 
+// A snapshot's mapping, shared between its image (which unmaps it when it
+// goes, on whatever thread) and the checkpoint (which copies pages into it
+// before writing them).
+struct CanvasCheckpoint::Frozen {
+    std::mutex lock;
+    uchar* address = nullptr; // null once the image went
+    std::size_t length = 0;
+};
+
 CanvasCheckpoint::~CanvasCheckpoint()
 {
     if (m_view)
@@ -146,6 +156,45 @@ std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::take(QImage& live)
     return checkpoint;
 }
 
+std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::adopt(QImage& live)
+{
+    // Another holder of live's pixels could write them through the file
+    // after live lets go: only a bitmap held once is taken over.
+    const int fd = live.isDetached() ? CanvasBitmap::sharableFile(live) : -1;
+    if (fd < 0)
+        return takeCopy(live);
+    std::unique_ptr<CanvasCheckpoint> checkpoint(new (std::nothrow) CanvasCheckpoint);
+    if (!checkpoint) {
+        close(fd);
+        return nullptr;
+    }
+    checkpoint->m_fd = fd;
+    checkpoint->m_adopted = true;
+    checkpoint->m_size = live.size();
+    const std::size_t total = checkpoint->rowBytes() * std::size_t(live.height());
+    void* view = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED)
+        return takeCopy(live);
+    checkpoint->m_view = static_cast<uchar*>(view);
+    QImage mapped = checkpoint->mapLive();
+    if (mapped.isNull())
+        return takeCopy(live);
+    mapped.setDotsPerMeterX(live.dotsPerMeterX());
+    mapped.setDotsPerMeterY(live.dotsPerMeterY());
+#ifdef MADV_POPULATE_READ
+    // The new mapping shows the file's pages at once, as the bitmap it
+    // replaces did: one call rather than a fault whenever the view first
+    // shows a part of it. A hint; the kernel copies nothing for it.
+    madvise(const_cast<uchar*>(mapped.constBits()), total, MADV_POPULATE_READ);
+#endif
+    // The bitmap that wrote the file goes with this; from now on only the
+    // checkpoint writes it.
+    live = mapped;
+    checkpoint->m_live = live.constBits();
+    checkpoint->m_liveSerial = serialOf(live);
+    return checkpoint;
+}
+
 QImage CanvasCheckpoint::mapLive() const
 {
     const std::size_t length = rowBytes() * std::size_t(m_size.height());
@@ -166,7 +215,7 @@ QImage CanvasCheckpoint::mapLive() const
 
 bool CanvasCheckpoint::sharesWith(const QImage& live) const
 {
-    return m_fd >= 0 && m_live && live.constBits() == m_live && serialOf(live) == m_liveSerial
+    return m_fd >= 0 && !m_adopted && m_live && live.constBits() == m_live && serialOf(live) == m_liveSerial
         && live.size() == m_size;
 }
 
@@ -269,6 +318,8 @@ bool CanvasCheckpoint::updateRect(const QImage& live, const QRect& rect)
         return false;
     const std::size_t rowBytes = this->rowBytes();
     const std::size_t bytes = std::size_t(rect.width()) * 4;
+    willWrite(std::size_t(rect.top()) * rowBytes + std::size_t(rect.left()) * 4,
+              std::size_t(rect.bottom()) * rowBytes + std::size_t(rect.right() + 1) * 4);
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         std::memcpy(bits + std::size_t(y) * rowBytes + std::size_t(rect.left()) * 4,
                     live.constScanLine(y) + std::size_t(rect.left()) * 4, bytes);
@@ -318,8 +369,11 @@ void CanvasCheckpoint::prepareView(const std::vector<Range>& ranges)
 
 void CanvasCheckpoint::releaseView()
 {
-    // Only the page table entries go; the file keeps every page.
-    if (m_view && m_viewTo > m_viewFrom)
+    // Only the page table entries go; the file keeps every page. An adopted
+    // file is read and written anywhere without preparing: all of it goes.
+    if (m_view && m_adopted)
+        madvise(m_view, rowBytes() * std::size_t(m_size.height()), MADV_DONTNEED);
+    else if (m_view && m_viewTo > m_viewFrom)
         madvise(m_view + m_viewFrom, m_viewTo - m_viewFrom, MADV_DONTNEED);
     m_viewFrom = m_viewTo = 0;
 }
@@ -328,8 +382,10 @@ bool CanvasCheckpoint::updateRanges(QImage& live, const std::vector<Range>& rang
 {
     if (!sharesWith(live))
         return false;
-    for (const Range& r : ranges)
+    for (const Range& r : ranges) {
+        willWrite(r.from, r.to);
         std::memcpy(m_view + r.from, m_live + r.from, r.to - r.from);
+    }
     // Only once the file holds every written byte may the private copies go.
     dropLivePages(ranges);
     return true;
@@ -360,6 +416,71 @@ void CanvasCheckpoint::dropLivePages(const std::vector<Range>& ranges)
     }
 }
 
+QImage CanvasCheckpoint::snapshot()
+{
+    if (!m_adopted || m_fd < 0)
+        return {};
+    const std::size_t length = rowBytes() * std::size_t(m_size.height());
+    auto frozen = std::make_shared<Frozen>();
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, m_fd, 0);
+    if (address == MAP_FAILED)
+        return {};
+    frozen->address = static_cast<uchar*>(address);
+    frozen->length = length;
+    struct Holder {
+        std::shared_ptr<Frozen> frozen;
+    };
+    auto* holder = new (std::nothrow) Holder{frozen};
+    if (!holder) {
+        munmap(address, length);
+        return {};
+    }
+    const auto release = [](void* info) {
+        auto* held = static_cast<Holder*>(info);
+        {
+            std::lock_guard<std::mutex> hold(held->frozen->lock);
+            munmap(held->frozen->address, held->frozen->length);
+            held->frozen->address = nullptr;
+        }
+        delete held;
+    };
+    QImage image(static_cast<const uchar*>(address), m_size.width(), m_size.height(), qsizetype(rowBytes()),
+                 CanvasBitmap::Format, release, holder);
+    if (image.isNull()) {
+        release(holder);
+        return {};
+    }
+    // Snapshots that went are forgotten here, on the checkpoint's thread.
+    m_frozen.erase(std::remove_if(m_frozen.begin(), m_frozen.end(),
+                                  [](const std::shared_ptr<Frozen>& f) {
+                                      std::lock_guard<std::mutex> hold(f->lock);
+                                      return f->address == nullptr;
+                                  }),
+                   m_frozen.end());
+    m_frozen.push_back(frozen);
+    return image;
+}
+
+void CanvasCheckpoint::willWrite(std::size_t from, std::size_t to)
+{
+    if (m_frozen.empty() || from >= to)
+        return;
+    const std::size_t page = pageSize();
+    for (const auto& frozen : m_frozen) {
+        std::lock_guard<std::mutex> hold(frozen->lock);
+        if (!frozen->address)
+            continue;
+        // Writing a byte of the private mapping makes the kernel give it
+        // its own copy of the page as the file holds it now. Only this
+        // thread writes there, and it writes the byte it reads: a reader
+        // sees the same pixels throughout.
+        for (std::size_t at = from / page * page; at < std::min(to, frozen->length); at += page) {
+            volatile uchar* byte = frozen->address + at;
+            *byte = *byte;
+        }
+    }
+}
+
 bool CanvasCheckpoint::readRows(int y, int count, uchar* into) const
 {
     if (y < 0 || count < 0 || y + count > m_size.height())
@@ -384,6 +505,7 @@ bool CanvasCheckpoint::updateRows(const QImage& live, int y, int count)
             std::memcpy(m_copy.scanLine(y + i), live.constScanLine(y + i), rowBytes);
         return true;
     }
+    willWrite(rowBytes * std::size_t(y), rowBytes * std::size_t(y + count));
     if (std::size_t(live.bytesPerLine()) == rowBytes)
         return count == 0
             || writeAll(m_fd, live.constScanLine(y), rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
@@ -410,7 +532,7 @@ void CanvasCheckpoint::shareRowsAgain(QImage& live, int y, int count)
 
 bool CanvasCheckpoint::shareAgain(QImage& live)
 {
-    if (m_fd < 0 || live.size() != m_size)
+    if (m_fd < 0 || m_adopted || live.size() != m_size)
         return false;
     if (sharesWith(live))
         return true;

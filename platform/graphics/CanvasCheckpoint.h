@@ -35,13 +35,24 @@ public:
     static std::unique_ptr<CanvasCheckpoint> take(QImage& live);
     // The same, never sharing: a plain copy (for tests and as the fallback).
     static std::unique_ptr<CanvasCheckpoint> takeCopy(const QImage& live);
+    // A checkpoint that behaves as a plain copy but costs nothing to take
+    // when live's pixels lie in a memory file of their own (a large bitmap
+    // of CanvasBitmap::make() that nothing else holds): the checkpoint keeps
+    // that file, and live is replaced by a private mapping of it, whose
+    // pages the kernel copies on their first write. So the checkpoint costs
+    // the pages written since, not a picture. Unlike take(), written pages
+    // are never given back: the checkpoint is brought up to date by
+    // copying, with no page-table work per step. Any other live gets a
+    // plain copy.
+    static std::unique_ptr<CanvasCheckpoint> adopt(QImage& live);
 
     QSize size() const { return m_size; }
     std::size_t rowBytes() const { return std::size_t(m_size.width()) * 4; }
     // Whether live is the bitmap that shares memory with this checkpoint.
     bool sharesWith(const QImage& live) const;
-    // Whether this is a plain copy (it never shares memory).
-    bool isCopy() const { return m_fd < 0; }
+    // Whether this is a plain copy, or behaves as one (adopt()): it never
+    // shares pages again once they were written.
+    bool isCopy() const { return m_fd < 0 || m_adopted; }
 
     // A run of bytes of the bitmap, counted from its first pixel.
     struct Range {
@@ -87,8 +98,16 @@ public:
     void prepareView(const std::vector<Range>& ranges);
     // The checkpoint's own mapping lets go of the pages it has touched (they
     // stay in the memory file), so that no page counts twice in the
-    // program's resident memory.
+    // program's resident memory. An adopted checkpoint lets go of all.
     void releaseView();
+
+    // The checkpoint's pixels as they are now, frozen, for reading on any
+    // thread: later writes of the checkpoint do not reach the image. For an
+    // adopted checkpoint it costs nothing to take: it is a private mapping
+    // of the file, and a page the checkpoint is about to write while the
+    // image lives is copied for the image first (by the kernel, on a write
+    // of the same byte). Null for other checkpoints (the caller copies).
+    QImage snapshot();
 
     // Rows [y, y + count) of the checkpoint, rowBytes() apart, into `into`.
     bool readRows(int y, int count, uchar* into) const;
@@ -106,7 +125,12 @@ public:
     bool shareAgain(QImage& live);
 
 private:
+    struct Frozen;
+
     CanvasCheckpoint() = default;
+    // Before bytes [from, to) of the file change: the snapshots that still
+    // live keep those pages as they are.
+    void willWrite(std::size_t from, std::size_t to);
     QImage mapLive() const;
     // The private copies of live's pages in the runs go.
     void dropLivePages(const std::vector<Range>& ranges);
@@ -119,6 +143,8 @@ private:
     QImage m_copy;            // the plain copy when there is no memory file
     const uchar* m_live = nullptr; // the sharing live bitmap's first pixel
     qint64 m_liveSerial = -1;
+    bool m_adopted = false;   // took live's own memory file (adopt())
+    std::vector<std::shared_ptr<Frozen>> m_frozen; // snapshots taken, alive or gone
 };
 
 } // namespace platform

@@ -298,13 +298,13 @@ ImageDecoder::Result decodeFrom(QIODevice* source, const ImageFileInspector::Res
     }
 
     // Where the reader will decode to 32 bits a pixel at the size it told,
-    // it decodes into the canvas bitmap's own memory (a large one of whole
-    // pages that the system may back with huge pages: fewer page faults).
+    // it decodes into the canvas bitmap's own memory (a picture's, which the
+    // undo history can keep without a copy).
     const QImage::Format decodedFormat = reader.imageFormat();
     QImage canvas;
     QImage image;
     if (!facts.declaredSize && declared.isValid() && !declared.isEmpty() && becomesCanvasInPlace(decodedFormat)) {
-        canvas = CanvasBitmap::make(declared);
+        canvas = CanvasBitmap::makePicture(declared);
         if (!canvas.isNull())
             image = QImage(canvas.bits(), canvas.width(), canvas.height(), canvas.bytesPerLine(), decodedFormat);
     }

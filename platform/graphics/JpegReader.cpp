@@ -310,7 +310,7 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
     // lacks (which is refused anyway), and it would read iMCU rows below
     // the one being decoded.
     cinfo.do_block_smoothing = FALSE;
-    *context.canvas = CanvasBitmap::make(int(cinfo.image_width), int(cinfo.image_height));
+    *context.canvas = CanvasBitmap::makePicture(int(cinfo.image_width), int(cinfo.image_height));
     if (context.canvas->isNull()) {
         failure = Failure::NoMemory;
         return false;

@@ -250,7 +250,7 @@ QImage PngRowReader::read(QIODevice* source, std::int64_t maximumPixels, Failure
         *failure = Failure::TooLarge;
         return {};
     }
-    QImage canvas = CanvasBitmap::make(int(layout.width), int(layout.height));
+    QImage canvas = CanvasBitmap::makePicture(int(layout.width), int(layout.height));
     std::vector<std::uint16_t> samples;
     try {
         if (layout.deep)

@@ -24,20 +24,26 @@ namespace {
 
 // How the data is deflated. A picture with transparency keeps the level
 // and strategy PNG writers use unless told otherwise, so its files are as
-// small as they always were. An opaque one, written as RGB, takes zlib's
-// fast matcher: on grainy pictures (photographs, noise) it deflates three
-// to four times as fast to files as small or smaller, and on drawings and
-// gradients to files within a few percent; the RGB rows, a quarter shorter
-// than RGBA, more than make up for that.
+// small as they always were. An opaque one, written as RGB (rows a quarter
+// shorter than RGBA), has each piece of rows deflated two ways, and the
+// smaller is kept: with the default matcher at the usual level, which
+// grainy pictures (photographs, noise) need to come out as small as other
+// writers make them, and with run-length matching at the fastest level,
+// which costs little beside it and on drawings (long runs, flat areas)
+// gives smaller files than the slowest level does, in a fraction of its
+// time. Pieces are independent, so each may take either.
 struct Deflation {
     int level;
     int strategy;
     // The second byte of the zlib header, whose level field and check bits
     // go with the level.
     std::uint8_t headerFlags;
+    // The second way, tried beside the first when set (level > 0).
+    int alternativeLevel = 0;
+    int alternativeStrategy = Z_DEFAULT_STRATEGY;
 };
 constexpr Deflation TransparentDeflation{6, Z_FILTERED, 0x9c};
-constexpr Deflation OpaqueDeflation{3, Z_DEFAULT_STRATEGY, 0x5e};
+constexpr Deflation OpaqueDeflation{6, Z_DEFAULT_STRATEGY, 0x9c, 1, Z_RLE};
 constexpr std::size_t Window = 32768;
 constexpr int MostThreads = 8;
 
@@ -198,19 +204,15 @@ struct Piece {
     bool done = false;
 };
 
-// Deflates pieces of rows with one stream, reset for each.
+// Deflates pieces of rows with one stream, reset for each (two where the
+// deflation has a second way: the smaller result is kept).
 class PieceDeflater {
 public:
     PieceDeflater(const RowSource& rows, const Deflation& deflation, int rowsPerPiece, int height)
         : m_rows(rows), m_rowsPerPiece(rowsPerPiece), m_height(height)
     {
-        std::memset(&m_stream, 0, sizeof m_stream);
-        m_ready = deflateInit2(&m_stream, deflation.level, Z_DEFLATED, -15, 8, deflation.strategy) == Z_OK;
-    }
-    ~PieceDeflater()
-    {
-        if (m_ready)
-            deflateEnd(&m_stream);
+        m_ready = m_main.init(deflation.level, deflation.strategy)
+            && (deflation.alternativeLevel <= 0 || m_alternative.init(deflation.alternativeLevel, deflation.alternativeStrategy));
     }
     PieceDeflater(const PieceDeflater&) = delete;
     PieceDeflater& operator=(const PieceDeflater&) = delete;
@@ -218,7 +220,7 @@ public:
     // False when out of memory.
     bool deflatePiece(int index, Piece& piece)
     {
-        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+        if (!m_ready)
             return false;
         m_above.resize(m_rows.rowBytes());
         m_current.resize(m_rows.rowBytes());
@@ -229,13 +231,15 @@ public:
         // The stream so far ends with the rows above this piece; their
         // last window of bytes lets this piece refer back as one stream
         // would.
+        const std::uint8_t* dictionary = nullptr;
+        std::size_t dictionaryBytes = 0;
         if (from > 0) {
             const int back = int(std::min<std::size_t>(std::size_t(from), (Window + filteredRow - 1) / filteredRow));
             m_data.resize(std::size_t(back) * filteredRow);
             m_rows.filtered(from - back, from, m_data.data(), m_above, m_current);
-            const std::size_t keep = std::min(Window, m_data.size());
-            if (deflateSetDictionary(&m_stream, m_data.data() + m_data.size() - keep, uInt(keep)) != Z_OK)
-                return false;
+            dictionaryBytes = std::min(Window, m_data.size());
+            m_dictionary.assign(m_data.end() - std::ptrdiff_t(dictionaryBytes), m_data.end());
+            dictionary = m_dictionary.data();
         }
         m_data.resize(std::size_t(to - from) * filteredRow);
         m_rows.filtered(from, to, m_data.data(), m_above, m_current);
@@ -243,34 +247,80 @@ public:
         piece.adler = std::uint32_t(adler32_z(adler32(0, nullptr, 0), m_data.data(), m_data.size()));
 
         const bool last = to == m_height;
-        piece.deflated.resize(deflateBound(&m_stream, uLong(m_data.size())) + 16);
-        m_stream.next_in = m_data.data();
-        m_stream.avail_in = uInt(m_data.size());
-        std::size_t produced = 0;
-        for (;;) {
-            m_stream.next_out = piece.deflated.data() + produced;
-            m_stream.avail_out = uInt(piece.deflated.size() - produced);
-            const int status = deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-            produced = piece.deflated.size() - m_stream.avail_out;
-            if (status == Z_STREAM_END || (!last && status == Z_OK && m_stream.avail_out > 0))
-                break;
-            if (status != Z_OK && status != Z_BUF_ERROR)
+        if (!m_main.deflate(m_data, dictionary, dictionaryBytes, last, piece.deflated))
+            return false;
+        if (m_alternative.ready()) {
+            if (!m_alternative.deflate(m_data, dictionary, dictionaryBytes, last, m_other))
                 return false;
-            piece.deflated.resize(piece.deflated.size() * 2);
+            if (m_other.size() < piece.deflated.size())
+                piece.deflated.swap(m_other);
         }
-        piece.deflated.resize(produced);
         return true;
     }
 
     bool ready() const { return m_ready; }
 
 private:
+    class Stream {
+    public:
+        Stream() { std::memset(&m_stream, 0, sizeof m_stream); }
+        ~Stream()
+        {
+            if (m_ready)
+                deflateEnd(&m_stream);
+        }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        bool init(int level, int strategy)
+        {
+            m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, strategy) == Z_OK;
+            return m_ready;
+        }
+        bool ready() const { return m_ready; }
+
+        // data deflated into out: raw deflate blocks that end on a byte
+        // (a sync flush), or the end of the stream when last.
+        bool deflate(const std::vector<std::uint8_t>& data, const std::uint8_t* dictionary, std::size_t dictionaryBytes,
+                     bool last, std::vector<std::uint8_t>& out)
+        {
+            if (!m_ready || deflateReset(&m_stream) != Z_OK)
+                return false;
+            if (dictionary && deflateSetDictionary(&m_stream, dictionary, uInt(dictionaryBytes)) != Z_OK)
+                return false;
+            out.resize(deflateBound(&m_stream, uLong(data.size())) + 16);
+            m_stream.next_in = const_cast<std::uint8_t*>(data.data());
+            m_stream.avail_in = uInt(data.size());
+            std::size_t produced = 0;
+            for (;;) {
+                m_stream.next_out = out.data() + produced;
+                m_stream.avail_out = uInt(out.size() - produced);
+                const int status = ::deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+                produced = out.size() - m_stream.avail_out;
+                if (status == Z_STREAM_END || (!last && status == Z_OK && m_stream.avail_out > 0))
+                    break;
+                if (status != Z_OK && status != Z_BUF_ERROR)
+                    return false;
+                out.resize(out.size() * 2);
+            }
+            out.resize(produced);
+            return true;
+        }
+
+    private:
+        z_stream m_stream;
+        bool m_ready = false;
+    };
+
     const RowSource& m_rows;
     int m_rowsPerPiece;
     int m_height;
-    z_stream m_stream;
+    Stream m_main;
+    Stream m_alternative;
     bool m_ready = false;
     std::vector<std::uint8_t> m_data;
+    std::vector<std::uint8_t> m_dictionary;
+    std::vector<std::uint8_t> m_other;
     std::vector<std::uint8_t> m_above;
     std::vector<std::uint8_t> m_current;
 };

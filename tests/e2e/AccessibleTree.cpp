@@ -183,6 +183,14 @@ QList<AccessibleTree::Reference> AccessibleTree::topLevels(const QStringList& se
 QList<AccessibleControl> AccessibleTree::find(qint64 processId, const QString& name, const QRect& window,
                                               int timeoutMs, QStringList* shownNames)
 {
+    return find(processId, Query{name, window}, timeoutMs, shownNames);
+}
+
+QList<AccessibleControl> AccessibleTree::find(qint64 processId, const Query& query, int timeoutMs,
+                                              QStringList* shownNames)
+{
+    const QString& name = query.name;
+    const QRect& window = query.window;
     QElapsedTimer timer;
     timer.start();
     QDBusConnection bus(m_connectionName);
@@ -223,12 +231,14 @@ QList<AccessibleControl> AccessibleTree::find(qint64 processId, const QString& n
             object.name = textIn(argumentsOf(nameCalls[i]));
             const QList<QVariant> state = argumentsOf(stateCalls[i]);
             object.states = state.isEmpty() ? 0 : statesIn(state.constFirst());
-            if (!((object.states >> AccessibleControl::kShowing) & 1u))
+            if (!query.hiddenToo && !((object.states >> AccessibleControl::kShowing) & 1u))
                 continue;
             shown.push_back(level[i]);
             if (shownNames && !object.name.isEmpty())
                 shownNames->append(object.name);
-            if (name.isNull() ? !object.name.isEmpty() : object.name == name) {
+            const bool inStates = (object.states & query.requiredStates) == query.requiredStates;
+            const bool named = name.isNull() ? (query.unnamedToo || !object.name.isEmpty()) : object.name == name;
+            if (inStates && named) {
                 object.matches = true;
                 for (int up = object.parent; up >= 0; up = objects[size_t(up)].parent)
                     objects[size_t(up)].holdsMatch = true;
@@ -271,14 +281,26 @@ QList<AccessibleControl> AccessibleTree::find(qint64 processId, const QString& n
         QDBusPendingCall role = bus.asyncCall(
             QDBusMessage::createMethodCall(reference.service, reference.path, kAccessible, QStringLiteral("GetRoleName")),
             remaining(timer, timeoutMs));
+        QDBusMessage askValue =
+            QDBusMessage::createMethodCall(reference.service, reference.path, kProperties, QStringLiteral("Get"));
+        askValue << QStringLiteral("org.a11y.atspi.Value") << QStringLiteral("CurrentValue");
+        QDBusPendingCall value = bus.asyncCall(askValue, remaining(timer, timeoutMs));
         AccessibleControl control;
         control.extents = extentsOf(reference, remaining(timer, timeoutMs));
         control.description = textIn(argumentsOf(description));
         control.role = textIn(argumentsOf(role));
+        if (const QList<QVariant> answer = argumentsOf(value); !answer.isEmpty()) {
+            bool isNumber = false;
+            const QVariant& held = answer.constFirst();
+            const double number =
+                (held.canConvert<QDBusVariant>() ? held.value<QDBusVariant>().variant() : held).toDouble(&isNumber);
+            if (isNumber)
+                control.value = number;
+        }
         control.name = object.name;
         control.states = object.states;
         control.found = !control.extents.isEmpty();
-        if (control.found)
+        if (control.found || query.hiddenToo)
             found.append(control);
     }
     // A label names the control beside it: the control is what is meant.

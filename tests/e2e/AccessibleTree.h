@@ -35,6 +35,22 @@ public:
     QList<AccessibleControl> find(qint64 processId, const QString& name, const QRect& window, int timeoutMs,
                                   QStringList* shownNames = nullptr);
 
+    struct Query {
+        // As for find above.
+        QString name;
+        QRect window;
+        // Only objects in every one of these states (AccessibleControl's
+        // bit numbers) count.
+        quint64 requiredStates = 0;
+        // The walk goes on below objects that do not show, and reports
+        // them: what a reader that walks the whole tree would come across.
+        bool hiddenToo = false;
+        // With no name asked for, objects without a name count too.
+        bool unnamedToo = false;
+    };
+    QList<AccessibleControl> find(qint64 processId, const Query& query, int timeoutMs,
+                                  QStringList* shownNames = nullptr);
+
 private:
     struct Reference {
         QString service;

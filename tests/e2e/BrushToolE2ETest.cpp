@@ -107,7 +107,7 @@ TEST(BrushToolE2E, DragsPaintUndoTakesBackRightDragPaintsBackColourAndTheChooser
     // Another brush of the chooser (the second of the first group), in the
     // Brushes group's pop-up, paints a different stroke.
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Choose Brush"), p.window));
-    ASSERT_TRUE(p.h.clickControl(QStringLiteral("sketch/charcoal")));
+    ASSERT_TRUE(p.h.clickControl(QStringLiteral("Charcoal Brush")));
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return p.h.findControl(QStringLiteral("Brushes"), p.window).isChecked(); }));
     p.dragOnCanvas({40, 50}, {360, 50});
     const QImage chosen = p.saveAs(QStringLiteral("chosen"));

@@ -17,15 +17,7 @@ namespace {
 // The configuration as nginx serves it, where the program looks for it.
 void serveConfiguration(const QByteArray& content)
 {
-    const QString path = LocalServers::shared().nginxDocumentPath(QStringLiteral("mac/velumo/cfg.xml"));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.setPermissions(file.permissions() | QFile::ReadOther);
-    for (QString dir = QFileInfo(path).path(); dir.endsWith(QStringLiteral("velumo")) || dir.endsWith(QStringLiteral("mac"));
-         dir = QFileInfo(dir).path())
-        QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(LocalServers::shared().publishNginxFile(QStringLiteral("mac/velumo/cfg.xml"), content));
 }
 
 QString readFile(const QString& path)

@@ -568,6 +568,33 @@ QRect E2EHarness::deviceFromLogical(const QRect& rect) const
     return QRectF(rect.x() * r, rect.y() * r, rect.width() * r, rect.height() * r).toRect();
 }
 
+AccessibleControl E2EHarness::focusedControl(const QString& windowId, int timeoutMs)
+{
+    AccessibleTree* tree = accessibleTree();
+    if (!tree || !isRunning())
+        return {};
+    AccessibleTree::Query query;
+    query.window = windowId.isEmpty() ? QRect() : windowGeometry(windowId);
+    query.requiredStates = quint64(1) << AccessibleControl::kFocused;
+    query.unnamedToo = true;
+    if (!windowId.isEmpty() && query.window.isEmpty())
+        return {};
+    // The walk goes level by level: the last focused object is the innermost.
+    const QList<AccessibleControl> focused = tree->find(processId(), query, timeoutMs);
+    return focused.isEmpty() ? AccessibleControl() : focused.constLast();
+}
+
+QList<AccessibleControl> E2EHarness::everyObject(int timeoutMs)
+{
+    AccessibleTree* tree = accessibleTree();
+    if (!tree || !isRunning())
+        return {};
+    AccessibleTree::Query query;
+    query.hiddenToo = true;
+    query.unnamedToo = true;
+    return tree->find(processId(), query, timeoutMs);
+}
+
 QRect E2EHarness::controlExtents(const QString& name, const QString& windowId, int timeoutMs)
 {
     const AccessibleControl control = findControl(name, windowId, timeoutMs);
@@ -786,6 +813,16 @@ QImage E2EHarness::decodeIndependently(const QString& path)
     for (int y = 0; y < height; ++y)
         memcpy(image.scanLine(y), bytes.constData() + qsizetype(y) * width * 4, size_t(width) * 4);
     return image;
+}
+
+QImage E2EHarness::negatedIndependently(const QString& path)
+{
+    const QString negated = m_work.filePath(QStringLiteral("negated-") + QFileInfo(path).fileName());
+    int code = -1;
+    run(QStringLiteral("convert"),
+        {path, QStringLiteral("-channel"), QStringLiteral("RGB"), QStringLiteral("-negate"), negated}, kDeadlineMs,
+        &code);
+    return code == 0 ? decodeIndependently(negated) : QImage();
 }
 
 QString E2EHarness::writeTestPicture(const QString& name, const QSize& size)

@@ -105,6 +105,14 @@ public:
     // the program when windowId is empty), labels and containers included,
     // in tree order; one walk of the tree.
     QList<AccessibleControl> shownControls(const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
+    // What holds the keyboard now (in that window, or in any), as the tree
+    // reports it: the innermost focused object, a matrix's cell rather than
+    // the matrix, named or not. found is false when nothing does. One walk;
+    // no waiting.
+    AccessibleControl focusedControl(const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
+    // Every object the tree holds for the program, shown or not, named or
+    // not: what a screen reader walking the whole tree would come across.
+    QList<AccessibleControl> everyObject(int timeoutMs = kDeadlineMs);
     // Its rectangle in screen coordinates (device pixels), or a null rectangle.
     QRect controlExtents(const QString& name, const QString& windowId = QString(), int timeoutMs = kDeadlineMs);
     // Moves the mouse to the middle of the control and clicks; false when
@@ -169,6 +177,9 @@ public:
     // A picture as ImageMagick decodes it (8-bit RGBA, not premultiplied),
     // not through the program's own decoder; null when it cannot.
     QImage decodeIndependently(const QString& path);
+    // ImageMagick's own negation of a picture's colours (alpha kept), as
+    // decodeIndependently() gives it; null when it cannot.
+    QImage negatedIndependently(const QString& path);
 
     // A PNG of the given size in the work folder, filled with one blue and
     // with a red top-left pixel (so orientation shows); returns its path.

@@ -14,15 +14,7 @@ namespace {
 
 void serve(const QString& name, const QByteArray& content)
 {
-    const QString path = LocalServers::shared().nginxDocumentPath(QStringLiteral("mac/myapps/") + name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.setPermissions(file.permissions() | QFile::ReadOther);
-    for (QString dir = QFileInfo(path).path(); dir.endsWith(QStringLiteral("myapps")) || dir.endsWith(QStringLiteral("mac"));
-         dir = QFileInfo(dir).path())
-        QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(LocalServers::shared().publishNginxFile(QStringLiteral("mac/myapps/") + name, content));
 }
 
 QByteArray iconOf(QColor colour)

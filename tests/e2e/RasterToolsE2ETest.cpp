@@ -150,7 +150,7 @@ TEST(RasterToolsE2E, PencilAndFillOnTheRealProgram)
 
     // A pencil drag (the brush is the first tool): black along the path.
     p.chooseTool(QStringLiteral("Eraser"));
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     p.drag({{40, 40}, {200, 40}, {200, 150}});
     const Picture stroked = p.save(QStringLiteral("stroke"));
     ASSERT_TRUE(stroked.valid()) << p.h.standardError().toStdString();
@@ -192,7 +192,7 @@ TEST(RasterToolsE2E, PencilAndFillOnTheRealProgram)
     EXPECT_EQ(wrong, 0);
 
     // A right-button drag paints the back colour (white) over the black.
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     p.drag({{80, 100}, {140, 100}}, 3);
     const Picture rightDragged = p.save(QStringLiteral("right"));
     ASSERT_TRUE(rightDragged.valid());
@@ -217,7 +217,7 @@ TEST(RasterToolsE2E, AStrokeDrawnWhileTheProgramIsBusyKeepsEveryPoint)
     Program p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.canvas.isValid());
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     const pid_t pid = pid_t(p.h.processId());
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
@@ -243,7 +243,7 @@ TEST(RasterToolsE2E, PencilAndEraserClicksPaintTheClickedPixelPure)
         p.h.type(QString::number(width));
         p.h.key(QStringLiteral("Return"));
     };
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     setSize(1);
     p.click({50, 50});
     setSize(2); // the width a new user has
@@ -280,7 +280,7 @@ TEST(RasterToolsE2E, UndoInMidStrokeKeepsTheStrokeWhole)
     Program p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_EQ(p.canvas.size(), QSize(400, 300));
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     p.drag({{20, 40}, {300, 40}});
     const auto moveTo = [&](QPoint canvasPoint) {
         p.h.mouseMove(p.onScreen(canvasPoint).x(), p.onScreen(canvasPoint).y());
@@ -431,7 +431,7 @@ bool waitForPicture(E2EHarness& h, const QString& path, const std::function<bool
 // group's rectangle selection) and dragged 150 pixels right, left floating.
 void floatTheBlackSquare(Program& p)
 {
-    p.chooseTool(QStringLiteral("rectangle selection"));
+    p.chooseTool(QStringLiteral("Rectangle Selection"));
     p.drag({{50, 50}, {110, 110}});
     p.drag({{80, 80}, {230, 80}});
 }
@@ -453,7 +453,7 @@ TEST(RasterToolsE2E, TheEyedroppersColourIsThePencilsColour)
     ASSERT_TRUE(p.canvas.isValid());
     p.chooseTool(QStringLiteral("Eyedropper"));
     p.click({320, 220});
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     p.drag({{40, 150}, {200, 150}});
     const Picture painted = p.save(QStringLiteral("painted"));
     ASSERT_TRUE(painted.valid()) << p.h.standardError().toStdString();
@@ -510,7 +510,7 @@ TEST(RasterToolsE2E, RevertDropsTheFloatingSelection)
     Program p(picture);
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.canvas.isValid());
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     p.drag({{40, 200}, {200, 200}}); // an edit, so that there is something to revert
     floatTheBlackSquare(p);
     p.key(QStringLiteral("alt+f"));

@@ -56,7 +56,7 @@ struct RibbonProgram : CanvasProgram {
             ASSERT_TRUE(h.clickControl(QStringLiteral("Choose Selection Tool"), window));
             // The accessibility bridge leaves pop-up menus out of the tree:
             // the item is reached with the keyboard, by its place.
-            const int place = label == QLatin1String("free selection") ? 2 : 1;
+            const int place = label == QLatin1String("Free-Form Selection") ? 2 : 1;
             for (int i = 0; i < place; ++i)
                 h.key(QStringLiteral("Down"));
             h.key(QStringLiteral("Return"));
@@ -107,7 +107,7 @@ struct RibbonProgram : CanvasProgram {
     // A line across the middle of the cell with the pencil.
     void inkLine(const QRect& box)
     {
-        chooseTool(QStringLiteral("Brush"));
+        chooseTool(QStringLiteral("Pencil"));
         dragIn(box, {4, 25}, {52, 25});
     }
 };
@@ -124,16 +124,16 @@ TEST(RibbonE2E, EveryToolOfTheRibbonIsChosenThereAndDrawsAsItShould)
     ASSERT_EQ(p.canvas.size(), QSize(400, 300));
 
     // Tools that draw along a drag, each in its own cell.
-    QStringList strokes = {QStringLiteral("Brush"),   QStringLiteral("Airbrush"), QStringLiteral("Brushes"),
+    QStringList strokes = {QStringLiteral("Pencil"),   QStringLiteral("Airbrush"), QStringLiteral("Brushes"),
                            QStringLiteral("Line"),    QStringLiteral("Curve"),    QStringLiteral("Ellipse"),
-                           QStringLiteral("rectangleMessage"), QStringLiteral("bubble"), QStringLiteral("cloud"),
-                           QStringLiteral("heart"), QStringLiteral("rightTriangle"), QStringLiteral("triangle"),
-                           QStringLiteral("pentacle"), QStringLiteral("prismatic"), QStringLiteral("pentagon"),
-                           QStringLiteral("hexagon"), QStringLiteral("arrowRight"), QStringLiteral("arrowLeft"),
-                           QStringLiteral("arrowLeftRight"), QStringLiteral("arrowUp"), QStringLiteral("arrowDown"),
-                           QStringLiteral("arrowUpDown"), QStringLiteral("flash"), QStringLiteral("smile"),
-                           QStringLiteral("fourPointStar"), QStringLiteral("hexagram"), QStringLiteral("rectangle"),
-                           QStringLiteral("circle"), QStringLiteral("roundedRectangle")};
+                           QStringLiteral("Rectangular Callout"), QStringLiteral("Oval Callout"), QStringLiteral("Cloud"),
+                           QStringLiteral("Heart"), QStringLiteral("Right Triangle"), QStringLiteral("Triangle"),
+                           QStringLiteral("Five-Point Star"), QStringLiteral("Diamond"), QStringLiteral("Pentagon"),
+                           QStringLiteral("Hexagon"), QStringLiteral("Right Arrow"), QStringLiteral("Left Arrow"),
+                           QStringLiteral("Left-Right Arrow"), QStringLiteral("Up Arrow"), QStringLiteral("Down Arrow"),
+                           QStringLiteral("Up-Down Arrow"), QStringLiteral("Lightning Bolt"), QStringLiteral("Smiley Face"),
+                           QStringLiteral("Four-Point Star"), QStringLiteral("Six-Point Star"), QStringLiteral("Rectangle"),
+                           QStringLiteral("Circle"), QStringLiteral("Rounded Rectangle")};
     int next = 0;
     QHash<QString, QRect> cells;
     for (const QString& tool : strokes) {
@@ -157,10 +157,10 @@ TEST(RibbonE2E, EveryToolOfTheRibbonIsChosenThereAndDrawsAsItShould)
     p.dragIn(eraserBox, {28, 8}, {28, 44});
     // The fill inside the rectangle shape's outline.
     p.chooseTool(QStringLiteral("Fill"));
-    p.click(cells.value(QStringLiteral("rectangle")).topLeft() + QPoint(28, 25));
+    p.click(cells.value(QStringLiteral("Rectangle")).topLeft() + QPoint(28, 25));
     // Text typed at a click.
     const QRect textBox = cell(next++);
-    p.chooseTool(QStringLiteral("KZText"));
+    p.chooseTool(QStringLiteral("Text"));
     p.click(textBox.topLeft() + QPoint(6, 14));
     p.h.type(QStringLiteral("Hi"));
     // A red swatch, then the pencil: red paint.
@@ -173,8 +173,7 @@ TEST(RibbonE2E, EveryToolOfTheRibbonIsChosenThereAndDrawsAsItShould)
     p.click(eraserBox.topLeft() + QPoint(10, 25));
     p.inkLine(dropperBox);
     // The selection tools: a selection over the left half of a line, deleted.
-    const QStringList selections = {QStringLiteral("rectangle selection"), QStringLiteral("free selection")};
-    EXPECT_FALSE(p.h.findControl(QStringLiteral("Rectangle Selection"), p.window, 2000).found);
+    const QStringList selections = {QStringLiteral("Rectangle Selection"), QStringLiteral("Free-Form Selection")};
     EXPECT_FALSE(p.h.findControl(QStringLiteral("Arbitrary Selection"), p.window, 2000).found);
     QHash<QString, QRect> selectionCells;
     for (const QString& tool : selections) {
@@ -208,7 +207,7 @@ TEST(RibbonE2E, EveryToolOfTheRibbonIsChosenThereAndDrawsAsItShould)
     const QRect crossing(eraserBox.left() + 25, eraserBox.top() + 20, 7, 11);
     EXPECT_GT(count(drawn, onLine, dark), 8);
     EXPECT_LT(count(drawn, crossing, dark), count(drawn, onLine, dark) / 2) << "the eraser took the line away";
-    const QRect inside = cells.value(QStringLiteral("rectangle")).adjusted(20, 18, -20, -18);
+    const QRect inside = cells.value(QStringLiteral("Rectangle")).adjusted(20, 18, -20, -18);
     EXPECT_EQ(count(drawn, inside, dark), inside.width() * inside.height()) << "the fill filled the rectangle";
     EXPECT_GT(count(drawn, textBox, inked), 10) << "the text tool wrote";
     EXPECT_GT(count(drawn, swatchBox, red), 20) << "the swatch's colour";
@@ -239,7 +238,7 @@ TEST(RibbonE2E, ABrushChosenInTheBrushesPopUpChangesTheStroke)
     p.drag({20, 60}, {380, 60});
     // The chooser opens below the brush button, in a window of its own.
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Choose Brush"), p.window));
-    ASSERT_TRUE(p.h.clickControl(QStringLiteral("sketch/charcoal")));
+    ASSERT_TRUE(p.h.clickControl(QStringLiteral("Charcoal Brush")));
     EXPECT_TRUE(E2EHarness::waitUntil([&] {
         return p.h.findControl(QStringLiteral("Brushes"), p.window, 5000).isChecked();
     })) << "choosing a brush paints with it";
@@ -291,7 +290,7 @@ TEST(RibbonE2E, ARibbonSelectionIsCopiedCroppedAndUndoneAndALoopLiftsItsInside)
     for (const QString& name : editing)
         EXPECT_TRUE(E2EHarness::waitUntil([&] { return !p.enabled(name); })) << name.toStdString();
 
-    p.chooseSelection(QStringLiteral("rectangle selection"));
+    p.chooseSelection(QStringLiteral("Rectangle Selection"));
     p.drag({20, 30}, {120, 90});
     for (const QString& name : editing)
         EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.enabled(name); })) << name.toStdString();
@@ -322,7 +321,7 @@ TEST(RibbonE2E, ARibbonSelectionIsCopiedCroppedAndUndoneAndALoopLiftsItsInside)
 
     // The free selection, from the drop part: a loop lifts its inside,
     // which Delete then takes away, leaving the back colour.
-    p.chooseSelection(QStringLiteral("free selection"));
+    p.chooseSelection(QStringLiteral("Free-Form Selection"));
     p.lasso(QRect(0, 0, 400, 300), {{200, 100}, {320, 100}, {320, 220}, {200, 220}, {200, 101}});
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.enabled(QStringLiteral("Copy")); })) << "the inside was lifted";
     p.h.focus(p.window);

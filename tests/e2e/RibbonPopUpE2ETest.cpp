@@ -174,9 +174,9 @@ TEST(RibbonPopUpE2E, TheSelectionMenuInsideTheImagePopUpChoosesTheFreeSelection)
         << "choosing a tool closes the pop-up";
     // The pop-up's button now bears the free selection's name, chosen.
     ASSERT_TRUE(p.clickDropDown(QStringLiteral("Image")));
-    EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.findControl(QStringLiteral("free selection"), QString(), 5000).isChecked(); }));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.findControl(QStringLiteral("Free-Form Selection"), QString(), 5000).isChecked(); }));
     p.h.key(QStringLiteral("Escape"));
-    ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.popUpShows(QStringLiteral("free selection")); }));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.popUpShows(QStringLiteral("Free-Form Selection")); }));
 
     // Wide again (the Paste group shows Copy), a loop lifts its inside:
     // Copy can be used.
@@ -366,7 +366,7 @@ TEST(RibbonPopUpE2E, TheTransparencyAndSwapControlsDoTheirWork)
     p.canvas = p.h.canvasExtents(p.window);
     const auto dark = [](QRgb c) { return qGray(c) < 90; };
 
-    p.chooseTool(QStringLiteral("Brush"));
+    p.chooseTool(QStringLiteral("Pencil"));
     p.drag({20, 40}, {180, 40});   // the ink that moves
     p.drag({100, 90}, {100, 190}); // the line it moves over
     EXPECT_FALSE(p.h.findControl(QStringLiteral("Transparent Selection"), p.window).isChecked());
@@ -374,10 +374,10 @@ TEST(RibbonPopUpE2E, TheTransparencyAndSwapControlsDoTheirWork)
     EXPECT_TRUE(E2EHarness::waitUntil([&] {
         return p.h.findControl(QStringLiteral("Transparent Selection"), p.window, 3000).isChecked();
     }));
-    p.chooseTool(QStringLiteral("rectangle selection"));
+    p.chooseTool(QStringLiteral("Rectangle Selection"));
     p.drag({10, 20}, {200, 60});
     p.drag({60, 40}, {60, 140});
-    p.chooseTool(QStringLiteral("Brush")); // commits the selection
+    p.chooseTool(QStringLiteral("Pencil")); // commits the selection
     const QImage moved = p.save(QStringLiteral("transparent"));
     ASSERT_EQ(moved.size(), QSize(400, 300)) << p.h.standardError().toStdString();
     EXPECT_GT(count(moved, QRect(30, 135, 140, 10), dark), 100) << "the ink moved down";

@@ -37,17 +37,6 @@ bool waitForScreenPixel(E2EHarness& h, const QPoint& point, QRgb colour)
     return E2EHarness::waitUntil([&] { return screenPixel(h, point) == colour; });
 }
 
-// ImageMagick's own negation of a picture's colours (alpha kept).
-QImage negatedByImageMagick(E2EHarness& h, const QString& path)
-{
-    const QString negated = h.workDir() + QStringLiteral("/negated-") + QFileInfo(path).fileName();
-    int code = -1;
-    h.run(QStringLiteral("convert"), {path, QStringLiteral("-channel"), QStringLiteral("RGB"), QStringLiteral("-negate"),
-                                      negated},
-          E2EHarness::kDeadlineMs, &code);
-    return code == 0 ? h.decodeIndependently(negated) : QImage();
-}
-
 // Whether the Revert to Saved item of the File menu is enabled, as the open
 // menu shows it.
 bool revertEnabled(E2EHarness& h, const QString& window)
@@ -90,14 +79,14 @@ TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
     E2EHarness h;
     ASSERT_TRUE(h.startServer());
     const QString picture = h.writeTestPicture(QStringLiteral("fix.png"), QSize(160, 120));
-    const QImage inverted = negatedByImageMagick(h, picture);
+    const QImage inverted = h.negatedIndependently(picture);
     ASSERT_FALSE(inverted.isNull());
     ASSERT_TRUE(h.launch({picture}));
     const QString window = h.waitForWindow(QStringLiteral("fix.png"));
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
     const QRect canvas = h.canvasExtents(window);
     ASSERT_TRUE(canvas.isValid());
-    ASSERT_TRUE(h.chooseControl(QStringLiteral("Brush"), window));
+    ASSERT_TRUE(h.chooseControl(QStringLiteral("Pencil"), window));
     const QPoint dot = canvas.topLeft() + QPoint(80, 60);
     const QRgb before = screenPixel(h, dot);
     EXPECT_FALSE(h.windowName(window).contains(QLatin1Char('*')));
@@ -164,8 +153,9 @@ TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
 TEST(SavingE2E, ASaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
 {
     SmallDisk disk(1024 * 1024);
-    if (!disk.mounted())
+    if (!disk.mounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
+    }
     const QString picture = disk.filePath(QStringLiteral("old.png"));
     ASSERT_TRUE(noisePicture(QSize(240, 200)).save(picture));
     const QByteArray old = readAll(picture);
@@ -205,7 +195,7 @@ TEST(SavingE2E, ASaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(old);
     }
-    const QImage negated = negatedByImageMagick(h, copy);
+    const QImage negated = h.negatedIndependently(copy);
     ASSERT_FALSE(negated.isNull());
     EXPECT_EQ(h.decodeIndependently(picture), negated);
     h.quitCleanly(window);
@@ -218,7 +208,7 @@ TEST(SavingE2E, SavingOverAFileAnotherProgramReplacedAsksFirst)
     E2EHarness h;
     ASSERT_TRUE(h.startServer());
     const QString picture = h.writeTestPicture(QStringLiteral("shared.png"), QSize(160, 120));
-    const QImage ours = negatedByImageMagick(h, picture);
+    const QImage ours = h.negatedIndependently(picture);
     ASSERT_FALSE(ours.isNull());
     // The other program writes a file beside it and renames it over it.
     const auto replace = [&](QRgb colour) {

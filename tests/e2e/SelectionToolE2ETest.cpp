@@ -45,7 +45,7 @@ TEST(SelectionToolE2E, ASelectedRectangleMovedSavedAndUndone)
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.canvas.isValid()) << "no canvas on the screen";
 
-    p.chooseTool(QStringLiteral("rectangle selection"));
+    p.chooseTool(QStringLiteral("Rectangle Selection"));
     p.drag({40, 40}, {120, 120});
     p.drag({80, 80}, {230, 80});
     // Saving commits the floating selection first.

@@ -19,7 +19,7 @@ TEST(ShapeToolE2E, HeartTurnedResizedCommittedSavedAndUndone)
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_EQ(p.canvas.size(), QSize(400, 300)) << "no canvas on the screen";
 
-    ASSERT_TRUE(p.h.chooseControl(QStringLiteral("heart"), p.window));
+    ASSERT_TRUE(p.h.chooseControl(QStringLiteral("Heart"), p.window));
     // A heart in the box (100, 80)-(200, 180), centre (150, 130).
     p.drag({100, 80}, {200, 180});
     // Its right middle handle is at (200, 130); just beyond it, its ring:

@@ -97,7 +97,7 @@ TEST(TextToolE2E, HelloTypedEnlargedCommittedSavedAndUndone)
     ASSERT_EQ(p.canvas.width(), 400);
 
     // A click opens a box there; typing goes into it.
-    p.chooseTool(QStringLiteral("KZText"));
+    p.chooseTool(QStringLiteral("Text"));
     p.click({40, 40});
     p.h.type(QStringLiteral("Hello"));
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return p.shownInk().count > 30; })) << "the typed text does not show";

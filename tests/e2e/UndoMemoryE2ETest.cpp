@@ -1,6 +1,7 @@
 // Undo memory on the real program: short pencil strokes on a 4000 x 3000
 // picture must not each keep a copy of the picture.
 #include "E2EHarness.h"
+#include "../support/ProcessMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -26,15 +28,17 @@ long residentKiB(qint64 pid)
     return -1;
 }
 
-// Waits until the program's resident size stops moving (three equal-ish
-// readings in a row) and returns it; -1 when it never settles.
-long settledResidentKiB(E2EHarness& h, int timeoutMs = 60000)
+// Waits until the program's resident size (or what read tells) stops
+// moving (three equal-ish readings in a row) and returns it; -1 when it
+// never settles.
+long settledResidentKiB(E2EHarness& h, int timeoutMs = 60000,
+                        const std::function<long(qint64)>& read = residentKiB)
 {
     QElapsedTimer timer;
     timer.start();
     std::vector<long> readings;
     while (timer.elapsed() < timeoutMs && h.isRunning()) {
-        readings.push_back(residentKiB(h.processId()));
+        readings.push_back(read(h.processId()));
         if (readings.size() >= 3) {
             const auto last = readings.end() - 3;
             const auto [low, high] = std::minmax_element(last, readings.end());
@@ -106,9 +110,19 @@ TEST(UndoMemoryE2E, ShortStrokesOnALargePictureGrowMemoryByLittle)
         return waitForChange(h, (a + b) / 2, blue);
     };
     const long idle = settledResidentKiB(h);
+    // The memory files the picture lives in count whether mapped or not.
+    const long idleMemory = settledResidentKiB(h, 60000, processMemoryKiB);
+    ASSERT_GT(idleMemory, 0);
     ASSERT_TRUE(stroke(0));
     const long before = settledResidentKiB(h);
     ASSERT_GT(before, 0);
+    // The first stroke keeps the picture for undo without a copy of it: it
+    // costs the tiles it touched (at most two by two, in the picture and in
+    // the preview layer) and little else.
+    const long firstStroke = settledResidentKiB(h, 60000, processMemoryKiB) - idleMemory;
+    const long touchedKiB = 2 * 4 * 64 * 64 * 4 / 1024;
+    RecordProperty("first_stroke_KiB", int(firstStroke));
+    EXPECT_LE(firstStroke, 4096 + touchedKiB) << "memory added by the first stroke, KiB";
     for (int i = 1; i <= 10; ++i)
         ASSERT_TRUE(stroke(i)) << "stroke " << i;
     const long after = settledResidentKiB(h);
@@ -117,8 +131,8 @@ TEST(UndoMemoryE2E, ShortStrokesOnALargePictureGrowMemoryByLittle)
     RecordProperty("resident_per_stroke_KiB", int((after - before) / 10));
     EXPECT_LE(perStrokeMiB, 2.0) << "resident before " << before << " KiB, after " << after << " KiB";
     std::printf("resident with the picture open %ld KiB, after the first stroke %ld KiB, after ten more %ld KiB: "
-                "%.2f MiB per stroke\n",
-                idle, before, after, perStrokeMiB);
+                "%.2f MiB per stroke; the first stroke added %ld KiB of memory\n",
+                idle, before, after, perStrokeMiB, firstStroke);
 
     // Undoing every stroke leaves nothing to save, and the first comes off.
     h.focus(window);

@@ -215,6 +215,22 @@ QString LocalServers::nginxDocumentPath(const QString& name) const
     return m_root.filePath(QStringLiteral("nginx/www/") + name);
 }
 
+bool LocalServers::publishNginxFile(const QString& name, const QByteArray& content) const
+{
+    const QString path = nginxDocumentPath(name);
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return false;
+    file.setPermissions(file.permissions() | QFile::ReadOther);
+    // Every folder below the document root must let the workers in.
+    const QString root = QDir::cleanPath(nginxDocumentPath(QString()));
+    for (QString dir = QFileInfo(path).path(); dir.startsWith(root + QLatin1Char('/')); dir = QFileInfo(dir).path())
+        QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
+    return true;
+}
+
 QString LocalServers::startNginx()
 {
     if (m_nginxTried)

@@ -49,6 +49,9 @@ public:
     QString certificateFile() const;
     // Where nginx's file of that name is (a test may add files there too).
     QString nginxDocumentPath(const QString& name) const;
+    // Puts a file of that name among nginx's documents, readable by its
+    // workers (which run as another user); false when it cannot be written.
+    bool publishNginxFile(const QString& name, const QByteArray& content) const;
     // nginx's access log (one line per request, in its usual "combined" form).
     QString nginxAccessLogPath() const;
     int squidPort() const { return m_squidPort; }

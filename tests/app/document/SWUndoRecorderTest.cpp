@@ -7,20 +7,26 @@
 #include "platform/graphics/CanvasWrite.h"
 #include "platform/graphics/CanvasWriteMarks.h"
 
+#include "ProcessMemory.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 using platform::CanvasBitmap;
 
 namespace {
 
-QImage noise(QSize size, unsigned seed)
+QImage noise(QSize size, unsigned seed, bool picture = false)
 {
-    QImage image = CanvasBitmap::make(size);
+    QImage image = picture ? CanvasBitmap::makePicture(size) : CanvasBitmap::make(size);
     std::mt19937 random(seed);
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
@@ -174,6 +180,114 @@ void paint(QImage& image, const std::vector<QRect>& rects, QRgb colour)
 // recorder. Each stroke's step holds exactly the tiles the stroke reached,
 // its undo gives back the picture of before to the byte, and the redo
 // step holds the same tiles.
+// The history keeps the picture of its first step without a copy of it: the
+// picture's memory becomes the checkpoint's, and a change then costs the
+// pages it writes. The memory is what the kernel counts for the process.
+TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
+{
+    SWUndoRecorder recorder;
+    recorder.setSharing(false);
+    QImage live = noise({2400, 1600}, 11, true); // 15000 KiB, a document's picture
+    const QImage original = live.copy();
+    platform::CanvasWriteMarks marks;
+    const long start = processMemoryKiB(getpid());
+    ASSERT_GT(start, 0);
+    std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
+    EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "the first step";
+    EXPECT_EQ(live, original);
+
+    const std::vector<QRect> stroke{QRect(60, 60, 10, 10), QRect(1500, 900, 40, 3)};
+    for (const QRect& r : stroke) {
+        platform::CanvasWrite write(&marks, live, r);
+        paint(write.image(), {r}, 0xff123456u);
+    }
+    recorder.beginStep(live, &marks);
+    EXPECT_EQ(tilesHeld(*step), tilesOf(stroke));
+    EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "a change of five tiles";
+
+    // Every step of the adopted picture stays exact: more changes, then
+    // undo of the open step from the checkpoint, then undo and redo of the
+    // rest through apply().
+    std::mt19937 random(3);
+    std::vector<QImage> pictures{live.copy()};
+    std::vector<std::shared_ptr<SWUndoStep>> steps;
+    for (int i = 0; i < 4; ++i) {
+        steps.push_back(recorder.beginStep(live, &marks));
+        platform::CanvasWrite write(&marks, live, live.rect());
+        scribble(write.image(), random);
+        pictures.push_back(live.copy());
+    }
+    std::shared_ptr<SWUndoStep> redo = recorder.revertOpenStep(*steps.back(), live, &marks);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(live, pictures[3]) << "undo of the open step";
+    for (int i = 2; i >= 0; --i) {
+        recorder.beginStep(live, &marks);
+        ASSERT_TRUE(recorder.apply(*steps[size_t(i)], live, &marks));
+        EXPECT_EQ(live, pictures[size_t(i)]) << "undo to " << i;
+    }
+    recorder.beginStep(live, &marks);
+    ASSERT_TRUE(recorder.apply(*step, live, &marks));
+    EXPECT_EQ(live, original) << "undo of the first change";
+    EXPECT_EQ(recorder.missedTiles(), 0);
+}
+
+// A snapshot (what a save encodes) keeps the picture of its moment while
+// another thread reads it, whatever the picture and the history do
+// meanwhile; the step open when it was taken still undoes to its own
+// picture. For a document's picture it costs no copy.
+TEST(SWUndoRecorder, ASnapshotKeepsItsMomentWhileThePictureGoesOn)
+{
+    for (const bool picture : {true, false}) {
+        SCOPED_TRACE(picture ? "a document's picture" : "another bitmap");
+        SWUndoRecorder recorder;
+        recorder.setSharing(false);
+        platform::CanvasWriteMarks marks;
+        QImage live = noise({1200, 900}, 17, picture);
+        std::mt19937 random(8);
+        const auto change = [&] {
+            platform::CanvasWrite write(&marks, live, live.rect());
+            scribble(write.image(), random);
+        };
+        recorder.beginStep(live, &marks);
+        const QImage opened = live.copy();
+        std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
+        change();
+        const QImage moment = live.copy();
+        const long before = processMemoryKiB(getpid());
+        QImage frozen = recorder.snapshot(live, &marks);
+        if (picture) {
+            EXPECT_LT(processMemoryKiB(getpid()) - before, 1024) << "taking the snapshot";
+        }
+        ASSERT_EQ(frozen, moment);
+
+        std::atomic<bool> done{false};
+        std::atomic<int> mismatches{0};
+        std::thread reader([&, frozen = std::move(frozen)]() mutable {
+            while (!done) {
+                if (frozen != moment)
+                    ++mismatches;
+            }
+            frozen = QImage(); // let go on this thread
+        });
+        frozen = QImage();
+        std::vector<std::shared_ptr<SWUndoStep>> steps{step};
+        for (int i = 0; i < 6; ++i) {
+            change();
+            if (i % 2)
+                steps.push_back(recorder.beginStep(live, &marks));
+        }
+        recorder.beginStep(live, &marks);
+        for (auto undo = steps.rbegin(); undo != steps.rend(); ++undo) {
+            recorder.beginStep(live, &marks);
+            ASSERT_TRUE(recorder.apply(**undo, live, &marks));
+        }
+        EXPECT_EQ(live, opened) << "the step open at the snapshot undoes to its own picture";
+        done = true;
+        reader.join();
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 TEST(SWUndoRecorder, AnUndoAfterAStrokeRestoresExactlyTheTilesItTouched)
 {
     struct Case {

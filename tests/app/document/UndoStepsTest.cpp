@@ -1,10 +1,13 @@
 // Undo and redo through the document's tiled steps: every tool gesture and
 // picture command comes back byte for byte, on a canvas of many tiles with
-// partial tiles at the right and bottom edges.
+// partial tiles at the right and bottom edges, and every drawing path marks
+// what it writes.
 #include "tools/RasterToolFixture.h"
 
+#include "KZSelectionTool.h"
 #include "SWAirbrushTool.h"
 #include "SWBombTool.h"
+#include "SWUndoRecorder.h"
 #include "SWUndoStep.h"
 
 #include <QPainter>
@@ -14,7 +17,8 @@
 
 namespace {
 
-constexpr QSize kCanvas(300, 200); // 5 x 4 tiles, the last column 44 wide, the last row 8 high
+constexpr QSize kCanvas(700, 500);      // 11 x 8 tiles, the last column 60 wide, the last row 52 high
+constexpr QSize kSmallCanvas(300, 200); // 5 x 4 tiles, the last column 44 wide, the last row 8 high
 
 // Coloured blocks, a gradient and scattered dots: every moved or restored
 // pixel can be told apart.
@@ -36,36 +40,53 @@ struct Case {
     const char* name;
     const char* tool; // null for a command
     std::function<void(RasterToolFixture&)> act;
+    int steps = 1; // the undo steps it leaves
 };
+
+void undoAll(RasterToolFixture& f, int steps)
+{
+    for (int i = 0; i < steps; ++i)
+        f.document->undoOperation();
+}
+
+void redoAll(RasterToolFixture& f, int steps)
+{
+    for (int i = 0; i < steps; ++i)
+        f.document->redoOperation();
+}
 
 } // namespace
 
-TEST(UndoSteps, EveryGestureAndCommandUndoesAndRedoesToTheExactPixels)
+// One table of every gesture and command, each checked two ways: it is one
+// undo step that comes back byte for byte (undo, redo, undo, redo), and
+// the document's undo recorder, auditing, finds every tile it changed
+// marked and no write around the marks.
+TEST(UndoSteps, EveryGestureAndCommandUndoesToTheExactPixelsAndMarksAllItChanges)
 {
     const Case cases[] = {
-        {"pencil", "Brush", [](RasterToolFixture& f) { f.gesture({{10, 10}, {120, 60}, {290, 190}, {40, 180}}); }},
-        {"eraser", "Eraser", [](RasterToolFixture& f) { f.gesture({{250, 20}, {200, 100}, {20, 195}}); }},
-        {"line", "Line", [](RasterToolFixture& f) { f.gesture({{5, 195}, {295, 3}}); }},
-        {"ellipse", "Ellipse", [](RasterToolFixture& f) { f.gesture({{30, 20}, {280, 190}}); }},
+        {"pencil", "Brush", [](RasterToolFixture& f) { f.gesture({{10, 10}, {320, 160}, {690, 490}, {40, 480}}); }},
+        {"eraser", "Eraser", [](RasterToolFixture& f) { f.gesture({{650, 20}, {300, 250}, {20, 495}}); }},
+        {"line", "Line", [](RasterToolFixture& f) { f.gesture({{5, 495}, {695, 3}}); }},
+        {"ellipse", "Ellipse", [](RasterToolFixture& f) { f.gesture({{130, 120}, {580, 390}}); }},
         {"fill", "Fill", [](RasterToolFixture& f) { f.gesture({{70, 40}}); }},
         {"curve", "Curve",
          [](RasterToolFixture& f) {
-             f.gesture({{10, 100}, {290, 100}});
-             f.gesture({{60, 10}});
-             f.gesture({{200, 195}});
+             f.gesture({{10, 250}, {690, 250}});
+             f.gesture({{160, 10}});
+             f.gesture({{500, 495}});
          }},
         {"airbrush", "Airbrush",
          [](RasterToolFixture& f) {
-             f.press({100, 70});
+             f.press({300, 170});
              for (int i = 0; i < 20; ++i) {
-                 f.dragTo({100.0 + 8 * i, 70.0 + 6 * i});
+                 f.dragTo({300.0 + 8 * i, 170.0 + 6 * i});
                  f.tool<SWAirbrushTool>()->spray();
              }
-             f.release({260, 190});
+             f.release({460, 290});
          }},
         {"bomb", "Bomb",
          [](RasterToolFixture& f) {
-             f.gesture({{150, 100}});
+             f.gesture({{350, 250}});
              auto* bomb = f.tool<SWBombTool>();
              for (int tick = 0; tick < 3 && bomb->isExploding(); ++tick)
                  bomb->drawNewCircle();
@@ -75,29 +96,45 @@ TEST(UndoSteps, EveryGestureAndCommandUndoesAndRedoesToTheExactPixels)
         {"rectangle selection moved", "Rectangle Selection",
          [](RasterToolFixture& f) {
              f.gesture({{20, 10}, {150, 90}});
-             f.gesture({{50, 50}, {210, 160}}); // moved across tiles
-             f.gesture({{295, 5}});             // outside the moved box: pasted back
+             f.gesture({{50, 50}, {410, 360}}); // moved across tiles
+             f.gesture({{695, 5}});             // outside the moved box: pasted back
          }},
         {"free selection moved", "Arbitrary Selection",
          [](RasterToolFixture& f) {
              f.gesture({{20, 20}, {140, 30}, {120, 120}, {30, 110}, {20, 20}});
-             f.gesture({{70, 70}, {230, 150}});
-             f.gesture({{5, 195}}); // outside the moved box: pasted back
+             f.gesture({{70, 70}, {530, 350}});
+             f.gesture({{5, 495}}); // outside the moved box: pasted back
          }},
-        {"brushes", "Brushes", [](RasterToolFixture& f) { f.mouseDrag({{20, 20}, {80, 60}, {160, 120}, {280, 190}}); }},
+        {"invert selection", "rectangle selection",
+         [](RasterToolFixture& f) {
+             // The selection is made with the mouse; the inverting after it
+             // is another event, another step.
+             f.gesture({{40, 30}, {300, 210}});
+             f.document->selectInvert();
+             f.document->selectInvert(); // the first selection floats again
+             f.document->selectInvert();
+             // Moved before it is put down, so that the picture changes.
+             f.tool<KZSelectionTool>()->setPosition(QPointF(360, 260));
+             f.tool()->tieUpLooseEnds();
+         },
+         2},
+        {"brushes", "Brushes", [](RasterToolFixture& f) { f.mouseDrag({{20, 20}, {180, 160}, {460, 320}, {680, 490}}); }},
         {"flip horizontal", nullptr, [](RasterToolFixture& f) { f.document->flipHorizontal(); }},
         {"flip vertical", nullptr, [](RasterToolFixture& f) { f.document->flipVertical(); }},
         {"rotate right", nullptr, [](RasterToolFixture& f) { f.document->rotate90R(); }},
         {"rotate 180", nullptr, [](RasterToolFixture& f) { f.document->rotate180(); }},
         {"invert", nullptr, [](RasterToolFixture& f) { f.document->invertColors(); }},
         {"resize scaled", nullptr, [](RasterToolFixture& f) { f.document->resizeToSize(QSizeF(170, 333), true); }},
-        {"resize canvas", nullptr, [](RasterToolFixture& f) { f.document->resizeToSize(QSizeF(400, 90), false); }},
+        {"resize canvas", nullptr, [](RasterToolFixture& f) { f.document->resizeToSize(QSizeF(800, 90), false); }},
         {"crop", nullptr,
          [](RasterToolFixture& f) { f.document->cropToBitmap(f.mainImage().copy(50, 30, 130, 70)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RasterToolFixture f(kCanvas, true);
+        SWUndoRecorder* recorder = f.document->undoRecorder();
+        ASSERT_NE(recorder, nullptr);
+        recorder->setAuditing(true);
         f.controller()->setLineWidth(9);
         f.controller()->setBackgroundColor(QColor(250, 250, 240));
         if (c.tool) {
@@ -110,22 +147,25 @@ TEST(UndoSteps, EveryGestureAndCommandUndoesAndRedoesToTheExactPixels)
         f.endEvent();
         const QImage after = f.mainImage().copy();
         ASSERT_NE(after, before);
-        ASSERT_EQ(f.undo()->undoCount(), 1);
+        ASSERT_EQ(f.undo()->undoCount(), c.steps);
 
-        f.document->undoOperation();
+        // Undo completes the gesture's step, redo the undo's.
+        undoAll(f, c.steps);
         EXPECT_EQ(f.mainImage(), before);
-        f.document->redoOperation();
+        redoAll(f, c.steps);
         EXPECT_EQ(f.mainImage(), after);
-        f.document->undoOperation();
+        undoAll(f, c.steps);
         EXPECT_EQ(f.mainImage(), before);
-        f.document->redoOperation();
+        redoAll(f, c.steps);
         EXPECT_EQ(f.mainImage(), after);
+        EXPECT_EQ(recorder->missedTiles(), 0) << "changed tiles no write marked";
+        EXPECT_EQ(recorder->unaccountedSteps(), 0) << "steps whose picture was written around its marks";
     }
 }
 
 TEST(UndoSteps, AStepRecordedBeforeAResizeRestoresSizeAndPixelsAfterIt)
 {
-    RasterToolFixture f(kCanvas, true);
+    RasterToolFixture f(kSmallCanvas, true);
     f.controller()->setLineWidth(5);
     f.choose("Brush");
     paintPattern(f.mainImage());

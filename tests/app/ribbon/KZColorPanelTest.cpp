@@ -224,7 +224,10 @@ TEST_F(ColorGroup, ControlsAndSwatchesAreFoundByNameInTheAccessibilityTree)
     EXPECT_EQ(group->selectedColor(), crayon("Maraschino"));
     EXPECT_EQ(findByName(root, "Color 1")->text(QAccessible::Description), "Maraschino");
 
-    findByName(root, "Transparant")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The clear colour is heard as the word, though its key keeps its spelling.
+    EXPECT_EQ(findByName(root, "Transparant"), nullptr);
+    ASSERT_NE(findByName(root, "Transparent"), nullptr);
+    findByName(root, "Transparent")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(group->selectedColor().alpha(), 0);
 
     // A picked colour's swatch is named by its values.

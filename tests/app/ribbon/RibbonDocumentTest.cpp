@@ -479,13 +479,14 @@ TEST(RibbonDocument, ShowToolbarShowsTheWindowToolbarWhoseControlsChooseToolsCol
             }
         return false;
     };
-    ASSERT_TRUE(choose(tools->shapeMenu(), "heart"));
+    // Entries are named for people and choose by label.
+    ASSERT_TRUE(choose(tools->shapeMenu(), "Heart"));
     EXPECT_EQ(controller->currentTool(), "heart");
     EXPECT_TRUE(tools->eggsShapePopUpButton()->isChecked());
     EXPECT_EQ(row->selectedSegment(), -1);
     ASSERT_TRUE(choose(tools->shapeMenu(), "Line"));
     EXPECT_EQ(controller->currentTool(), "Line");
-    ASSERT_TRUE(choose(tools->selectionMenu(), "free selection"));
+    ASSERT_TRUE(choose(tools->selectionMenu(), "Free-Form Selection"));
     EXPECT_EQ(controller->currentTool(), "free selection");
     EXPECT_TRUE(tools->eggsSelectionPopUpButton()->isChecked());
     EXPECT_FALSE(tools->eggsShapePopUpButton()->isChecked());

@@ -70,15 +70,7 @@ protected:
 
     static void serveFile(const QString& name, const QByteArray& content)
     {
-        const QString path = LocalServers::shared().nginxDocumentPath(QStringLiteral("mac/myapps/") + name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.setPermissions(file.permissions() | QFile::ReadOther);
-        for (QString dir = QFileInfo(path).path(); dir.endsWith(QStringLiteral("myapps")) || dir.endsWith(QStringLiteral("mac"));
-             dir = QFileInfo(dir).path())
-            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
+        ASSERT_TRUE(LocalServers::shared().publishNginxFile(QStringLiteral("mac/myapps/") + name, content));
     }
 
     static QByteArray pngOf(QColor colour)
@@ -484,6 +476,9 @@ TEST_F(MyAppsList, TimedFiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMa
     ASSERT_GT(baseline, 0);
     load();
     ASSERT_EQ(controller->tableView()->numberOfRows(), 500);
+    // Every row built now (the table builds a few each turn), so the watch
+    // below sees the icons' work alone.
+    ASSERT_NE(controller->tableView()->rowViewAtRow(499), nullptr);
 
     // A timer on the main thread, and the memory, watched while the icons load.
     qint64 peak = baseline;

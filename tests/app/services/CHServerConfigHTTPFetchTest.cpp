@@ -63,14 +63,7 @@ protected:
 
     static void serve(const QByteArray& content)
     {
-        const QString path = LocalServers::shared().nginxDocumentPath(QStringLiteral("mac/velumo/cfg.xml"));
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.setPermissions(file.permissions() | QFile::ReadOther);
-        for (QString dir = QFileInfo(path).path(); dir.endsWith(QStringLiteral("velumo")) || dir.endsWith(QStringLiteral("mac")); dir = QFileInfo(dir).path())
-            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
+        ASSERT_TRUE(LocalServers::shared().publishNginxFile(QStringLiteral("mac/velumo/cfg.xml"), content));
     }
 
     static QString nginxAddress() { return QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPort()); }

@@ -54,14 +54,7 @@ protected:
 
     static void serve(const QString& name, const QByteArray& content, const QString& folder = QStringLiteral("dlimages/"))
     {
-        const QString path = LocalServers::shared().nginxDocumentPath(folder + name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.setPermissions(file.permissions() | QFile::ReadOther);
-        QFile::setPermissions(QFileInfo(path).path(),
-                              QFile::permissions(QFileInfo(path).path()) | QFile::ReadOther | QFile::ExeOther);
+        ASSERT_TRUE(LocalServers::shared().publishNginxFile(folder + name, content));
     }
     static QString url(const QString& name)
     {

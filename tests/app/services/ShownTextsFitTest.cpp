@@ -66,8 +66,9 @@ TEST(ShownTexts, TheListsHUDTextsShowWholeInEachLanguage)
         for (const QString& key : keys) {
             const QString text = textIn(key, language);
             SCOPED_TRACE(std::string(language.name) + ": " + text.toStdString());
-            if (language.translated)
+            if (language.translated) {
                 EXPECT_NE(text, key) << "no English text";
+            }
             // The list at its own size, with the HUD's own fonts.
             CHMyAppsViewController list;
             list.setClock(&clock);
@@ -109,11 +110,13 @@ TEST(ShownTexts, TheServicesAlertTextsAndButtonsShowWholeInEachLanguage)
             for (const QString& button : a.buttons) {
                 titles << textIn(button, language);
                 alert.addButton(titles.last());
-                if (language.translated)
+                if (language.translated) {
                     EXPECT_NE(titles.last(), button) << "no English text";
+                }
             }
-            if (language.translated)
+            if (language.translated) {
                 EXPECT_NE(textIn(a.title, language), a.title) << "no English text";
+            }
             alert.beginSheetModal(nullptr, {});
             QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) {

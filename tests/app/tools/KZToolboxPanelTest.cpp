@@ -216,18 +216,18 @@ TEST(KZToolboxPanel, TheImageGroupOffersTheVectorSelectionToolsThroughItsSplitBu
     ASSERT_EQ(button->container(), menu);
 
     // The menu holds the two selection tools the editing commands work on,
-    // each with its own icon, by tag.
+    // each with its own icon, by tag, under its name for people.
     const struct {
-        QString label;
+        QString name;
         QString icon;
-    } tools[] = {{"rectangle selection", "sel_rectangle"}, {"free selection", "sel_free"}};
+    } tools[] = {{"Rectangle Selection", "sel_rectangle"}, {"Free-Form Selection", "sel_free"}};
     QList<KZMenuItem*> items;
     for (QAction* action : menu->actions())
         if (auto* item = qobject_cast<KZMenuItem*>(action))
             items << item;
     ASSERT_EQ(items.size(), 2);
     for (int tag = 0; tag < 2; ++tag) {
-        EXPECT_EQ(items[tag]->text(), tools[tag].label);
+        EXPECT_EQ(items[tag]->text(), tools[tag].name);
         EXPECT_EQ(items[tag]->tag(), tag);
         const QImage icon = KZRibbonIcons::image(tools[tag].icon);
         ASSERT_FALSE(icon.isNull()) << tools[tag].icon.toStdString();
@@ -243,7 +243,7 @@ TEST(KZToolboxPanel, TheImageGroupOffersTheVectorSelectionToolsThroughItsSplitBu
         for (platform::ButtonCell* cell : m->cells())
             titles << cell->title();
     titles.removeAll(QStringLiteral("\u25BE"));
-    EXPECT_EQ(titles, QStringList({"rectangle selection", "Transparent Selection", "Crop"}));
+    EXPECT_EQ(titles, QStringList({"Rectangle Selection", "Transparent Selection", "Crop"}));
 
     // At first the button shows the rectangle selection, off.
     EXPECT_EQ(button->image(), items[0]->image());
@@ -256,7 +256,7 @@ TEST(KZToolboxPanel, TheImageGroupOffersTheVectorSelectionToolsThroughItsSplitBu
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[1]).center());
     EXPECT_EQ(r.controller.currentTool(), "free selection");
     EXPECT_EQ(button->image(), items[1]->image());
-    EXPECT_EQ(actionPart->title(), "free selection") << "its accessible name follows the choice";
+    EXPECT_EQ(actionPart->title(), "Free-Form Selection") << "its accessible name follows the choice";
     EXPECT_EQ(button->state(), 1);
     EXPECT_TRUE(actionPart->isChecked());
     EXPECT_TRUE(items[1]->isChecked());
@@ -275,7 +275,7 @@ TEST(KZToolboxPanel, TheImageGroupOffersTheVectorSelectionToolsThroughItsSplitBu
     r.controller.switchToScissors();
     EXPECT_EQ(r.controller.currentTool(), "rectangle selection");
     EXPECT_EQ(button->image(), items[0]->image());
-    EXPECT_EQ(actionPart->title(), "rectangle selection");
+    EXPECT_EQ(actionPart->title(), "Rectangle Selection");
     EXPECT_EQ(button->state(), 1);
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[1]->isChecked());
@@ -296,9 +296,12 @@ TEST(KZToolboxPanel, EachCellOfAMatrixIsAnAccessibleChildWithItsOwnNameAndExtent
         EXPECT_EQ(cell->role(), QAccessible::Button);
         EXPECT_FALSE(cell->text(QAccessible::Description).isEmpty());
     }
-    EXPECT_TRUE(names.contains("heart"));
+    // Named for people; the cell's title keeps the label it chooses.
+    EXPECT_TRUE(names.contains("Heart"));
+    EXPECT_TRUE(names.contains("Five-Point Star"));
+    EXPECT_FALSE(names.contains("heart"));
     EXPECT_TRUE(names.contains("Line"));
-    const int heart = int(names.indexOf("heart"));
+    const int heart = int(names.indexOf("Heart"));
     QAccessibleInterface* cell = matrix->child(heart);
     const QRect local = cellRect(shapes, "heart");
     EXPECT_EQ(cell->rect(), QRect(shapes->mapToGlobal(local.topLeft()), local.size()));

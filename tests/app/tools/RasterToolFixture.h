@@ -23,9 +23,9 @@
 #include <memory>
 
 // A document in its window with the program's own tools, on a white canvas
-// of a given size. Gestures are driven either straight at the current tool,
-// the way the canvas calls it (press, drag, release), or as mouse events
-// through the overlay view, the way the window delivers them.
+// of a given size. Gestures go as mouse events through the overlay view, the
+// way the window delivers them, so the canvas's own calls of the tool are
+// part of every test.
 struct RasterToolFixture {
     explicit RasterToolFixture(QSize canvas = {200, 150}, bool antialias = false)
     {
@@ -68,22 +68,34 @@ struct RasterToolFixture {
     platform::UndoManager* undo() const { return document->undoManager(); }
     KZToolboxController* controller() const { return document->toolboxController(); }
 
-    // The calls the canvas makes for one mouse event.
+    // One mouse event each, through the overlay view as the window delivers
+    // it: the canvas then makes its own calls of the tool (saved point,
+    // flags, phase). flags are the tools' modifier flags.
     void press(QPointF p, uint64_t flags = 0)
     {
-        tool()->setSavedPoint(p);
-        tool()->setFlags(flags);
-        tool()->performDrawAtPoint(p, store(), SWTool::MouseDown, nullptr);
+        mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, modifiersFor(flags));
     }
     void dragTo(QPointF p, uint64_t flags = 0)
     {
-        tool()->setFlags(flags);
-        tool()->performDrawAtPoint(p, store(), SWTool::MouseDragged, nullptr);
+        mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, modifiersFor(flags));
     }
     void release(QPointF p, uint64_t flags = 0)
     {
-        tool()->setFlags(flags);
-        tool()->performDrawAtPoint(p, store(), SWTool::MouseUp, nullptr);
+        mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, modifiersFor(flags));
+    }
+    // The keys a user holds for the tools' modifier flags.
+    static Qt::KeyboardModifiers modifiersFor(uint64_t flags)
+    {
+        Qt::KeyboardModifiers modifiers;
+        if (flags & platform::ModifierFlags::Shift)
+            modifiers |= Qt::ShiftModifier;
+        if (flags & platform::ModifierFlags::Control)
+            modifiers |= Qt::MetaModifier;
+        if (flags & platform::ModifierFlags::Option)
+            modifiers |= Qt::AltModifier;
+        if (flags & platform::ModifierFlags::Command)
+            modifiers |= Qt::ControlModifier;
+        return modifiers;
     }
     // Press, drags through every point, release at the last; then the event
     // loop comes round, closing the undo group.

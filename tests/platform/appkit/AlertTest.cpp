@@ -61,12 +61,15 @@ TEST(Alert, AnyTextShowsInABoxThatFitsTheScreenWithItsButtonsInView)
         QString title;
         QString text;
         bool scrolls;
+        bool across; // scrolls sideways too: a word wider than the box
     } cases[] = {
-        { "short texts", QStringLiteral("A new version"), QStringLiteral("Faster brushes"), false },
-        { "a megabyte of prose", QStringLiteral("A new version"), repeated(QStringLiteral("Faster brushes and more. "), mebibyte), true },
-        { "a megabyte without a space", QStringLiteral("A new version"), repeated(QStringLiteral("x"), mebibyte), true },
-        { "a thousand short lines", QStringLiteral("A new version"), repeated(QStringLiteral("line\n"), 5000), true },
-        { "a long title", repeated(QStringLiteral("Title "), 100000), QStringLiteral("Faster brushes"), true },
+        { "short texts", QStringLiteral("A new version"), QStringLiteral("Faster brushes"), false, false },
+        { "a megabyte of prose", QStringLiteral("A new version"), repeated(QStringLiteral("Faster brushes and more. "), mebibyte), true, false },
+        { "a megabyte without a space", QStringLiteral("A new version"), repeated(QStringLiteral("x"), mebibyte), true, true },
+        { "a script that breaks between characters", QStringLiteral("A new version"),
+          repeated(QString::fromUtf8("\xE6\x96\xB0\xE7\x89\x88\xE6\x9C\xAC\xE6\x9B\xB4\xE5\xBF\xAB\xE3\x80\x82"), mebibyte), true, false },
+        { "a thousand short lines", QStringLiteral("A new version"), repeated(QStringLiteral("line\n"), 5000), true, false },
+        { "a long title", repeated(QStringLiteral("Title "), 100000), QStringLiteral("Faster brushes"), true, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,8 +89,10 @@ TEST(Alert, AnyTextShowsInABoxThatFitsTheScreenWithItsButtonsInView)
         for (QLabel* label : box->findChildren<QLabel*>())
             EXPECT_LE(label->text().size(), platform::Alert::kLongestShownText + 1);
         EXPECT_EQ(box->findChildren<QScrollArea*>().isEmpty(), !c.scrolls);
-        for (QScrollArea* scroller : box->findChildren<QScrollArea*>())
+        for (QScrollArea* scroller : box->findChildren<QScrollArea*>()) {
             EXPECT_TRUE(scroller->verticalScrollBar()->maximum() > 0 || scroller->horizontalScrollBar()->maximum() > 0);
+            EXPECT_EQ(scroller->horizontalScrollBar()->maximum() > 0, c.across);
+        }
 
         // The box fits the screen and each button lies inside it.
         EXPECT_TRUE(screen.contains(box->frameGeometry()))

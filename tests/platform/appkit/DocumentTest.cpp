@@ -16,7 +16,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <functional>
+#include <future>
+#include <memory>
 #include <stdio.h>
 #include <vector>
 
@@ -82,6 +86,36 @@ public:
         didFinishReading(ok, error);
     }
     QString pending;
+};
+
+// A text document whose bytes are made on the writing thread only once the
+// test opens the gate: whatever the test does before, it does while the
+// save is under way.
+class GatedTextDocument : public TextDocument {
+public:
+    DataJob dataJobOfType(const QString&, QString*) override
+    {
+        return [bytes = content, gate = gate](QString*) {
+            gate.wait();
+            return bytes;
+        };
+    }
+    std::shared_future<void> gate;
+
+    // Opened from path as the controller opens a document, with its window.
+    static GatedTextDocument* open(const QString& path)
+    {
+        auto* doc = new GatedTextDocument;
+        if (!doc->readFromFile(path, QString(), nullptr)) {
+            delete doc;
+            return nullptr;
+        }
+        doc->setFilePath(path);
+        doc->rememberFileOnDisk(path);
+        platform::DocumentController::shared().addDocument(doc);
+        doc->makeWindowControllers();
+        return doc;
+    }
 };
 
 QByteArray readAll(const QString& path)
@@ -660,4 +694,127 @@ TEST_F(DocumentTest, ADocumentReadAfterItsWindowShowsReplacesTheUntitledOneOnlyO
     EXPECT_EQ(controller.openDocument(empty, true, &error), nullptr);
     EXPECT_EQ(error, QStringLiteral("nothing to read"));
     EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+// Undo, redo and new steps while a save writes in the background and after
+// it: the file holds the content of the moment the save began, and the
+// document reads as edited exactly when it does not stand at that step.
+TEST_F(DocumentTest, StepsTakenWhileASaveWritesLeaveTheSavedStateRight)
+{
+    enum Op { Undo, Redo, NewStep };
+    static const char* const kNames[] = {"undo", "redo", "new step"};
+    const QString path = dir.filePath(QStringLiteral("background.txt"));
+    std::vector<std::vector<Op>> sequences{{}};
+    for (int a = 0; a < 3; ++a) {
+        sequences.push_back({Op(a)});
+        for (int b = 0; b < 3; ++b)
+            sequences.push_back({Op(a), Op(b)});
+    }
+    const auto apply = [](GatedTextDocument& doc, SavedStepModel& model, Op op) {
+        switch (op) {
+        case Undo:
+            doc.undoManager()->undo();
+            model.undo();
+            break;
+        case Redo:
+            doc.undoManager()->redo();
+            model.redo();
+            break;
+        case NewStep:
+            model.newStep();
+            doc.edit(model.content());
+            break;
+        }
+        endOfEvent();
+    };
+    const auto name = [](const std::vector<Op>& ops) {
+        std::string text;
+        for (const Op op : ops)
+            text += std::string(" ") + kNames[op];
+        return text.empty() ? std::string(" nothing") : text;
+    };
+    for (const auto& during : sequences) {
+        for (const auto& after : sequences) {
+            SCOPED_TRACE("during the save:" + name(during) + "; after it:" + name(after));
+            writeFile(path, "v0");
+            auto* doc = GatedTextDocument::open(path);
+            ASSERT_NE(doc, nullptr);
+            SavedStepModel model(0);
+            // A history with a step on each side.
+            for (const Op op : {NewStep, NewStep, Undo})
+                apply(*doc, model, op);
+
+            std::promise<void> gate;
+            doc->gate = gate.get_future().share();
+            bool wasWriting = false;
+            QTimer::singleShot(0, doc, [&] {
+                wasWriting = doc->isWriting();
+                for (const Op op : during)
+                    apply(*doc, model, op);
+                gate.set_value();
+            });
+            model.save();
+            ASSERT_TRUE(doc->saveDocument());
+            EXPECT_TRUE(wasWriting) << "the steps were taken while the save wrote";
+            EXPECT_EQ(readAll(path), model.fileContent);
+            EXPECT_EQ(doc->isDocumentEdited(), model.edited());
+            EXPECT_EQ(doc->window()->isWindowModified(), model.edited());
+            for (const Op op : after) {
+                apply(*doc, model, op);
+                EXPECT_EQ(doc->isDocumentEdited(), model.edited());
+                EXPECT_EQ(doc->content, model.content());
+            }
+            doc->close();
+            flushDeletes();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A second save and a close asked for while a save writes wait for it.
+TEST_F(DocumentTest, ASaveOrCloseDuringASaveWaitsForIt)
+{
+    const QString path = dir.filePath(QStringLiteral("twice.txt"));
+    writeFile(path, "v0");
+    auto* doc = GatedTextDocument::open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->edit("first");
+
+    std::promise<void> first;
+    doc->gate = first.get_future().share();
+    bool secondSaved = false;
+    QPointer<GatedTextDocument> alive(doc);
+    QTimer::singleShot(0, doc, [&] {
+        doc->edit("second");
+        std::promise<void> open;
+        open.set_value();
+        std::shared_future<void> opened = open.get_future().share();
+        first.set_value();
+        // The second save takes its bytes only once the first is written:
+        // it neither sees the first's file as changed by another program
+        // nor writes before it.
+        doc->gate = opened;
+        secondSaved = doc->saveDocument();
+        EXPECT_EQ(readAll(path), QByteArray("second"));
+        EXPECT_FALSE(doc->isDocumentEdited());
+    });
+    ASSERT_TRUE(doc->saveDocument());
+    EXPECT_TRUE(secondSaved);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('|')).toStdString();
+
+    // A close while a save writes: the save ends first, then nothing is
+    // left to ask about.
+    doc->edit("third");
+    std::promise<void> last;
+    doc->gate = last.get_future().share();
+    QTimer::singleShot(0, doc, [&] {
+        QTimer::singleShot(0, doc, [&] { last.set_value(); });
+        EXPECT_TRUE(doc->performClose());
+    });
+    ASSERT_TRUE(doc->saveDocument());
+    EXPECT_EQ(readAll(path), QByteArray("third"));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('|')).toStdString();
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
 }

@@ -75,8 +75,9 @@ TEST(SafeFileWriter, AFolderRemovedMeanwhileIsSaidAsTheSystemSaysIt)
 TEST(SafeFileWriter, AFullDiskIsSaidPlainlyAndTheOldFileStaysByteForByte)
 {
     SmallDisk disk(256 * 1024);
-    if (!disk.mounted())
+    if (!disk.mounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
+    }
     const QString path = disk.filePath(QStringLiteral("old.png"));
     const QByteArray old = noise(64 * 1024);
     ASSERT_TRUE(SafeFileWriter::write(path, old, nullptr));

@@ -1,0 +1,47 @@
+// What the document gives its tools (SWToolEnvironment) beyond the services
+// it already offers under their own names.
+#include "SWDocument.h"
+
+#include "SWPaintView.h"
+
+#include "platform/foundation/DeferredPerform.h"
+
+#include <QCursor>
+#include <QPointer>
+
+void SWDocument::recordUndoStep()
+{
+    handleUndoWithImageData();
+}
+
+void SWDocument::scheduleRefreshDisplay()
+{
+    // Every tool of the document sees the same change; the last request
+    // replaces the others, so the document redraws once.
+    static const QString key = QStringLiteral("refreshDisplay");
+    auto& deferred = platform::DeferredPerform::shared();
+    deferred.cancel(this, key);
+    QPointer<SWDocument> document(this);
+    deferred.perform(this, key, [document] {
+        if (document)
+            document->refreshDisplay();
+    });
+}
+
+void SWDocument::redrawCanvas()
+{
+    if (m_paintView)
+        m_paintView->update();
+}
+
+bool SWDocument::gestureAbandoned() const
+{
+    return m_paintView && !m_paintView->isPayingAttention();
+}
+
+std::optional<QPointF> SWDocument::pointerInCanvas() const
+{
+    if (!m_paintView || !m_paintView->window())
+        return std::nullopt;
+    return m_paintView->canvasPointFromWindow(m_paintView->window()->mapFromGlobal(QCursor::pos()).toPointF());
+}
