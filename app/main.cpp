@@ -112,7 +112,10 @@ int main(int argc, char** argv)
     QApplication::setStyle(new platform::StandardIconStyle(QApplication::style()->name()));
     // Set on the application, so every window and dialog made later, the
     // toolkit's own panels and the alerts among them, takes it.
+    // Menus stay light: their icons are dark glyphs drawn for a light row.
+    const QPalette menus = QApplication::palette();
     QApplication::setPalette(SWDarkPalette::make());
+    QApplication::setPalette(menus, "QMenu");
     platform::Application::install();
     // The skins are drawn at the finest resolution any screen shows; the
     // other one is not read (start-up reads hundreds of skin images).
