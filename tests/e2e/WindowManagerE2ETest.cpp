@@ -293,3 +293,57 @@ TEST(WindowManagerE2E, PanelsAndAlertsAreDarkAsTheProgramIs)
     }
     h.quitCleanly(window);
 }
+
+// A group's pop-up that was open when its window was minimised opens again
+// after the restore without taking the window down with it, and closes when
+// its window moves rather than hanging where the window was.
+TEST(WindowManagerE2E, APopUpOpensAgainAfterItsWindowIsRestoredAndClosesWhenTheWindowMoves)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    ASSERT_TRUE(h.launch());
+    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    // Narrow enough that the Paste group is a drop-down button.
+    h.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window, QStringLiteral("700"), QStringLiteral("700")});
+    const auto openPaste = [&] {
+        AccessibleControl button;
+        E2EHarness::waitUntil([&] {
+            for (const AccessibleControl& control : h.shownControls(window))
+                if (control.name == QLatin1String("Paste") && control.role == QLatin1String("push button"))
+                    button = control;
+            return button.found;
+        });
+        if (!button.found)
+            return false;
+        h.mouseMove(button.centre().x(), button.centre().y());
+        h.click(1);
+        return true;
+    };
+    // The pop-up: the program's one other window on the screen, mapped
+    // beside the window (as the display says, not the program).
+    const auto popUpShows = [&] {
+        const QStringList shown = h.visibleWindows();
+        return shown.contains(window) && shown.size() == 2;
+    };
+    const auto onlyTheWindowShows = [&] { return h.visibleWindows() == QStringList{window}; };
+
+    ASSERT_TRUE(openPaste());
+    ASSERT_TRUE(E2EHarness::waitUntil(popUpShows)) << h.visibleWindows().join(' ').toStdString();
+    h.run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.visibleWindows().isEmpty(); }))
+        << "still shown: " << h.visibleWindows().join(' ').toStdString();
+    h.focus(window);
+    ASSERT_TRUE(E2EHarness::waitUntil(onlyTheWindowShows)) << h.visibleWindows().join(' ').toStdString();
+    ASSERT_TRUE(openPaste());
+    EXPECT_TRUE(E2EHarness::waitUntil(popUpShows))
+        << "after the restore the pop-up did not open beside its window: "
+        << h.visibleWindows().join(' ').toStdString();
+
+    h.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QStringLiteral("200"), QStringLiteral("150")});
+    EXPECT_TRUE(E2EHarness::waitUntil(onlyTheWindowShows))
+        << "the pop-up stayed behind: " << h.visibleWindows().join(' ').toStdString();
+    EXPECT_TRUE(h.visibleWindows().contains(window));
+    h.quitCleanly(window);
+}
