@@ -432,15 +432,18 @@ QString openTargetBesideACraftedPng(CanvasProgram& p)
 
 // Pastes the crafted PNG with paste() and checks that it is refused: the
 // program's peak memory rises by less than 100 MiB, and nothing is placed.
-void expectRefusedWithoutTheMemory(CanvasProgram& p, const std::function<void()>& paste)
+// paste() calls measureFromHere right before the step that hands the file
+// over, so that a panel it opened first is not counted as the paste's.
+void expectRefusedWithoutTheMemory(CanvasProgram& p,
+                                   const std::function<void(const std::function<void()>& measureFromHere)>& paste)
 {
-    // The peak from here on.
     const qint64 pid = p.h.processId();
-    ASSERT_TRUE(resetPeakMemory(pid));
-    const qint64 resident = procStatusField(pid, "VmRSS:").toLongLong();
+    qint64 resident = 0;
+    paste([&] {
+        ASSERT_TRUE(resetPeakMemory(pid));
+        resident = procStatusField(pid, "VmRSS:").toLongLong();
+    });
     ASSERT_GT(resident, 0);
-
-    paste();
     // The program takes its keys in order: once the colours show inverted,
     // the paste is over.
     p.h.focus(p.window);
@@ -466,8 +469,9 @@ TEST(CanvasViewE2E, AClipboardPictureThatDeclaresGigabytesIsRefusedWithoutTheMem
     ASSERT_FALSE(crafted.isEmpty()) << p.h.standardError().toStdString();
     OtherProgram owner(p.h, {QStringLiteral("clipboard"), QStringLiteral("image/png"), crafted});
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned")));
-    expectRefusedWithoutTheMemory(p, [&] {
+    expectRefusedWithoutTheMemory(p, [&](const std::function<void()>& measureFromHere) {
         p.h.focus(p.window);
+        measureFromHere();
         p.h.key(QStringLiteral("ctrl+v"));
     });
     quitDiscarding(p);
@@ -475,8 +479,9 @@ TEST(CanvasViewE2E, AClipboardPictureThatDeclaresGigabytesIsRefusedWithoutTheMem
 
 namespace {
 // Edit > Paste From…, by its keys, then the file's path typed into the
-// panel. False when the panel never showed.
-bool pasteFrom(CanvasProgram& p, const QString& path)
+// panel; beforeChoosing runs right before the path is taken. False when the
+// panel never showed.
+bool pasteFrom(CanvasProgram& p, const QString& path, const std::function<void()>& beforeChoosing = {})
 {
     QString panel;
     // A busy machine may show the menu before it takes keys: asked again
@@ -492,6 +497,8 @@ bool pasteFrom(CanvasProgram& p, const QString& path)
     p.h.focus(panel);
     p.h.key(QStringLiteral("ctrl+a"));
     p.h.type(path);
+    if (beforeChoosing)
+        beforeChoosing();
     p.h.key(QStringLiteral("Return"));
     return p.h.waitForNoWindow(QStringLiteral("^Paste From$"));
 }
@@ -505,7 +512,9 @@ TEST(CanvasViewE2E, PasteFromRefusesAFileThatDeclaresGigabytesWithoutTheMemory)
     CanvasProgram p{CanvasProgram::Deferred{}};
     const QString crafted = openTargetBesideACraftedPng(p);
     ASSERT_FALSE(crafted.isEmpty()) << p.h.standardError().toStdString();
-    expectRefusedWithoutTheMemory(p, [&] { EXPECT_TRUE(pasteFrom(p, crafted)) << p.h.standardError().toStdString(); });
+    expectRefusedWithoutTheMemory(p, [&](const std::function<void()>& measureFromHere) {
+        EXPECT_TRUE(pasteFrom(p, crafted, measureFromHere)) << p.h.standardError().toStdString();
+    });
 
     // A picture that reads is placed, floating at the top left.
     QImage green(40, 30, QImage::Format_RGB32);
