@@ -142,6 +142,12 @@ void KZPopupPanel::raise(QWidget* view, QWidget* control)
     setGeometry(frame);
     if (!isVisible())
         m_wasKey = false;
+    // Minimised together with its window, the panel keeps that state when
+    // it hides; shown again with it, the window manager would minimise the
+    // panel and the window with it.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (m_owner)
+        m_ownerPosition = m_owner->pos();
     show();
     activateWindow();
     QWidget::raise();
@@ -185,7 +191,10 @@ bool KZPopupPanel::eventFilter(QObject* watched, QEvent* event)
                    || event->type() == QEvent::Close;
         else if (watched == m_owner.data())
             gone = event->type() == QEvent::Hide || event->type() == QEvent::Close
-                   || (event->type() == QEvent::WindowStateChange && m_owner->isMinimized());
+                   || (event->type() == QEvent::WindowStateChange && m_owner->isMinimized())
+                   // Moved away from under the panel, by the user or the
+                   // window manager: it would hang in the air.
+                   || (event->type() == QEvent::Move && m_owner->pos() != m_ownerPosition);
         if (gone) {
             dismisses(this);
             return QWidget::eventFilter(watched, event);

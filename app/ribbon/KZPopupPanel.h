@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -14,9 +15,9 @@ class QWindow;
 // window stays the main one (its shortcuts and update pass go on), and it
 // closes on Escape, on a click outside it, when it stops being the key
 // window (another window, its own included, takes the focus), when the
-// program is deactivated, and when its window hides, closes or is unmapped.
-// Menus and windows that its own controls open count as the panel's: it
-// stays up while they are in use.
+// program is deactivated, when its window moves, and when its window hides,
+// closes or is unmapped. Menus and windows that its own controls open count
+// as the panel's: it stays up while they are in use.
 class KZPopupPanel : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +63,8 @@ private:
     KZTexturalView* m_contentView;
     QPointer<QWidget> m_owner;
     QPointer<QWindow> m_ownerHandle;
+    // Where the window was when the panel came up below its control.
+    QPoint m_ownerPosition;
     // The panel (or a window of its own) has had the focus since it showed:
     // from then on its window taking the focus back closes it.
     bool m_wasKey = false;

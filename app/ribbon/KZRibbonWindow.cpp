@@ -206,9 +206,8 @@ void KZRibbonWindow::setDesignTimeContentViewFrame(const QRectF& frame)
 
 void KZRibbonWindow::setTitle(const QString& title)
 {
+    // The row follows through changeEvent.
     setWindowTitle(title);
-    if (m_titleLabel)
-        m_titleLabel->setText(title);
 }
 
 void KZRibbonWindow::recalculateTitileRect()
@@ -303,8 +302,11 @@ void KZRibbonWindow::resizeEvent(QResizeEvent* event)
 void KZRibbonWindow::changeEvent(QEvent* event)
 {
     platform::DocumentWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowTitleChange && m_titleLabel)
-        m_titleLabel->setText(windowTitle().remove(QStringLiteral("[*]")));
+    // The row shows the title as the window manager's title bar does, the
+    // mark of unsaved changes included, so the two never disagree.
+    if ((event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange) && m_titleLabel)
+        m_titleLabel->setText(
+            windowTitle().replace(QStringLiteral("[*]"), isWindowModified() ? QStringLiteral("*") : QString()));
 }
 
 bool KZRibbonWindow::eventFilter(QObject* watched, QEvent* event)

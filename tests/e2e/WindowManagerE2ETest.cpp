@@ -175,3 +175,175 @@ TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
     EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Resize$"))) << "the sheet waits for a second OK";
     h.quitCleanly(second);
 }
+
+namespace {
+
+// The share of a window's pixels, as the display shows them, that are darker
+// than the middle grey.
+double darkShare(E2EHarness& h, const QString& window)
+{
+    const QImage shot = h.screenshot(window);
+    if (shot.isNull() || shot.width() * shot.height() == 0)
+        return 0;
+    qint64 dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    return double(dark) / (qint64(shot.width()) * shot.height());
+}
+
+// The title row the program draws above its ribbon: the label of the
+// window whose text is a picture's name.
+QString titleRow(E2EHarness& h, const QString& window)
+{
+    for (const AccessibleControl& control : h.shownControls(window))
+        if (control.role == QLatin1String("label") && control.name.startsWith(QLatin1String("Untitled")))
+            return control.name;
+    return QString();
+}
+
+} // namespace
+
+// The window manager's title bar and the program's own title row say the
+// same, the mark of unsaved changes included.
+TEST(WindowManagerE2E, TheTitleRowSaysWhatTheTitleBarSays)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    ASSERT_TRUE(h.launch());
+    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    EXPECT_EQ(titleRow(h, window), QStringLiteral("Untitled"));
+    const QRect canvas = h.canvasExtents(window);
+    ASSERT_TRUE(canvas.isValid());
+    h.focus(window);
+    h.drag(canvas.topLeft() + QPoint(20, 20), canvas.topLeft() + QPoint(120, 60));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.windowName(window) == QStringLiteral("Untitled*"); }))
+        << "the stroke did not mark the window edited: " << h.windowName(window).toStdString();
+    QString row;
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (row = titleRow(h, window)) == QStringLiteral("Untitled*"); }))
+        << "the title row says \"" << row.toStdString() << "\"";
+    h.key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.windowName(window) == QStringLiteral("Untitled"); }));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (row = titleRow(h, window)) == QStringLiteral("Untitled"); }))
+        << "the title row says \"" << row.toStdString() << "\"";
+    h.quitCleanly(window);
+}
+
+// The About window, which has no menu of its own, closes with Escape and
+// with Ctrl+W, and leaves the document window open.
+TEST(WindowManagerE2E, TheAboutWindowClosesWithEscapeAndWithCtrlW)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    ASSERT_TRUE(h.launch());
+    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    for (const QString& keys : {QStringLiteral("Escape"), QStringLiteral("ctrl+w")}) {
+        SCOPED_TRACE(keys.toStdString());
+        h.focus(window);
+        h.key(QStringLiteral("alt+h"));
+        h.key(QStringLiteral("a"));
+        const QString about = h.waitForWindow(QStringLiteral("^About Velumo$"));
+        ASSERT_FALSE(about.isEmpty()) << h.standardError().toStdString();
+        h.focus(about);
+        ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.activeWindow() == about; }));
+        h.key(keys);
+        EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^About Velumo$"))) << "the About window stays";
+        EXPECT_TRUE(h.visibleWindows(QStringLiteral("^Untitled$")).contains(window)) << "the document closed";
+    }
+    h.quitCleanly(window);
+}
+
+// The panels of the toolkit and the alerts are dark, as the program is.
+TEST(WindowManagerE2E, PanelsAndAlertsAreDarkAsTheProgramIs)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    ASSERT_TRUE(h.launch({h.workDir() + QStringLiteral("/missing.png")}));
+    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    double share = 0;
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << "no alert for the missing file";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, alert)) > 0.5; }))
+        << "the alert is dark in " << share * 100 << " % only";
+    h.focus(alert);
+    h.key(QStringLiteral("Return"));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+
+    struct Panel {
+        const char* keys;
+        const char* title;
+    };
+    for (const Panel& panel : {Panel{"ctrl+o", "^Open$"}, Panel{"ctrl+shift+s", "^Save$"}, Panel{"ctrl+t", "^Fonts$"}}) {
+        SCOPED_TRACE(panel.title);
+        h.focus(window);
+        h.key(QString::fromLatin1(panel.keys));
+        const QString shown = h.waitForWindow(QString::fromLatin1(panel.title));
+        ASSERT_FALSE(shown.isEmpty()) << h.standardError().toStdString();
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, shown)) > 0.5; }))
+            << "the panel is dark in " << share * 100 << " % only";
+        h.focus(shown);
+        h.key(QStringLiteral("Escape"));
+        EXPECT_TRUE(h.waitForNoWindow(QString::fromLatin1(panel.title)));
+    }
+    h.quitCleanly(window);
+}
+
+// A group's pop-up that was open when its window was minimised opens again
+// after the restore without taking the window down with it, and closes when
+// its window moves rather than hanging where the window was.
+TEST(WindowManagerE2E, APopUpOpensAgainAfterItsWindowIsRestoredAndClosesWhenTheWindowMoves)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    ASSERT_TRUE(h.launch());
+    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    // Narrow enough that the Paste group is a drop-down button.
+    h.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window, QStringLiteral("700"), QStringLiteral("700")});
+    const auto openPaste = [&] {
+        AccessibleControl button;
+        E2EHarness::waitUntil([&] {
+            for (const AccessibleControl& control : h.shownControls(window))
+                if (control.name == QLatin1String("Paste") && control.role == QLatin1String("push button"))
+                    button = control;
+            return button.found;
+        });
+        if (!button.found)
+            return false;
+        h.mouseMove(button.centre().x(), button.centre().y());
+        h.click(1);
+        return true;
+    };
+    // The pop-up: the program's one other window on the screen, mapped
+    // beside the window (as the display says, not the program).
+    const auto popUpShows = [&] {
+        const QStringList shown = h.visibleWindows();
+        return shown.contains(window) && shown.size() == 2;
+    };
+    const auto onlyTheWindowShows = [&] { return h.visibleWindows() == QStringList{window}; };
+
+    ASSERT_TRUE(openPaste());
+    ASSERT_TRUE(E2EHarness::waitUntil(popUpShows)) << h.visibleWindows().join(' ').toStdString();
+    h.run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.visibleWindows().isEmpty(); }))
+        << "still shown: " << h.visibleWindows().join(' ').toStdString();
+    h.focus(window);
+    ASSERT_TRUE(E2EHarness::waitUntil(onlyTheWindowShows)) << h.visibleWindows().join(' ').toStdString();
+    ASSERT_TRUE(openPaste());
+    EXPECT_TRUE(E2EHarness::waitUntil(popUpShows))
+        << "after the restore the pop-up did not open beside its window: "
+        << h.visibleWindows().join(' ').toStdString();
+
+    h.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QStringLiteral("200"), QStringLiteral("150")});
+    EXPECT_TRUE(E2EHarness::waitUntil(onlyTheWindowShows))
+        << "the pop-up stayed behind: " << h.visibleWindows().join(' ').toStdString();
+    EXPECT_TRUE(h.visibleWindows().contains(window));
+    h.quitCleanly(window);
+}

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSysInfo>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -165,6 +166,12 @@ void ZIDAboutWindowController::loadWindow()
     connect(m_feedbackButton, &QPushButton::clicked, this, &ZIDAboutWindowController::visitFeedback);
     connect(m_privacyPolicyButton, &QPushButton::clicked, this, &ZIDAboutWindowController::visitPrivacyPolicy);
     connect(m_acknowledgmentsButton, &QPushButton::clicked, this, &ZIDAboutWindowController::showAcknowledgments);
+    // The window has no menu of its own: the keys that close a window
+    // anywhere else close it too.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, window.get());
+        connect(shortcut, &QShortcut::activated, window.get(), &QWidget::close);
+    }
 
     m_window = std::move(window);
     windowDidLoad();
