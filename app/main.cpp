@@ -1,7 +1,6 @@
 // Velumo: a document-based paint program.
 #include "KZImage.h"
 #include "SWAppController.h"
-#include "SWDarkPalette.h"
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/DocumentController.h"
@@ -110,12 +109,6 @@ int main(int argc, char** argv)
     // The style as chosen, with the toolbar's arrows read without loading
     // every image format plug-in.
     QApplication::setStyle(new platform::StandardIconStyle(QApplication::style()->name()));
-    // Set on the application, so every window and dialog made later, the
-    // toolkit's own panels and the alerts among them, takes it.
-    // Menus stay light: their icons are dark glyphs drawn for a light row.
-    const QPalette menus = QApplication::palette();
-    QApplication::setPalette(SWDarkPalette::make());
-    QApplication::setPalette(menus, "QMenu");
     platform::Application::install();
     // The skins are drawn at the finest resolution any screen shows; the
     // other one is not read (start-up reads hundreds of skin images).

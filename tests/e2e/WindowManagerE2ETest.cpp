@@ -22,6 +22,14 @@ struct ManagedScreen {
         h.setScreenSize(QSize(1920, 1080));
         ready = h.startServer() && h.startWindowManager();
     }
+    // Starts the program with args and returns its "Untitled" window, or an
+    // empty id when the window manager or the window never came.
+    QString launchUntitled(const QStringList& args = {})
+    {
+        if (!ready || !h.launch(args))
+            return {};
+        return h.waitForWindow(QStringLiteral("^Untitled$"));
+    }
     E2EHarness h;
     bool ready = false;
 };
@@ -117,8 +125,7 @@ TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
     ManagedScreen screen;
     E2EHarness& h = screen.h;
     ASSERT_TRUE(screen.ready) << "openbox did not start";
-    ASSERT_TRUE(h.launch());
-    const QString first = h.waitForWindow(QStringLiteral("^Untitled$"));
+    const QString first = screen.launchUntitled();
     ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
     // Centred across the window, its top in the window's upper half.
     const auto sitsOver = [&](const QString& sheet, const QString& window) {
@@ -178,20 +185,6 @@ TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
 
 namespace {
 
-// The share of a window's pixels, as the display shows them, that are darker
-// than the middle grey.
-double darkShare(E2EHarness& h, const QString& window)
-{
-    const QImage shot = h.screenshot(window);
-    if (shot.isNull() || shot.width() * shot.height() == 0)
-        return 0;
-    qint64 dark = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            dark += qGray(shot.pixel(x, y)) < 128;
-    return double(dark) / (qint64(shot.width()) * shot.height());
-}
-
 // The title row the program draws above its ribbon: the label of the
 // window whose text is a picture's name.
 QString titleRow(E2EHarness& h, const QString& window)
@@ -211,8 +204,7 @@ TEST(WindowManagerE2E, TheTitleRowSaysWhatTheTitleBarSays)
     ManagedScreen screen;
     E2EHarness& h = screen.h;
     ASSERT_TRUE(screen.ready) << "openbox did not start";
-    ASSERT_TRUE(h.launch());
-    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    const QString window = screen.launchUntitled();
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
     EXPECT_EQ(titleRow(h, window), QStringLiteral("Untitled"));
     const QRect canvas = h.canvasExtents(window);
@@ -238,8 +230,7 @@ TEST(WindowManagerE2E, TheAboutWindowClosesWithEscapeAndWithCtrlW)
     ManagedScreen screen;
     E2EHarness& h = screen.h;
     ASSERT_TRUE(screen.ready) << "openbox did not start";
-    ASSERT_TRUE(h.launch());
-    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    const QString window = screen.launchUntitled();
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
     for (const QString& keys : {QStringLiteral("Escape"), QStringLiteral("ctrl+w")}) {
         SCOPED_TRACE(keys.toStdString());
@@ -257,43 +248,6 @@ TEST(WindowManagerE2E, TheAboutWindowClosesWithEscapeAndWithCtrlW)
     h.quitCleanly(window);
 }
 
-// The panels of the toolkit and the alerts are dark, as the program is.
-TEST(WindowManagerE2E, PanelsAndAlertsAreDarkAsTheProgramIs)
-{
-    ManagedScreen screen;
-    E2EHarness& h = screen.h;
-    ASSERT_TRUE(screen.ready) << "openbox did not start";
-    ASSERT_TRUE(h.launch({h.workDir() + QStringLiteral("/missing.png")}));
-    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
-    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
-    double share = 0;
-    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
-    ASSERT_FALSE(alert.isEmpty()) << "no alert for the missing file";
-    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, alert)) > 0.5; }))
-        << "the alert is dark in " << share * 100 << " % only";
-    h.focus(alert);
-    h.key(QStringLiteral("Return"));
-    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
-
-    struct Panel {
-        const char* keys;
-        const char* title;
-    };
-    for (const Panel& panel : {Panel{"ctrl+o", "^Open$"}, Panel{"ctrl+shift+s", "^Save$"}, Panel{"ctrl+t", "^Fonts$"}}) {
-        SCOPED_TRACE(panel.title);
-        h.focus(window);
-        h.key(QString::fromLatin1(panel.keys));
-        const QString shown = h.waitForWindow(QString::fromLatin1(panel.title));
-        ASSERT_FALSE(shown.isEmpty()) << h.standardError().toStdString();
-        EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, shown)) > 0.5; }))
-            << "the panel is dark in " << share * 100 << " % only";
-        h.focus(shown);
-        h.key(QStringLiteral("Escape"));
-        EXPECT_TRUE(h.waitForNoWindow(QString::fromLatin1(panel.title)));
-    }
-    h.quitCleanly(window);
-}
-
 // A group's pop-up that was open when its window was minimised opens again
 // after the restore without taking the window down with it, and closes when
 // its window moves rather than hanging where the window was.
@@ -302,8 +256,7 @@ TEST(WindowManagerE2E, APopUpOpensAgainAfterItsWindowIsRestoredAndClosesWhenTheW
     ManagedScreen screen;
     E2EHarness& h = screen.h;
     ASSERT_TRUE(screen.ready) << "openbox did not start";
-    ASSERT_TRUE(h.launch());
-    const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+    const QString window = screen.launchUntitled();
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
     // Narrow enough that the Paste group is a drop-down button.
     h.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window, QStringLiteral("700"), QStringLiteral("700")});
