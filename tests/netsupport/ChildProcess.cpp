@@ -36,9 +36,10 @@ QString ChildProcess::start(const QString& program, const QStringList& arguments
     for (QByteArray& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const QByteArray outputPath = outputFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(outputFile);
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int output = ::open(outputPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int output = outputFile.isEmpty()
+                           ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                           : ::open(QFile::encodeName(outputFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     // The child reports a failed exec through this pipe; a pipe closed by
     // the exec says the program runs.
     int report[2] = {-1, -1};
@@ -71,6 +72,7 @@ QString ChildProcess::start(const QString& program, const QStringList& arguments
     m_pid = pid;
     m_ended = false;
     m_exitCode = -1;
+    m_crashed = false;
     int error = 0;
     ssize_t n;
     while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
@@ -87,6 +89,7 @@ void ChildProcess::reap(int status)
 {
     m_ended = true;
     m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_crashed = WIFSIGNALED(status);
 }
 
 bool ChildProcess::isRunning()

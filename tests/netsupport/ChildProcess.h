@@ -21,8 +21,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts the program with its standard output and error in outputFile
-    // (nothing kept when empty) and no input; ownGroup: it leads a process
-    // group of its own. Answers an empty string, or why it did not start.
+    // (where this process's go, when empty) and no input; ownGroup: it
+    // leads a process group of its own. Answers an empty string, or why it
+    // did not start.
     QString start(const QString& program, const QStringList& arguments, const QString& outputFile,
                   bool ownGroup = false);
 
@@ -33,6 +34,8 @@ public:
     bool waitForFinished(int timeoutMs);
     // The exit code of a program that ended by exit(), else -1.
     int exitCode() const { return m_exitCode; }
+    // Whether it ended by a signal (a crash, an abort, a kill).
+    bool crashed() const { return m_crashed; }
 
     struct Result {
         int exitCode = -1; // -1: it did not start, was killed, or outlived the time-out
@@ -47,4 +50,5 @@ private:
     pid_t m_pid = -1;
     bool m_ended = false;
     int m_exitCode = -1;
+    bool m_crashed = false;
 };
