@@ -1,5 +1,6 @@
 #include "DisplayPlatform.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 namespace platform {
@@ -15,15 +16,31 @@ DisplayPlatform::Session DisplayPlatform::current()
     return {qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"), qgetenv("DISPLAY"), qgetenv(kPlatformVariable)};
 }
 
+namespace {
+bool isWaylandSession(const DisplayPlatform::Session& session)
+{
+    return !session.waylandDisplay.isEmpty() || session.sessionType == "wayland";
+}
+} // namespace
+
 QByteArray DisplayPlatform::choose(const Session& session)
 {
     // The toolkit too takes an empty variable for an unset one.
     if (!session.userChoice.isEmpty())
         return {};
-    const bool wayland = !session.waylandDisplay.isEmpty() || session.sessionType == "wayland";
-    if (!wayland || session.x11Display.isEmpty())
+    if (!isWaylandSession(session) || session.x11Display.isEmpty())
         return {};
     return QByteArrayLiteral("xcb;wayland");
+}
+
+bool DisplayPlatform::isXWaylandClient()
+{
+    return isXWaylandClient(QGuiApplication::platformName().toLatin1(), current());
+}
+
+bool DisplayPlatform::isXWaylandClient(const QByteArray& platformName, const Session& session)
+{
+    return platformName == "xcb" && isWaylandSession(session);
 }
 
 void DisplayPlatform::chooseBeforeApplication()

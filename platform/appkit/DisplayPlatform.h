@@ -37,6 +37,13 @@ public:
     // Takes the request back once the application object is made, so that
     // programs started from ours find the session's environment as it was.
     static void forgetAfterApplication();
+
+    // Whether the program is an X client of a Wayland compositor. The
+    // compositor's window manager there may place a window it manages where
+    // it likes, and gives the keyboard only as the compositor has it: a
+    // window that takes it itself may have it taken back at any moment.
+    static bool isXWaylandClient();
+    static bool isXWaylandClient(const QByteArray& platformName, const Session& session);
 };
 
 } // namespace platform

@@ -36,6 +36,27 @@ TEST(DisplayPlatform, XIsAskedForOnlyOnAWaylandDesktopWithAnXServerAndNoPlatform
     }
 }
 
+// Only a program that ended up on X inside a Wayland session is an X client
+// of the compositor.
+TEST(DisplayPlatform, AnXWaylandClientIsOneOnXInAWaylandSession)
+{
+    const struct {
+        QByteArray platform;
+        DisplayPlatform::Session session;
+        bool xWayland;
+    } cases[] = {
+        {"xcb", {"wayland-0", "wayland", ":0", ""}, true},
+        {"xcb", {"", "wayland", ":0", "xcb"}, true},
+        {"xcb", {"", "x11", ":0", ""}, false},
+        {"wayland", {"wayland-0", "wayland", ":0", "wayland"}, false},
+        {"offscreen", {"wayland-0", "wayland", ":0", "offscreen"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform.toStdString() + " in " + c.session.sessionType.toStdString());
+        EXPECT_EQ(DisplayPlatform::isXWaylandClient(c.platform, c.session), c.xWayland);
+    }
+}
+
 // The request reaches the toolkit through its environment while the
 // application object is made, and is gone after, so that programs started
 // from ours find the session as it was; a platform the user named stays.
