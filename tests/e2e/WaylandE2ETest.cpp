@@ -7,7 +7,12 @@
 #include "E2EHarness.h"
 #include "WaylandSession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QRect>
 #include <gtest/gtest.h>
 
@@ -28,11 +33,16 @@ bool isDark(QRgb pixel)
 // A Wayland desktop of 1920 x 1080 with the program's harness launching
 // into it.
 struct WaylandDesktop {
-    WaylandDesktop()
+    explicit WaylandDesktop(WaylandSession::XServer xServer = WaylandSession::XServer::Beside,
+                            const QStringList& alsoNeeded = {})
     {
         missing = WaylandSession::missingPrograms();
+        for (const QString& program : alsoNeeded) {
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                missing << program;
+        }
         if (missing.isEmpty())
-            ready = session.start(h);
+            ready = session.start(h, QSize(1920, 1080), xServer);
     }
     // The program started plainly, its "Untitled" window found on XWayland
     // and given the keyboard; empty when it never showed there.
@@ -233,4 +243,86 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonShowBelowTheirButtons)
     })) << "the Image group did not fold into its button";
     opensBelow(group.extents, QStringLiteral("Choose Selection Tool"));
     desktop.quitCleanly(window);
+}
+
+namespace {
+
+// Where the compositor put a window's content, from its tree: the window's
+// rectangle with its decorations, and the content's place inside it.
+QPoint contentOrigin(const QJsonObject& window)
+{
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    const QJsonObject inside = window.value(QStringLiteral("window_rect")).toObject();
+    return {rect.value(QStringLiteral("x")).toInt() + inside.value(QStringLiteral("x")).toInt(),
+            rect.value(QStringLiteral("y")).toInt() + inside.value(QStringLiteral("y")).toInt()};
+}
+
+bool toolkitRunsOnWayland()
+{
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
+}
+
+} // namespace
+
+// Where the compositor runs no X server, the program is a Wayland client of
+// its own, and its Open panel opens and closes on a seat that has no
+// keyboard (the shortcut comes from a virtual keyboard that goes again).
+TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndCloses)
+{
+    if (!toolkitRunsOnWayland())
+        GTEST_SKIP() << "not installed: the toolkit's Wayland platform";
+    WaylandDesktop desktop(WaylandSession::XServer::None, {QStringLiteral("wtype")});
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    WaylandSession& session = desktop.session;
+    ASSERT_TRUE(h.launch());
+    QJsonObject window;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QList<QJsonObject> windows = session.windowsOf(h.processId());
+        window = windows.value(0);
+        return windows.size() == 1 && window.value(QStringLiteral("name")).toString() == QLatin1String("Untitled") &&
+               h.findControl(E2EHarness::kCanvasName, QString(), 1000).found;
+    })) << h.standardError().toStdString();
+    EXPECT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
+    const qint64 program = h.processId();
+
+    // The virtual keyboard comes with the keys and goes with them: the
+    // program must take it (ask for its events, read its key map) before
+    // they come, so the keyboard waits a moment before it types, and a
+    // shortcut that was still missed goes again (a few times at most) until
+    // its effect shows.
+    const auto shortcutUntil = [&](const QString& key, const std::function<bool()>& effect) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            session.keys({QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-M"), QStringLiteral("ctrl"), key,
+                          QStringLiteral("-m"), QStringLiteral("ctrl")});
+            if (E2EHarness::waitUntil(effect, attempt < 4 ? 10000 : E2EHarness::kDeadlineMs))
+                return true;
+        }
+        return false;
+    };
+    QJsonObject panel;
+    ASSERT_TRUE(shortcutUntil(QStringLiteral("o"), [&] {
+        for (const QJsonObject& shown : session.windowsOf(program)) {
+            if (shown.value(QStringLiteral("name")).toString() == QLatin1String("Open"))
+                panel = shown;
+        }
+        return !panel.isEmpty();
+    })) << "the Open panel did not show; " << h.standardError().toStdString();
+    // A Wayland client does not know where its windows are: the extents it
+    // reports are within the window.
+    const AccessibleControl cancel = h.findControl(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel.found);
+    session.click(contentOrigin(panel) + cancel.centre());
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return session.windowsOf(program).size() == 1; }))
+        << "the Open panel stayed; " << h.standardError().toStdString();
+
+    // Ended (its process gone, or left for the harness to collect).
+    const QString status = QStringLiteral("/proc/%1/stat").arg(program);
+    EXPECT_TRUE(shortcutUntil(QStringLiteral("q"), [&] {
+        QFile stat(status);
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }));
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
 }

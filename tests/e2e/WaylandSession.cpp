@@ -54,30 +54,30 @@ QString ownUserName()
 // when a first X client comes. Once XWayland lets the test's user in (the
 // compositor may run as another), the session's addresses are written where
 // the test reads them.
-QByteArray configuration(const QSize& screen, const QString& folder)
+QByteArray configuration(const QSize& screen, const QString& folder, WaylandSession::XServer xServer)
 {
     const QString ready = folder + QStringLiteral("/session");
-    return QStringLiteral("output * resolution %1x%2 position 0 0\n"
-                          "xwayland enable\n"
-                          "exec xhost +si:localuser:%3 && printenv WAYLAND_DISPLAY DISPLAY > %4.part && mv %4.part %4\n")
-        .arg(screen.width())
-        .arg(screen.height())
-        .arg(ownUserName(), ready)
+    const QString output = QStringLiteral("output * resolution %1x%2 position 0 0\n").arg(screen.width()).arg(screen.height());
+    if (xServer == WaylandSession::XServer::None)
+        return (output + QStringLiteral("xwayland disable\n"
+                                        "exec printenv WAYLAND_DISPLAY > %1.part && mv %1.part %1\n")
+                             .arg(ready))
+            .toUtf8();
+    return (output + QStringLiteral("xwayland enable\n"
+                                    "exec xhost +si:localuser:%1 && printenv WAYLAND_DISPLAY DISPLAY > %2.part && mv %2.part %2\n")
+                         .arg(ownUserName(), ready))
         .toUtf8();
 }
 
-QJsonObject findWindow(const QJsonObject& node, qint64 x11Window)
+// The windows in the tree whose field has the value, in tree order.
+void findWindows(const QJsonObject& node, const QString& field, qint64 value, QList<QJsonObject>& found)
 {
-    if (node.value(QStringLiteral("window")).toInteger(-1) == x11Window)
-        return node;
+    if (node.value(field).toInteger(-1) == value)
+        found << node;
     for (const QString& children : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")}) {
-        for (const QJsonValue& child : node.value(children).toArray()) {
-            const QJsonObject found = findWindow(child.toObject(), x11Window);
-            if (!found.isEmpty())
-                return found;
-        }
+        for (const QJsonValue& child : node.value(children).toArray())
+            findWindows(child.toObject(), field, value, found);
     }
-    return {};
 }
 
 } // namespace
@@ -101,9 +101,9 @@ QStringList WaylandSession::missingPrograms()
     return missing;
 }
 
-bool WaylandSession::start(E2EHarness& harness, const QSize& screen)
+bool WaylandSession::start(E2EHarness& harness, const QSize& screen, XServer xServer)
 {
-    if (!m_programFolder.isValid() || !startCompositor(screen) || !startPointer(screen)) {
+    if (!m_programFolder.isValid() || !startCompositor(screen, xServer) || !startPointer(screen)) {
         std::cerr << "The Wayland session did not come up; the compositor said:\n"
                   << compositorLog().toStdString() << std::endl;
         stop();
@@ -115,10 +115,12 @@ bool WaylandSession::start(E2EHarness& harness, const QSize& screen)
     harness.setEnvironment(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     harness.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), m_programFolder.path());
     harness.unsetEnvironment(QStringLiteral("QT_QPA_PLATFORM"));
+    if (m_x11Display.isEmpty())
+        harness.unsetEnvironment(QStringLiteral("DISPLAY"));
     return harness.useDisplay(m_x11Display);
 }
 
-bool WaylandSession::startCompositor(const QSize& screen)
+bool WaylandSession::startCompositor(const QSize& screen, XServer xServer)
 {
     const CompositorUser user = compositorUser();
     m_compositorFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velumo-wayland-XXXXXX"));
@@ -126,7 +128,7 @@ bool WaylandSession::startCompositor(const QSize& screen)
     if (!m_compositorFolder->isValid())
         return false;
     QFile config(folder + QStringLiteral("/config"));
-    if (!config.open(QIODevice::WriteOnly) || config.write(configuration(screen, folder)) < 0)
+    if (!config.open(QIODevice::WriteOnly) || config.write(configuration(screen, folder, xServer)) < 0)
         return false;
     config.close();
     // The compositor's runtime folder is its own, as a desktop's is.
@@ -166,10 +168,10 @@ bool WaylandSession::startCompositor(const QSize& screen)
         return !written.isEmpty();
     });
     const QStringList lines = written.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!up || lines.size() != 2)
+    if (!up || lines.size() != (xServer == XServer::None ? 1 : 2))
         return false;
     m_waylandSocket = QDir(folder).absoluteFilePath(lines[0]);
-    m_x11Display = lines[1];
+    m_x11Display = lines.value(1);
     const QStringList sockets = QDir(folder).entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
     if (sockets.isEmpty())
         return false;
@@ -307,11 +309,31 @@ bool WaylandSession::focus(const QString& x11Window)
 
 QJsonObject WaylandSession::window(const QString& x11Window)
 {
+    QList<QJsonObject> found;
+    findWindows(tree(), QStringLiteral("window"), x11Window.toLongLong(), found);
+    return found.value(0);
+}
+
+QList<QJsonObject> WaylandSession::windowsOf(qint64 processId)
+{
+    QList<QJsonObject> found;
+    if (processId > 0)
+        findWindows(tree(), QStringLiteral("pid"), processId, found);
+    return found;
+}
+
+QJsonObject WaylandSession::tree()
+{
     bool ok = false;
     const QString tree = runClient(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &ok);
-    if (!ok)
-        return {};
-    return findWindow(QJsonDocument::fromJson(tree.toUtf8()).object(), x11Window.toLongLong());
+    return ok ? QJsonDocument::fromJson(tree.toUtf8()).object() : QJsonObject();
+}
+
+bool WaylandSession::keys(const QStringList& arguments)
+{
+    bool ok = false;
+    runClient(QStringLiteral("wtype"), arguments, &ok);
+    return ok;
 }
 
 QImage WaylandSession::grab(const QRect& area)

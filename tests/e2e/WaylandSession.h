@@ -45,11 +45,13 @@ public:
     // The session's programs that are not installed; empty when all are.
     static QStringList missingPrograms();
 
+    // Whether the compositor runs XWayland beside it, as most desktops do.
+    enum class XServer { Beside, None };
     // Starts the compositor with a screen of that size, waits until XWayland
-    // answers and the seat has its pointer, and makes the harness launch
-    // into the session. False (with what the compositor said on standard
-    // error) when it did not come up.
-    bool start(E2EHarness& harness, const QSize& screen = QSize(1920, 1080));
+    // (if any) answers and the seat has its pointer, and makes the harness
+    // launch into the session. False (with what the compositor said on
+    // standard error) when it did not come up.
+    bool start(E2EHarness& harness, const QSize& screen = QSize(1920, 1080), XServer xServer = XServer::Beside);
     void stop();
 
     QString x11Display() const { return m_x11Display; }
@@ -71,6 +73,13 @@ public:
     // The compositor's window that shows that X window, as its tree gives
     // it (with "rect", "floating" and so on); empty when it has none.
     QJsonObject window(const QString& x11Window);
+    // The windows of that process in the compositor's tree, X client or
+    // not, in tree order.
+    QList<QJsonObject> windowsOf(qint64 processId);
+    // Keys through a virtual keyboard of the compositor's, for a program
+    // that is a Wayland client itself (wtype's arguments); the keyboard
+    // goes again with them.
+    bool keys(const QStringList& arguments);
     // Runs compositor commands (as swaymsg takes them); true when every one
     // succeeded.
     bool command(const QString& commands);
@@ -83,13 +92,15 @@ private:
     // Runs one of the session's clients with its environment; its standard
     // output, or empty on failure.
     QString runClient(const QString& program, const QStringList& arguments, bool* ok = nullptr);
-    bool startCompositor(const QSize& screen);
+    bool startCompositor(const QSize& screen, XServer xServer);
     bool startPointer(const QSize& screen);
     // Sends the pointer a command and waits until the compositor has it.
     bool pointer(const QString& command);
     // The pointer's next line of answer; empty when none came in time.
     QByteArray pointerAnswer();
     QString compositorLog() const;
+    // The compositor's tree of outputs, workspaces and windows.
+    QJsonObject tree();
 
     // The compositor's runtime folder (its sockets), and the programs'.
     std::unique_ptr<QTemporaryDir> m_compositorFolder;
