@@ -192,29 +192,14 @@ QString E2EHarness::activeWindow()
     return active.isEmpty() || active.first() == 0 ? QString() : QString::number(active.first());
 }
 
-namespace {
-// Asks the process to end, then makes it; and ends what it started.
-void stopGroup(std::unique_ptr<QProcess>& process, pid_t& group)
-{
-    if (process && process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished(5000);
-    }
-    E2EProcessGroup::end(group);
-    group = 0;
-}
-} // namespace
-
 void E2EHarness::stopServer()
 {
-    stopGroup(m_windowManager, m_windowManagerGroup);
+    E2EProcessGroup::stop(m_windowManager.get(), m_windowManagerGroup);
     m_accessibleTree.reset();
     if (m_bus)
         m_bus->stop();
     m_bus.reset();
-    stopGroup(m_xvfb, m_xvfbGroup);
+    E2EProcessGroup::stop(m_xvfb.get(), m_xvfbGroup);
 }
 
 bool E2EHarness::startServerOnce()

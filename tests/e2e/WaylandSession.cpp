@@ -213,25 +213,11 @@ bool WaylandSession::pointer(const QString& command)
 
 void WaylandSession::stop()
 {
-    if (m_pointer && m_pointer->state() != QProcess::NotRunning) {
-        // It lets the pointer go when its input closes.
-        m_pointer->closeWriteChannel();
-        if (!m_pointer->waitForFinished(5000))
-            m_pointer->kill();
-        m_pointer->waitForFinished(5000);
-    }
-    E2EProcessGroup::end(m_pointerGroup);
-    m_pointerGroup = 0;
+    // The pointer lets go of the seat as it ends.
+    E2EProcessGroup::stop(m_pointer.get(), m_pointerGroup);
     m_pointer.reset();
-    if (m_compositor && m_compositor->state() != QProcess::NotRunning) {
-        m_compositor->terminate();
-        if (!m_compositor->waitForFinished(5000))
-            m_compositor->kill();
-        m_compositor->waitForFinished(5000);
-    }
     // XWayland goes with the compositor's group.
-    E2EProcessGroup::end(m_compositorGroup);
-    m_compositorGroup = 0;
+    E2EProcessGroup::stop(m_compositor.get(), m_compositorGroup);
     m_compositor.reset();
     m_compositorFolder.reset();
     m_x11Display.clear();
