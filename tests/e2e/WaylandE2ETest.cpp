@@ -64,7 +64,7 @@ struct WaylandDesktop {
                    h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == window;
         });
     }
-    bool clickControl(const QString& name, const QString& window = QString())
+    bool clickControl(const QString& name, const QString& window)
     {
         const AccessibleControl control = h.findControl(name, window);
         if (control.found)
@@ -123,6 +123,8 @@ struct WaylandDesktop {
 // of that run. The button's own pixels (its pressed look) do not count.
 QRect openedArea(const QImage& before, const QImage& after, const QRect& button)
 {
+    if (before.isNull() || before.size() != after.size())
+        return {};
     const auto changed = [&](int x, int y) { return !button.contains(x, y) && before.pixel(x, y) != after.pixel(x, y); };
     // A pop-up is wider and higher than this; a label repainted is not.
     constexpr int kRun = 80;
@@ -132,7 +134,7 @@ QRect openedArea(const QImage& before, const QImage& after, const QRect& button)
             run = changed(x, y) ? run + 1 : 0;
             if (run < kRun)
                 continue;
-            int left = x - run + 1;
+            const int left = x - run + 1;
             int right = x;
             while (right + 1 < after.width() && changed(right + 1, y))
                 ++right;
@@ -209,8 +211,7 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonShowBelowTheirButtons)
         const QImage before = desktop.session.grab();
         desktop.session.press();
         desktop.session.release();
-        const bool shown = h.findControl(inside).found;
-        ASSERT_TRUE(shown) << inside.toStdString() << " did not show";
+        ASSERT_TRUE(h.findControl(inside).found) << inside.toStdString() << " did not show";
         QRect popUp;
         E2EHarness::waitUntil([&] {
             popUp = openedArea(before, desktop.session.grab(), button);
@@ -226,7 +227,8 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonShowBelowTheirButtons)
         ASSERT_TRUE(E2EHarness::waitUntil([&] { return !h.findControl(inside, QString(), 3000).found; }));
     };
 
-    opensBelow(h.controlExtents(QStringLiteral("Choose Brush"), window), QStringLiteral("Charcoal Brush"));
+    ASSERT_NO_FATAL_FAILURE(
+        opensBelow(h.controlExtents(QStringLiteral("Choose Brush"), window), QStringLiteral("Charcoal Brush")));
 
     // Narrowed by the compositor, as a user drags a floating window's edge.
     ASSERT_TRUE(desktop.session.command(
@@ -241,7 +243,7 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonShowBelowTheirButtons)
         }
         return false;
     })) << "the Image group did not fold into its button";
-    opensBelow(group.extents, QStringLiteral("Choose Selection Tool"));
+    ASSERT_NO_FATAL_FAILURE(opensBelow(group.extents, QStringLiteral("Choose Selection Tool")));
     desktop.quitCleanly(window);
 }
 
