@@ -1,0 +1,85 @@
+"""Starting a program, with or without a picture, measured by open-time.c:
+the time to the first window, the time until the screen settles, the
+memory it holds once idle, and for the 16000 x 16000 picture under a
+4 GiB address-space limit whether it opens and the address space it
+took."""
+import os
+import re
+import statistics
+import subprocess
+import tempfile
+
+from .session import command, load
+
+RUN = re.compile(r"command (\d+) run (\d+): appear ([-\d.]+) ms, settled ([-\d.]+) ms, peak ([-\d.]+) MiB, "
+                 r"rss at settle ([-\d.]+) MiB, held ([-\d.]+) MiB, address space peak ([-\d.]+) MiB, "
+                 r'windows "(.*)"')
+FIGURES = ("appear", "settled", "peak", "rss", "held", "space")
+LIMIT = 4 << 30
+
+
+def open_time(args, display, helpers, commands):
+    """Runs the commands alternated, args.runs times each, pinned; the
+    figures of each run per command, in order."""
+    home = tempfile.mkdtemp(prefix="peer-home-")
+    argv = [helpers["open-time"], str(args.runs)]
+    for c in commands:
+        argv += ["--", "taskset", "-c", args.cores, *c]
+    env = display.env(HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), QT_QPA_PLATFORM="xcb")
+    out = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=3600).stdout
+    runs = [[] for _ in commands]
+    for line in out.splitlines():
+        m = RUN.match(line)
+        if m:
+            print("  " + line, flush=True)
+            values = [float(v) for v in m.groups()[2:8]]
+            runs[int(m.group(1)) - 1].append(dict(zip(FIGURES, values), titles=m.group(9)))
+    return runs
+
+
+def summary(row, names, runs, figure, unit="ms"):
+    medians = []
+    for name, results in zip(names, runs):
+        values = [r[figure] for r in results if r[figure] >= 0]
+        medians.append((name, statistics.median(values) if values else None, len(values)))
+    line = f"{row}: " + ", ".join(f"{n} {m:.1f} {unit} (n={k})" if m is not None else f"{n} none"
+                                  for n, m, k in medians)
+    if len(medians) == 2 and medians[0][1] and medians[1][1]:
+        line += f"; ratio {names[0]}/{names[1]} {medians[0][1] / medians[1][1]:.2f}"
+    print(line + f"; load average {load()}", flush=True)
+
+
+def open_picture(args, display, pictures, helpers, picture, row, peer):
+    path = os.path.join(pictures, picture)
+    names = ["velumo", peer]
+    runs = open_time(args, display, helpers, [command(n, args) + [path] for n in names])
+    summary(f"{row}, until the screen settles", names, runs, "settled")
+
+
+def startup(args, display, helpers, peer):
+    names = ["velumo", peer]
+    runs = open_time(args, display, helpers, [command(n, args) for n in names])
+    summary("start-up to the first window", names, runs, "appear")
+
+
+def idle_memory(args, display, helpers):
+    names = ["velumo", "minimal-window"]
+    runs = open_time(args, display, helpers, [command(n, args) for n in names])
+    summary("idle memory (resident, memory files included)", names, runs, "held", "MiB")
+
+
+def huge(args, display, pictures, helpers, peer):
+    path = os.path.join(pictures, "huge.png")
+    names = ["velumo", peer]
+    runs = open_time(args, display, helpers,
+                     [["prlimit", f"--as={LIMIT}", "--", *command(n, args), path] for n in names])
+    canvas_mib = 16000 * 16000 * 4 / (1 << 20)
+    for name, results in zip(names, runs):
+        # Opened: it settled holding at least half a canvas (a refusal
+        # leaves the program small, whatever its alert says).
+        opened = sum(1 for r in results if r["settled"] >= 0 and r["peak"] >= canvas_mib / 2)
+        print(f"16000 x 16000 PNG under a 4 GiB address-space limit, {name}: opened in {opened} of {len(results)} "
+              f"runs; windows {sorted(set(r['titles'] for r in results))}", flush=True)
+    summary("16000 x 16000 PNG, address space peak", names, runs, "space", "MiB")
+    print(f"  (the canvas is {canvas_mib:.0f} MiB at 4 bytes a pixel)", flush=True)
+    summary("16000 x 16000 PNG, until the screen settles", names, runs, "settled")
