@@ -38,14 +38,16 @@ def open_time(args, display, helpers, commands):
 
 
 def summary(row, names, runs, figure, unit="ms"):
+    """The median of each program and the first one's ratio to each other."""
     medians = []
     for name, results in zip(names, runs):
         values = [r[figure] for r in results if r[figure] >= 0]
         medians.append((name, statistics.median(values) if values else None, len(values)))
     line = f"{row}: " + ", ".join(f"{n} {m:.1f} {unit} (n={k})" if m is not None else f"{n} none"
                                   for n, m, k in medians)
-    if len(medians) == 2 and medians[0][1] and medians[1][1]:
-        line += f"; ratio {names[0]}/{names[1]} {medians[0][1] / medians[1][1]:.2f}"
+    for name, median, _ in medians[1:]:
+        if medians[0][1] and median:
+            line += f"; ratio {names[0]}/{name} {medians[0][1] / median:.2f}"
     print(line + f"; load average {load()}", flush=True)
 
 
@@ -57,7 +59,8 @@ def open_picture(args, display, pictures, helpers, picture, row, peer):
 
 
 def startup(args, display, helpers, peer):
-    names = ["velumo", peer]
+    # The bare Qt window beside them: the toolkit's own floor.
+    names = ["velumo", peer, "minimal-window"]
     runs = open_time(args, display, helpers, [command(n, args) for n in names])
     summary("start-up to the first window", names, runs, "appear")
 
