@@ -17,7 +17,7 @@
  * Use a private display server (Xvfb) with nothing else on it. Memory is in
  * MiB: peak is VmHWM at settle time, held is VmRSS HOLD ms later plus the
  * pages of memory files (memfd) the process has open but not mapped, which
- * VmRSS does not count; the address space peak is VmPeak at settle time.
+ * VmRSS does not count; the address space peak is VmPeak by then.
  * Each run also names the windows shown then (an alert tells a refusal).
  */
 #define _GNU_SOURCE
@@ -168,7 +168,6 @@ static struct run measure(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pid
     if (r.settle >= 0) {
         r.peak_mib = status_kib(pid, "VmHWM") / 1024.0;
         r.settle_rss_mib = status_kib(pid, "VmRSS") / 1024.0;
-        r.space_mib = status_kib(pid, "VmPeak") / 1024.0;
         titles_of(c, windows, n, r.titles, sizeof r.titles);
         const double until = start + r.settle + hold;
         while (now_ms() < until)
@@ -176,6 +175,7 @@ static struct run measure(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pid
         const long rss = status_kib(pid, "VmRSS");
         const long unmapped = memfd_kib(pid) - mapped_shmem_kib(pid);
         r.held_mib = (rss + (unmapped > 0 ? unmapped : 0)) / 1024.0;
+        r.space_mib = status_kib(pid, "VmPeak") / 1024.0;
     }
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);

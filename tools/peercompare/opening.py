@@ -2,7 +2,8 @@
 the time to the first window, the time until the screen settles, the
 memory it holds once idle, and for the 16000 x 16000 picture under a
 4 GiB address-space limit whether it opens and the address space it
-took."""
+took (opening time is left out: the screen stays still while such a
+picture decodes, so its settling says nothing)."""
 import os
 import re
 import statistics
@@ -18,11 +19,11 @@ FIGURES = ("appear", "settled", "peak", "rss", "held", "space")
 LIMIT = 4 << 30
 
 
-def open_time(args, display, helpers, commands):
+def open_time(args, display, helpers, commands, options=()):
     """Runs the commands alternated, args.runs times each, pinned; the
     figures of each run per command, in order."""
     home = tempfile.mkdtemp(prefix="peer-home-")
-    argv = [helpers["open-time"], str(args.runs)]
+    argv = [helpers["open-time"], *options, str(args.runs)]
     for c in commands:
         argv += ["--", "taskset", "-c", args.cores, *c]
     env = display.env(HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), QT_QPA_PLATFORM="xcb")
@@ -74,15 +75,18 @@ def idle_memory(args, display, helpers):
 def huge(args, display, pictures, helpers, peer):
     path = os.path.join(pictures, "huge.png")
     names = ["velumo", peer]
+    # The screen stays still while a picture this large decodes: the
+    # memory is read 15 s after the window first stops changing, by when
+    # every program here has the picture (or has refused it).
     runs = open_time(args, display, helpers,
-                     [["prlimit", f"--as={LIMIT}", "--", *command(n, args), path] for n in names])
+                     [["prlimit", f"--as={LIMIT}", *command(n, args), path] for n in names], ("-h", "15000"))
     canvas_mib = 16000 * 16000 * 4 / (1 << 20)
     for name, results in zip(names, runs):
-        # Opened: it settled holding at least half a canvas (a refusal
-        # leaves the program small, whatever its alert says).
-        opened = sum(1 for r in results if r["settled"] >= 0 and r["peak"] >= canvas_mib / 2)
+        # Opened: it holds at least half a canvas (a refusal leaves the
+        # program small, whatever its alert says).
+        opened = sum(1 for r in results if r["held"] >= canvas_mib / 2)
         print(f"16000 x 16000 PNG under a 4 GiB address-space limit, {name}: opened in {opened} of {len(results)} "
               f"runs; windows {sorted(set(r['titles'] for r in results))}", flush=True)
     summary("16000 x 16000 PNG, address space peak", names, runs, "space", "MiB")
+    summary("16000 x 16000 PNG, memory held", names, runs, "held", "MiB")
     print(f"  (the canvas is {canvas_mib:.0f} MiB at 4 bytes a pixel)", flush=True)
-    summary("16000 x 16000 PNG, until the screen settles", names, runs, "settled")
