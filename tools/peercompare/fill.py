@@ -1,7 +1,8 @@
 """Undo of a large flood fill: the fill tool fills the flat 3600 x 2600
 field of field.png; once the program is idle, Ctrl+Z goes down through
 XTest and key-settle.c reads the window back until it has not changed for
-a second. The figure is the time from the key to the last change."""
+a second. The figure is the time from the key to the last change. Both
+windows are as large as the screen, so both show as much of the fill."""
 from .session import FILL, Program, alternate, report, settle
 
 # A point of the field in each program's window as it opens (100 %).
@@ -15,7 +16,7 @@ def undo_fill(args, display, pictures, helpers, peer):
             return None
         p = Program(name, args, display, pictures, "field.png")
         try:
-            if not p.ready(quiet=1.0):
+            if not p.ready(quiet=1.0, full_screen=True):
                 print(f"  {name}: no window", flush=True)
                 return None
             p.click(FILL[name])

@@ -162,14 +162,17 @@ class Program:
             time.sleep(0.05)
         return False
 
-    def ready(self, quiet=0.6):
-        """The window is up, as large as the screen (as Velumo's opens, so
-        that each program shows as much of the picture), and the program
-        idle: a row may begin."""
+    def ready(self, quiet=0.6, full_screen=False):
+        """The window is up and the program idle: a row may begin. With
+        full_screen the window is first made as large as the screen (as
+        Velumo's opens), so that each program shows as much of the picture;
+        a program that does not lay its window out again (mtPaint) is left
+        as it opened."""
         pattern = os.path.basename(self.path) if self.path else "."
         if not self.wait_for_window(pattern):
             return False
-        self.display.xdo("windowsize", "--sync", self.window, "1920", "1080")
+        if full_screen:
+            self.display.xdo("windowsize", "--sync", self.window, "1920", "1080")
         return settle(self.pid, quiet=quiet)
 
     def origin(self):
