@@ -3,7 +3,7 @@ field of field.png; once the program is idle, Ctrl+Z goes down through
 XTest and key-settle.c reads the window back until it has not changed for
 a second. The figure is the time from the key to the last change. Both
 windows are as large as the screen, so both show as much of the fill."""
-from .session import FILL, Program, alternate, report, settle
+from .session import FILL, alternate, report, settle, start
 
 # A point of the field in each program's window as it opens (100 %).
 FIELD = {"velumo": (900, 700), "kolourpaint": (580, 300)}
@@ -14,11 +14,10 @@ def undo_fill(args, display, pictures, helpers, peer):
         if name not in FILL or name not in FIELD:
             print(f"  {name}: no route to its fill tool is known", flush=True)
             return None
-        p = Program(name, args, display, pictures, "field.png")
+        p = start(name, args, display, pictures, "field.png", quiet=1.0, full_screen=True)
+        if p is None:
+            return None
         try:
-            if not p.ready(quiet=1.0, full_screen=True):
-                print(f"  {name}: no window", flush=True)
-                return None
             p.click(FILL[name])
             settle(p.pid)
             p.click(FIELD[name])

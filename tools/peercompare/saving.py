@@ -5,7 +5,7 @@ import os
 import subprocess
 import time
 
-from .session import Program, alternate, report
+from .session import alternate, report, start
 
 
 def file_settled(path, before, limit=60):
@@ -35,11 +35,10 @@ def stamp(path):
 
 def save_time(args, display, pictures, picture, row, peer):
     def one(name, run):
-        p = Program(name, args, display, pictures, picture)
+        p = start(name, args, display, pictures, picture)
+        if p is None:
+            return None
         try:
-            if not p.ready():
-                print(f"  {name}: no window", flush=True)
-                return None
             before = stamp(p.path)
             display.xdo("key", "ctrl+s")
             seconds, size = file_settled(p.path, before)
@@ -61,11 +60,10 @@ def unanswered(args, display, pictures, helpers, peer):
     just before Ctrl+S of the noise PNG until the file is in place."""
 
     def one(name, run):
-        p = Program(name, args, display, pictures, "noise.png")
+        p = start(name, args, display, pictures, "noise.png")
+        if p is None:
+            return None
         try:
-            if not p.ready():
-                print(f"  {name}: no window", flush=True)
-                return None
             before = stamp(p.path)
             watch = subprocess.Popen([helpers["ping-watch"], str(int(p.window)), "5"], env=display.env(),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)

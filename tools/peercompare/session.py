@@ -198,6 +198,17 @@ class Program:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def start(name, args, display, pictures, picture, **ready):
+    """The program started on a copy of the picture and ready (see
+    Program.ready), or None, having said so."""
+    p = Program(name, args, display, pictures, picture)
+    if p.ready(**ready):
+        return p
+    print(f"  {name}: no window", flush=True)
+    p.stop()
+    return None
+
+
 def alternate(args, peer, run_one):
     """Runs run_one(name, run) for Velumo and the peer in turn, args.runs
     times each; gathers what it returns (a dict of figures, or None when the

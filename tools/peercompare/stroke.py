@@ -4,7 +4,7 @@ processor time of the program (utime + stime of all its threads, from
 of memory files it holds) and the pointer-to-screen latency of each point
 (stroke-latency.c: 200 moves 2 pixels apart every 8 ms through XTest, the
 screen read back between them)."""
-from .session import PENCIL, Program, alternate, cpu_seconds, memory_kib, report, settle
+from .session import PENCIL, alternate, cpu_seconds, memory_kib, report, settle, start
 
 POINTS, STEP, INTERVAL = 200, 2, 8
 
@@ -20,11 +20,10 @@ def first_stroke(args, display, pictures, helpers, peer):
         return float(words[4]), int(words[10])  # p90, points never seen
 
     def one(name, run):
-        p = Program(name, args, display, pictures, "noise.png")
+        p = start(name, args, display, pictures, "noise.png")
+        if p is None:
+            return None
         try:
-            if not p.ready():
-                print(f"  {name}: no window", flush=True)
-                return None
             if name in PENCIL:
                 p.click(PENCIL[name])
             settle(p.pid, quiet=1.0)
