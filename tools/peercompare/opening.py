@@ -27,9 +27,11 @@ def open_time(args, display, helpers, commands, options=()):
     for c in commands:
         argv += ["--", "taskset", "-c", args.cores, *c]
     env = display.env(HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), QT_QPA_PLATFORM="xcb")
-    out = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=3600).stdout
+    done = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=3600)
     runs = [[] for _ in commands]
-    for line in out.splitlines():
+    if not RUN.search(done.stdout):
+        print(f"  open-time gave no runs (exit {done.returncode}): {done.stderr.strip()[-500:]}", flush=True)
+    for line in done.stdout.splitlines():
         m = RUN.match(line)
         if m:
             print("  " + line, flush=True)
