@@ -196,10 +196,11 @@ Piece encode(const QImage& canvas, int top, int rows, int quality, int dotsPerIn
     Context context;
     try {
         context.flat.resize(std::size_t(canvas.width()) * kBatch);
-        // About what the file of a photograph at a usual quality takes; the
-        // buffer doubles when it does not do.
+        // More than a grainy photograph takes at the usual qualities (up to
+        // 0.6 bytes a pixel), so it is rarely copied to grow; pages the
+        // file does not reach are never touched. It doubles when short.
         context.data.resize(
-            std::clamp(qsizetype(canvas.width()) * rows / 4, qsizetype(4096), kLargestFirstOutput));
+            std::clamp(qsizetype(canvas.width()) * rows * 3 / 4, qsizetype(4096), kLargestFirstOutput));
     } catch (const std::bad_alloc&) {
         piece.failure = Failure::Memory;
         return piece;
