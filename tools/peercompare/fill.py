@@ -9,7 +9,7 @@ from .session import FILL, alternate, report, settle, start
 FIELD = {"velumo": (900, 700), "kolourpaint": (580, 300)}
 
 
-def undo_fill(args, display, pictures, helpers, peer):
+def undo_fill(args, display, pictures, helpers, peers):
     def one(name, run):
         if name not in FILL or name not in FIELD:
             print(f"  {name}: no route to its fill tool is known", flush=True)
@@ -32,5 +32,5 @@ def undo_fill(args, display, pictures, helpers, peer):
         finally:
             p.stop()
 
-    figures = alternate(args, peer, one)
+    figures = alternate(args, peers, one)
     report("undo of a large fill, until settled", figures.get("undo", {}), "ms")

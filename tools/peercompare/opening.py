@@ -54,16 +54,16 @@ def summary(row, names, runs, figure, unit="ms"):
     print(line + f"; load average {load()}", flush=True)
 
 
-def open_picture(args, display, pictures, helpers, picture, row, peer):
+def open_picture(args, display, pictures, helpers, picture, row, peers):
     path = os.path.join(pictures, picture)
-    names = ["velumo", peer]
+    names = ["velumo", *peers]
     runs = open_time(args, display, helpers, [command(n, args) + [path] for n in names])
     summary(f"{row}, until the screen settles", names, runs, "settled")
 
 
-def startup(args, display, helpers, peer):
+def startup(args, display, helpers, peers):
     # The bare Qt window beside them: the toolkit's own floor.
-    names = ["velumo", peer, "minimal-window"]
+    names = ["velumo", *peers, "minimal-window"]
     runs = open_time(args, display, helpers, [command(n, args) for n in names])
     summary("start-up to the first window", names, runs, "appear")
 
@@ -74,9 +74,9 @@ def idle_memory(args, display, helpers):
     summary("idle memory (resident, memory files included)", names, runs, "held", "MiB")
 
 
-def huge(args, display, pictures, helpers, peer):
+def huge(args, display, pictures, helpers, peers):
     path = os.path.join(pictures, "huge.png")
-    names = ["velumo", peer]
+    names = ["velumo", *peers]
     # The screen stays still while a picture this large decodes: the
     # memory is read 15 s after the window first stops changing, by when
     # every program here has the picture (or has refused it).

@@ -33,7 +33,7 @@ def stamp(path):
     return st.st_ino, st.st_size, st.st_mtime_ns
 
 
-def save_time(args, display, pictures, picture, row, peer):
+def save_time(args, display, pictures, picture, row, peers):
     def one(name, run):
         p = start(name, args, display, pictures, picture)
         if p is None:
@@ -50,12 +50,12 @@ def save_time(args, display, pictures, picture, row, peer):
         finally:
             p.stop()
 
-    figures = alternate(args, peer, one)
+    figures = alternate(args, peers, one)
     report(f"{row}, time", figures.get("time", {}), "ms", 1000)
     report(f"{row}, file", figures.get("size", {}), "MB", 1e-6, digits=2)
 
 
-def unanswered(args, display, pictures, helpers, peer):
+def unanswered(args, display, pictures, helpers, peers):
     """The longest wait for an answer to _NET_WM_PING (sent every 5 ms) from
     just before Ctrl+S of the noise PNG until the file is in place."""
 
@@ -81,5 +81,5 @@ def unanswered(args, display, pictures, helpers, peer):
         finally:
             p.stop()
 
-    figures = alternate(args, peer, one)
+    figures = alternate(args, peers, one)
     report("longest unanswered ping during Ctrl+S of the PNG", figures.get("longest", {}), "ms")

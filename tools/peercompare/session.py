@@ -209,13 +209,13 @@ def start(name, args, display, pictures, picture, **ready):
     return None
 
 
-def alternate(args, peer, run_one):
-    """Runs run_one(name, run) for Velumo and the peer in turn, args.runs
+def alternate(args, peers, run_one):
+    """Runs run_one(name, run) for Velumo and each peer in turn, args.runs
     times each; gathers what it returns (a dict of figures, or None when the
     run failed) per figure and program."""
     figures = {}
     for run in range(args.runs):
-        for name in ("velumo", peer):
+        for name in ("velumo", *peers):
             result = run_one(name, run)
             if result is None:
                 continue
@@ -225,11 +225,11 @@ def alternate(args, peer, run_one):
 
 
 def report(row, samples, unit, scale=1, ratio=True, digits=1):
-    """One line: the median of each program, the ratio Velumo / peer, the
-    load average."""
+    """One line: the median of each program, the ratio Velumo / each peer,
+    the load average."""
     medians = {k: statistics.median(v) for k, v in samples.items() if v}
     line = f"{row}: " + ", ".join(f"{k} {medians[k] * scale:.{digits}f} {unit} (n={len(samples[k])})" for k in medians)
-    names = [k for k in medians if k != "velumo"]
-    if ratio and "velumo" in medians and len(names) == 1 and medians[names[0]] > 0:
-        line += f"; ratio velumo/{names[0]} {medians['velumo'] / medians[names[0]]:.2f}"
+    for name in medians:
+        if ratio and name != "velumo" and "velumo" in medians and medians[name] > 0:
+            line += f"; ratio velumo/{name} {medians['velumo'] / medians[name]:.2f}"
     print(line + f"; load average {load()}", flush=True)

@@ -9,7 +9,7 @@ from .session import PENCIL, alternate, cpu_seconds, memory_kib, report, settle,
 POINTS, STEP, INTERVAL = 200, 2, 8
 
 
-def first_stroke(args, display, pictures, helpers, peer):
+def first_stroke(args, display, pictures, helpers, peers):
     def stroke(p, x, y):
         out = display.run([helpers["stroke-latency"], str(x), str(y), str(POINTS), str(STEP), str(INTERVAL)])
         summary = out.stdout.strip().splitlines()[-1] if out.stdout.strip() else out.stderr.strip()
@@ -45,7 +45,7 @@ def first_stroke(args, display, pictures, helpers, peer):
         finally:
             p.stop()
 
-    figures = alternate(args, peer, one)
+    figures = alternate(args, peers, one)
     report("first stroke, processor", figures.get("cpu", {}), "ms", 1000)
     report("later stroke, processor", figures.get("later", {}), "ms", 1000)
     report("first stroke, memory added", figures.get("memory", {}), "MiB", ratio=False)
