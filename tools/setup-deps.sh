@@ -10,9 +10,18 @@ packages=(
   zlib1g-dev libpng-dev libxml2-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon at-spi2-core
+  # The side-by-side measuring tools drive the pointer and keys themselves.
+  libxcb-xtest0-dev
   # Screens as users have them: a window manager (frames, placement), a
   # scale setting (xrdb sets Xft.dpi).
   openbox x11-xserver-utils
+  # A Wayland desktop: a compositor with a headless screen, XWayland beside
+  # it, screen grabs from the compositor, and the client library the tests'
+  # virtual pointer is built with.
+  sway xwayland grim libwayland-dev
+  # The toolkit on Wayland itself, where a compositor runs no X server, and
+  # keys for it through the compositor's virtual keyboard.
+  qt6-wayland wtype
   # Mesa's OpenGL drivers, as on any desktop: the web engine then sets up
   # OpenGL on them, and the end-to-end tests run as users' machines do.
   libgl1-mesa-dri libglx-mesa0
