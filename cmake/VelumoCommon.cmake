@@ -87,3 +87,35 @@ endif()
 # it stays one per process.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+
+# velumo_precompile_headers(TARGET LAYER...) : with
+# VELUMO_PRECOMPILED_HEADERS, the target's sources are compiled against one
+# precompiled copy of the standard, toolkit and test-framework headers they
+# include most; parsing those again for each file is about half of a clean
+# build's processor time. LAYER names what the target links: core, gui,
+# widgets, tests. Off by default: every file then still has to name what it
+# includes, which a build with the option on cannot check, and a compiler
+# cache leaves files that use a precompiled header uncached unless told to
+# be sloppy about it (tools/velumo-test tells it).
+function(velumo_precompile_headers target)
+  if(NOT VELUMO_PRECOMPILED_HEADERS OR NOT TARGET ${target})
+    return()
+  endif()
+  set(headers <algorithm> <cmath> <cstdint> <cstring> <functional> <memory> <optional> <vector>)
+  foreach(layer IN LISTS ARGN)
+    if(layer STREQUAL "core")
+      list(APPEND headers <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
+        <QPointer> <QString> <QStringList> <QTimer> <QUrl>)
+    elseif(layer STREQUAL "gui")
+      list(APPEND headers <QColor> <QImage> <QPainter> <QPainterPath> <QRectF> <QMouseEvent>)
+    elseif(layer STREQUAL "widgets")
+      list(APPEND headers <QApplication> <QLabel> <QWidget>)
+    elseif(layer STREQUAL "tests")
+      list(APPEND headers <gtest/gtest.h>)
+    else()
+      message(FATAL_ERROR "velumo_precompile_headers: unknown layer ${layer}")
+    endif()
+  endforeach()
+  list(TRANSFORM headers REPLACE "^(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:\\1$<ANGLE-R>>")
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()

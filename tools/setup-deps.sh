@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, only those
-# that are missing, so that a second run costs a second.
+# that are missing, so that a second run costs a second. With --fuzz, also
+# what fuzz/run.sh needs.
 set -euo pipefail
 
 packages=(
@@ -8,8 +9,6 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev libxcb1-dev qt6-webengine-dev qt6-declarative-dev
   zlib1g-dev libpng-dev libxml2-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
-  clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon at-spi2-core
   # The side-by-side measuring tools drive the pointer and keys themselves.
   libxcb-xtest0-dev
@@ -30,6 +29,11 @@ packages=(
   libssl-dev openssl libboost-dev nettle-dev iproute2
   nginx squid dante-server
 )
+# Fuzzing: clang with its libFuzzer and sanitizer runtimes. The tests
+# replay the fuzz targets' corpora through a driver of ours instead.
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -26,6 +26,10 @@ inline void runInFreshProcess(const QString& test, int timeoutMs = 300000)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELUMO_FRESH_PROCESS_TEST"), test);
+    // The child runs the one test it is named, whichever part of a run in
+    // parts (gtest's shards) the parent is.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
