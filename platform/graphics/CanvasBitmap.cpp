@@ -174,6 +174,33 @@ int CanvasBitmap::sharableFile(const QImage& image)
     return fcntl(known->second.fd, F_DUPFD_CLOEXEC, 0);
 }
 
+int CanvasBitmap::releaseFile(QImage& image)
+{
+    // Another holder of the pixels could go on writing them through the
+    // file after this one lets go of it.
+    if (!image.isDetached())
+        return -1;
+    const int fd = sharableFile(image);
+    if (fd < 0)
+        return -1;
+    const std::size_t length = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
+    // A read access only: the pixels do not change, and the image keeps its
+    // cache key (whoever compares keys sees the same data).
+    void* address = const_cast<uchar*>(image.constBits());
+    // The shared mapping is replaced where it lies; the file keeps every
+    // pixel it had, and the private mapping shows them.
+    if (mmap(address, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        // Should the old mapping be gone, it comes back as it was: every
+        // pixel written through it is in the file.
+        mmap(address, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
+        close(fd);
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    knownMappings().erase(address);
+    return fd;
+}
+
 bool CanvasBitmap::clear(QImage& image)
 {
     if (!isCanvas(image))
@@ -226,6 +253,29 @@ QImage CanvasBitmap::copy(const QImage& source)
     image.setDotsPerMeterX(converted.dotsPerMeterX());
     image.setDotsPerMeterY(converted.dotsPerMeterY());
     return image;
+}
+
+bool CanvasBitmap::moveToPictureFile(QImage& image)
+{
+    if (!isCanvas(image) || std::size_t(image.width()) * 4 * std::size_t(image.height()) < MappedFrom)
+        return false;
+    if (const int fd = sharableFile(image); fd >= 0) {
+        close(fd);
+        return true;
+    }
+    QImage picture = makePicture(image.width(), image.height());
+    // Where the system offers no memory file, a copy would gain nothing.
+    const int fd = sharableFile(picture);
+    if (fd < 0)
+        return false;
+    close(fd);
+    const std::size_t rowBytes = std::size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(picture.scanLine(y), image.constScanLine(y), rowBytes);
+    picture.setDotsPerMeterX(image.dotsPerMeterX());
+    picture.setDotsPerMeterY(image.dotsPerMeterY());
+    image = picture;
+    return true;
 }
 
 bool CanvasBitmap::convert(QImage& image)

@@ -158,38 +158,39 @@ std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::take(QImage& live)
 
 std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::adopt(QImage& live)
 {
-    // Another holder of live's pixels could write them through the file
-    // after live lets go: only a bitmap held once is taken over.
-    const int fd = live.isDetached() ? CanvasBitmap::sharableFile(live) : -1;
-    if (fd < 0)
-        return takeCopy(live);
     std::unique_ptr<CanvasCheckpoint> checkpoint(new (std::nothrow) CanvasCheckpoint);
-    if (!checkpoint) {
-        close(fd);
+    if (!checkpoint)
         return nullptr;
-    }
-    checkpoint->m_fd = fd;
-    checkpoint->m_adopted = true;
-    checkpoint->m_size = live.size();
-    const std::size_t total = checkpoint->rowBytes() * std::size_t(live.height());
-    void* view = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const std::size_t total = std::size_t(live.width()) * 4 * std::size_t(live.height());
+    // The checkpoint's view of the file comes first: without room for it
+    // the bitmap stays as it was, and a plain copy is tried.
+    const int fd = CanvasBitmap::sharableFile(live);
+    void* view = fd >= 0 && live.isDetached()
+        ? mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+        : MAP_FAILED;
+    if (fd >= 0)
+        close(fd);
     if (view == MAP_FAILED)
         return takeCopy(live);
-    checkpoint->m_view = static_cast<uchar*>(view);
-    QImage mapped = checkpoint->mapLive();
-    if (mapped.isNull())
+    // The bitmap becomes a private mapping of its file where it lies, so
+    // adopting costs the address space of the view alone, not a second
+    // mapping of the picture beside the first.
+    const int own = CanvasBitmap::releaseFile(live);
+    if (own < 0) {
+        munmap(view, total);
         return takeCopy(live);
-    mapped.setDotsPerMeterX(live.dotsPerMeterX());
-    mapped.setDotsPerMeterY(live.dotsPerMeterY());
+    }
+    checkpoint->m_fd = own;
+    checkpoint->m_adopted = true;
+    checkpoint->m_size = live.size();
+    checkpoint->m_view = static_cast<uchar*>(view);
 #ifdef MADV_POPULATE_READ
-    // The new mapping shows the file's pages at once, as the bitmap it
-    // replaces did: one call rather than a fault whenever the view first
-    // shows a part of it. A hint; the kernel copies nothing for it.
-    madvise(const_cast<uchar*>(mapped.constBits()), total, MADV_POPULATE_READ);
+    // The mapping shows the file's pages at once, as it did before: one
+    // call rather than a fault whenever the view first shows a part of it.
+    // A hint; the kernel copies nothing for it.
+    madvise(const_cast<uchar*>(live.constBits()), total, MADV_POPULATE_READ);
 #endif
-    // The bitmap that wrote the file goes with this; from now on only the
-    // checkpoint writes it.
-    live = mapped;
+    // From now on only the checkpoint writes the file.
     checkpoint->m_live = live.constBits();
     checkpoint->m_liveSerial = serialOf(live);
     return checkpoint;
