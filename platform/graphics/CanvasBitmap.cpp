@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <map>
@@ -172,6 +173,56 @@ int CanvasBitmap::sharableFile(const QImage& image)
     if (known == knownMappings().end() || known->second.fd < 0)
         return -1;
     return fcntl(known->second.fd, F_DUPFD_CLOEXEC, 0);
+}
+
+bool CanvasBitmap::isInFile(const QImage& image)
+{
+    if (!isCanvas(image) || std::size_t(image.bytesPerLine()) != std::size_t(image.width()) * 4)
+        return false;
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    const auto known = knownMappings().find(image.constBits());
+    return known != knownMappings().end() && known->second.fd >= 0;
+}
+
+bool CanvasBitmap::writeRows(QImage& image, int y, int count, const uchar* rows, qsizetype stride)
+{
+    if (y < 0 || count < 0 || y + count > image.height() || stride != image.bytesPerLine())
+        return false;
+    if (!isInFile(image))
+        return false;
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> hold(mappingsLock());
+        const auto known = knownMappings().find(image.constBits());
+        if (known == knownMappings().end())
+            return false;
+        fd = known->second.fd;
+        // Written, though not through the image: it is no longer known to
+        // be clear.
+        known->second.clearKey = 0;
+    }
+    std::size_t bytes = std::size_t(stride) * std::size_t(count);
+    off_t at = off_t(std::size_t(stride) * std::size_t(y));
+    const uchar* next = rows;
+    while (bytes > 0) {
+        const ssize_t n = pwrite(fd, next, bytes, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        next += n;
+        bytes -= std::size_t(n);
+        at += n;
+    }
+#ifdef MADV_POPULATE_READ
+    // The mapping shows the written pages in one call, on the decoder's
+    // thread, rather than a fault each when the picture is first drawn.
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t from = std::size_t(stride) * std::size_t(y) / page * page;
+    const std::size_t to = std::size_t(stride) * std::size_t(y + count);
+    madvise(const_cast<uchar*>(image.constBits()) + from, to - from, MADV_POPULATE_READ);
+#endif
+    return true;
 }
 
 int CanvasBitmap::releaseFile(QImage& image)

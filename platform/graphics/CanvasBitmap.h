@@ -63,6 +63,16 @@ public:
     // descriptor of that file (the caller closes it), through which another
     // mapping can share the pixels. -1 for any other bitmap.
     static int sharableFile(const QImage& image);
+    // Whether image's pixels live in a memory file of their own (a large
+    // bitmap of makePicture() where the system offers one).
+    static bool isInFile(const QImage& image);
+    // For such a bitmap: rows [y, y + count) take the given rows (stride
+    // bytes apart, which must be the bitmap's own), written to the file
+    // rather than through the mapping. A decoder that writes whole pages so
+    // spares the system a fault and the zeroing of each fresh page; the
+    // mapping then shows them at once. False when image is no such bitmap
+    // or the file cannot take them.
+    static bool writeRows(QImage& image, int y, int count, const uchar* rows, qsizetype stride);
     // For a large bitmap of makePicture() whose pixels live in a memory file
     // and that nothing else holds: its mapping becomes, in place (the same
     // address, the same pixels, no more address space), a private mapping
