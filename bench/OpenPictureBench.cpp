@@ -21,8 +21,8 @@
 #include "platform/graphics/ImageEncoder.h"
 #include "support/BenchMain.h"
 #include "support/BenchPictures.h"
+#include "support/SettleEvents.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,7 +148,7 @@ void bareDecode(benchmark::State& state, Kind kind)
     }
 }
 
-void read(benchmark::State& state, Kind kind)
+void readPicture(benchmark::State& state, Kind kind)
 {
     if (!files().written) {
         state.SkipWithError("the pictures were not written");
@@ -162,16 +164,9 @@ void read(benchmark::State& state, Kind kind)
     }
 }
 
-// Handles events until none is left to handle (every repaint and every
-// piece of work the event queued is done); the time then.
 Clock::time_point settle()
 {
-    auto* dispatcher = QAbstractEventDispatcher::instance();
-    for (;;) {
-        QCoreApplication::sendPostedEvents();
-        if (!dispatcher->processEvents(QEventLoop::AllEvents))
-            return Clock::now();
-    }
+    return settleEvents();
 }
 
 void open(benchmark::State& state, Kind kind)
@@ -220,38 +215,22 @@ void open(benchmark::State& state, Kind kind)
 
 } // namespace
 
-BENCHMARK_CAPTURE(bareDecode, jpeg, Kind::Jpeg)
-    ->Name("BareJpegDecode4000x3000")
-    ->Iterations(8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bareDecode, png, Kind::Png)
-    ->Name("BarePngDecode4000x3000")
-    ->Iterations(8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(read, jpeg, Kind::Jpeg)
-    ->Name("ReadJpeg4000x3000")
-    ->Iterations(8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(read, png, Kind::Png)
-    ->Name("ReadPng4000x3000")
-    ->Iterations(8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(open, jpeg, Kind::Jpeg)
-    ->Name("OpenJpeg4000x3000")
-    ->Iterations(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(open, png, Kind::Png)
-    ->Name("OpenPng4000x3000")
-    ->Iterations(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
+    for (const auto& [kind, name] : {std::pair{Kind::Jpeg, "Jpeg"}, std::pair{Kind::Png, "Png"}}) {
+        const std::string suffix = std::string(name) + "4000x3000";
+        benchmark::RegisterBenchmark(("Bare" + std::string(name) + "Decode4000x3000").c_str(), bareDecode, kind)
+            ->Iterations(8)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Read" + suffix).c_str(), readPicture, kind)
+            ->Iterations(8)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Open" + suffix).c_str(), open, kind)
+            ->Iterations(8)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     return runToolBenchmarks<QApplication>(argc, argv, {{QStringLiteral("UndoLevels"), 128}});
 }

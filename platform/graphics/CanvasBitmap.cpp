@@ -1,11 +1,12 @@
 #include "CanvasBitmap.h"
 
+#include "MemoryFileIO.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <map>
@@ -201,19 +202,8 @@ bool CanvasBitmap::writeRows(QImage& image, int y, int count, const uchar* rows,
         // be clear.
         known->second.clearKey = 0;
     }
-    std::size_t bytes = std::size_t(stride) * std::size_t(count);
-    off_t at = off_t(std::size_t(stride) * std::size_t(y));
-    const uchar* next = rows;
-    while (bytes > 0) {
-        const ssize_t n = pwrite(fd, next, bytes, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        next += n;
-        bytes -= std::size_t(n);
-        at += n;
-    }
+    if (!writeAllAt(fd, rows, std::size_t(stride) * std::size_t(count), off_t(std::size_t(stride) * std::size_t(y))))
+        return false;
 #ifdef MADV_POPULATE_READ
     // The mapping shows the written pages in one call, on the decoder's
     // thread, rather than a fault each when the picture is first drawn.

@@ -1,6 +1,7 @@
 #include "CanvasCheckpoint.h"
 
 #include "CanvasBitmap.h"
+#include "MemoryFileIO.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -42,21 +43,6 @@ qint64 serialOf(const QImage& image)
     return image.cacheKey() >> 32;
 }
 
-bool writeAll(int fd, const uchar* from, std::size_t bytes, off_t at)
-{
-    while (bytes > 0) {
-        const ssize_t n = pwrite(fd, from, bytes, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        bytes -= std::size_t(n);
-        at += n;
-    }
-    return true;
-}
-
 // From a page map entry of the live mapping: whether the page is a private
 // copy made by a write. A page not present reads the file; a present file
 // page is the file's. Anything else (a private copy, in memory or swapped
@@ -75,21 +61,6 @@ int pagemapFile()
 {
     static const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     return pagemap;
-}
-
-bool readAll(int fd, uchar* into, std::size_t bytes, off_t at)
-{
-    while (bytes > 0) {
-        const ssize_t n = pread(fd, into, bytes, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        bytes -= std::size_t(n);
-        at += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -233,7 +204,7 @@ bool CanvasCheckpoint::writtenRanges(const QImage& live, std::vector<Range>& ran
     const std::size_t pages = (length + page - 1) / page;
     const auto first = reinterpret_cast<std::uintptr_t>(m_live) / page;
     std::vector<std::uint64_t> entries(pages);
-    if (!readAll(pagemap, reinterpret_cast<uchar*>(entries.data()), pages * sizeof(std::uint64_t),
+    if (!readAllAt(pagemap, reinterpret_cast<uchar*>(entries.data()), pages * sizeof(std::uint64_t),
                  off_t(first * sizeof(std::uint64_t))))
         return false;
     for (std::size_t i = 0; i < pages; ++i) {
@@ -297,7 +268,7 @@ bool CanvasCheckpoint::pagesShared(const QImage& live, const std::vector<Range>&
             ++j;
         const std::size_t to = (ranges[j - 1].to + page - 1) / page;
         entries.resize(to - from);
-        if (!readAll(pagemap, reinterpret_cast<uchar*>(entries.data()), entries.size() * sizeof(std::uint64_t),
+        if (!readAllAt(pagemap, reinterpret_cast<uchar*>(entries.data()), entries.size() * sizeof(std::uint64_t),
                      off_t((first + from) * sizeof(std::uint64_t))))
             return false;
         for (; i < j; ++i) {
@@ -492,7 +463,7 @@ bool CanvasCheckpoint::readRows(int y, int count, uchar* into) const
             std::memcpy(into + std::size_t(i) * rowBytes, m_copy.constScanLine(y + i), rowBytes);
         return true;
     }
-    return readAll(m_fd, into, rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
+    return readAllAt(m_fd, into, rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
 }
 
 bool CanvasCheckpoint::updateRows(const QImage& live, int y, int count)
@@ -509,9 +480,9 @@ bool CanvasCheckpoint::updateRows(const QImage& live, int y, int count)
     willWrite(rowBytes * std::size_t(y), rowBytes * std::size_t(y + count));
     if (std::size_t(live.bytesPerLine()) == rowBytes)
         return count == 0
-            || writeAll(m_fd, live.constScanLine(y), rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
+            || writeAllAt(m_fd, live.constScanLine(y), rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
     for (int i = 0; i < count; ++i) {
-        if (!writeAll(m_fd, live.constScanLine(y + i), rowBytes, off_t(rowBytes * std::size_t(y + i))))
+        if (!writeAllAt(m_fd, live.constScanLine(y + i), rowBytes, off_t(rowBytes * std::size_t(y + i))))
             return false;
     }
     return true;
