@@ -17,7 +17,8 @@
  * Use a private display server (Xvfb) with nothing else on it. Memory is in
  * MiB: peak is VmHWM at settle time, held is VmRSS HOLD ms later plus the
  * pages of memory files (memfd) the process has open but not mapped, which
- * VmRSS does not count.
+ * VmRSS does not count; the address space peak is VmPeak by then.
+ * Each run also names the windows shown then (an alert tells a refusal).
  */
 #define _GNU_SOURCE
 #include "window-probe.h"
@@ -44,40 +45,6 @@ static void sleep_ms(double ms)
 {
     struct timespec t = {(time_t)(ms / 1000), (long)((ms - (time_t)(ms / 1000) * 1000) * 1e6)};
     nanosleep(&t, NULL);
-}
-
-/* FNV-1a over the ids, geometry and pixels of the windows: what shows. */
-static uint64_t screen_hash(xcb_connection_t* c, const xcb_window_t* windows, int n)
-{
-    uint64_t h = 1469598103934665603ull;
-#define MIX(byte) (h = (h ^ (uint8_t)(byte)) * 1099511628211ull)
-    for (int i = 0; i < n; ++i) {
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, windows[i]), NULL);
-        if (!g)
-            continue;
-        const uint32_t facts[5] = {windows[i], (uint32_t)g->x, (uint32_t)g->y, g->width, g->height};
-        for (size_t k = 0; k < sizeof facts; ++k)
-            MIX(((const uint8_t*)facts)[k]);
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, windows[i], 0, 0, g->width, g->height, ~0u), NULL);
-        free(g);
-        if (!image)
-            continue;
-        const uint8_t* data = xcb_get_image_data(image);
-        const int length = xcb_get_image_data_length(image);
-        /* Whole 64-bit words, then the rest: the pixels change in blocks. */
-        uint64_t w = 0;
-        int k = 0;
-        for (; k + 8 <= length; k += 8) {
-            memcpy(&w, data + k, 8);
-            h = (h ^ w) * 1099511628211ull;
-        }
-        for (; k < length; ++k)
-            MIX(data[k]);
-        free(image);
-    }
-#undef MIX
-    return h;
 }
 
 /* A field of /proc/PID/status in KiB, or -1. */
@@ -131,8 +98,24 @@ static long mapped_shmem_kib(pid_t pid)
 }
 
 struct run {
-    double appear, settle, peak_mib, held_mib, settle_rss_mib;
+    double appear, settle, peak_mib, held_mib, settle_rss_mib, space_mib;
+    char titles[256]; /* of the windows shown at settle time, "|" between */
 };
+
+/* The titles (WM_NAME) of the windows, "|" between, into out. */
+static void titles_of(xcb_connection_t* c, const xcb_window_t* windows, int n, char* out, size_t size)
+{
+    size_t used = 0;
+    out[0] = 0;
+    for (int i = 0; i < n && used + 1 < size; ++i) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), NULL);
+        const int length = p ? xcb_get_property_value_length(p) : 0;
+        used += (size_t)snprintf(out + used, size - used, "%s%.*s", i ? "|" : "", length,
+                                 p ? (const char*)xcb_get_property_value(p) : "");
+        free(p);
+    }
+}
 
 static int compare(const void* a, const void* b)
 {
@@ -149,7 +132,7 @@ static double median(double* values, int n)
 static struct run measure(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pid_atom, char** command, double poll,
                           double quiet, double hold)
 {
-    struct run r = {-1, -1, -1, -1, -1};
+    struct run r = {-1, -1, -1, -1, -1, -1, ""};
     const double start = now_ms();
     pid_t pid = fork();
     if (pid == 0) {
@@ -185,12 +168,14 @@ static struct run measure(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pid
     if (r.settle >= 0) {
         r.peak_mib = status_kib(pid, "VmHWM") / 1024.0;
         r.settle_rss_mib = status_kib(pid, "VmRSS") / 1024.0;
+        titles_of(c, windows, n, r.titles, sizeof r.titles);
         const double until = start + r.settle + hold;
         while (now_ms() < until)
             sleep_ms(10);
         const long rss = status_kib(pid, "VmRSS");
         const long unmapped = memfd_kib(pid) - mapped_shmem_kib(pid);
         r.held_mib = (rss + (unmapped > 0 ? unmapped : 0)) / 1024.0;
+        r.space_mib = status_kib(pid, "VmPeak") / 1024.0;
     }
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
@@ -237,8 +222,8 @@ int main(int argc, char** argv)
             struct run r = measure(c, root, pid_atom, commands[k], poll, quiet, hold);
             results[k][run] = r;
             printf("command %d run %d: appear %.1f ms, settled %.1f ms, peak %.1f MiB, rss at settle %.1f MiB, "
-                   "held %.1f MiB\n",
-                   k + 1, run + 1, r.appear, r.settle, r.peak_mib, r.settle_rss_mib, r.held_mib);
+                   "held %.1f MiB, address space peak %.1f MiB, windows \"%s\"\n",
+                   k + 1, run + 1, r.appear, r.settle, r.peak_mib, r.settle_rss_mib, r.held_mib, r.space_mib, r.titles);
             fflush(stdout);
             sleep_ms(300);
         }

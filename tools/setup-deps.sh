@@ -11,6 +11,8 @@ packages=(
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon at-spi2-core
+  # The side-by-side measuring tools drive the pointer and keys themselves.
+  libxcb-xtest0-dev
   # Screens as users have them: a window manager (frames, placement), a
   # scale setting (xrdb sets Xft.dpi).
   openbox x11-xserver-utils

@@ -1,7 +1,8 @@
 /*
- * What the measuring tools share: a monotonic clock in milliseconds and a
- * look on the X display for the top-level windows a process shows
- * (_NET_WM_PID). Included by each tool, which is built on its own.
+ * What the measuring tools share: a monotonic clock in milliseconds, a look
+ * on the X display for the top-level windows a process shows (_NET_WM_PID)
+ * and a hash of what those windows show. Included by each tool, which is
+ * built on its own.
  */
 #pragma once
 #include <xcb/xcb.h>
@@ -13,14 +14,14 @@
 #include <sys/types.h>
 #include <time.h>
 
-static double now_ms(void)
+static inline double now_ms(void)
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-static xcb_atom_t atom(xcb_connection_t* c, const char* name)
+static inline xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), NULL);
     xcb_atom_t a = r ? r->atom : XCB_NONE;
@@ -30,7 +31,7 @@ static xcb_atom_t atom(xcb_connection_t* c, const char* name)
 
 /* The display in DISPLAY, its root window and the _NET_WM_PID atom; null,
  * having said so, when there is no display. */
-static xcb_connection_t* connect_display(xcb_window_t* root, xcb_atom_t* pid_atom)
+static inline xcb_connection_t* connect_display(xcb_window_t* root, xcb_atom_t* pid_atom)
 {
     xcb_connection_t* c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c)) {
@@ -44,7 +45,7 @@ static xcb_connection_t* connect_display(xcb_window_t* root, xcb_atom_t* pid_ato
 }
 
 /* The viewable top-level windows of pid, at most max; their count. */
-static int windows_of(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pid_atom, pid_t pid, xcb_window_t* out,
+static inline int windows_of(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pid_atom, pid_t pid, xcb_window_t* out,
                       int max)
 {
     int count = 0;
@@ -68,4 +69,38 @@ static int windows_of(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pid_ato
     }
     free(tree);
     return count;
+}
+
+/* FNV-1a over the ids, geometry and pixels of the windows: what shows. */
+static inline uint64_t screen_hash(xcb_connection_t* c, const xcb_window_t* windows, int n)
+{
+    uint64_t h = 1469598103934665603ull;
+#define MIX(byte) (h = (h ^ (uint8_t)(byte)) * 1099511628211ull)
+    for (int i = 0; i < n; ++i) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, windows[i]), NULL);
+        if (!g)
+            continue;
+        const uint32_t facts[5] = {windows[i], (uint32_t)g->x, (uint32_t)g->y, g->width, g->height};
+        for (size_t k = 0; k < sizeof facts; ++k)
+            MIX(((const uint8_t*)facts)[k]);
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, windows[i], 0, 0, g->width, g->height, ~0u), NULL);
+        free(g);
+        if (!image)
+            continue;
+        const uint8_t* data = xcb_get_image_data(image);
+        const int length = xcb_get_image_data_length(image);
+        /* Whole 64-bit words, then the rest: the pixels change in blocks. */
+        uint64_t w = 0;
+        int k = 0;
+        for (; k + 8 <= length; k += 8) {
+            memcpy(&w, data + k, 8);
+            h = (h ^ w) * 1099511628211ull;
+        }
+        for (; k < length; ++k)
+            MIX(data[k]);
+        free(image);
+    }
+#undef MIX
+    return h;
 }

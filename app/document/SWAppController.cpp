@@ -1,5 +1,7 @@
 #include "SWAppController.h"
 
+#include "SWActionNames.h"
+
 #include "CHServerConfig.h"
 #include "CHUserAnalytics.h"
 #include "PrivacyPolicyWindowController.h"
@@ -81,17 +83,17 @@ SWAppController::SWAppController()
     router.addApplicationResponder(this);
     router.addApplicationResponder(&documents);
 
-    addAction(QStringLiteral("newDocument:"), [this](QObject*) { newDocument(); });
-    addAction(QStringLiteral("newFromClipboard:"), [this](QObject*) { newFromClipboard(); });
-    addAction(QStringLiteral("showPreferencePanel:"), [this](QObject*) { showPreferencePanel(); });
+    addAction(SWActionNames::kNewDocument, [this](QObject*) { newDocument(); });
+    addAction(SWActionNames::kNewFromClipboard, [this](QObject*) { newFromClipboard(); });
+    addAction(SWActionNames::kShowPreferencePanel, [this](QObject*) { showPreferencePanel(); });
     addAction(QStringLiteral("showToolboxPanel:"), [this](QObject*) { showToolboxPanel(); });
     addAction(QStringLiteral("killTheSheet:"), [this](QObject*) { killTheSheet(); });
-    addAction(QStringLiteral("quit:"), [this](QObject*) { quit(); });
-    addAction(QStringLiteral("aboutMenuItemDidClick:"), [this](QObject*) { aboutMenuItemDidClick(); });
-    addAction(QStringLiteral("feedbackButtonDidClick:"), [this](QObject*) { feedbackButtonDidClick(); });
+    addAction(SWActionNames::kQuit, [this](QObject*) { quit(); });
+    addAction(SWActionNames::kAboutMenuItemDidClick, [this](QObject*) { aboutMenuItemDidClick(); });
+    addAction(SWActionNames::kFeedbackButtonDidClick, [this](QObject*) { feedbackButtonDidClick(); });
     addAction(QStringLiteral("showFeedbackDialog:"), [this](QObject*) { showFeedbackDialog(); });
     addAction(QStringLiteral("rateAppButtonDidClick:"), [this](QObject*) { rateAppButtonDidClick(); });
-    addAction(QStringLiteral("orderFrontColorPanel:"), [this](QObject*) { showColorPanel(); });
+    addAction(SWActionNames::kOrderFrontColorPanel, [this](QObject*) { showColorPanel(); });
 }
 
 SWAppController::~SWAppController()
@@ -298,7 +300,7 @@ void SWAppController::showColorPanel()
 
 bool SWAppController::validateMenuItem(platform::MenuItem* item)
 {
-    if (item->actionName() == QLatin1String("newFromClipboard:"))
+    if (item->actionName() == SWActionNames::kNewFromClipboard)
         return clipboardOffersPicture();
     return true;
 }

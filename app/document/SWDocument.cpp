@@ -3,6 +3,7 @@
 // _Sheets, _Files, _Opening, _ToolsAndViews, _OverlayEvents, _Editing and
 // _Zoom.cpp.
 #include "SWDocument.h"
+#include "SWActionNames.h"
 
 #include "KZCanvasResizer.h"
 #include "KZDabBrushListView.h"
@@ -53,19 +54,19 @@ SWDocument::SWDocument()
     addEditingAndZoomActions();
     followMemoryBudget();
 
-    addAction(QStringLiteral("undoOperation:"), [this](QObject*) { undoOperation(); });
-    addAction(QStringLiteral("redoOperation:"), [this](QObject*) { redoOperation(); });
-    addAction(QStringLiteral("flipHorizontal:"), [this](QObject*) { flipHorizontal(); });
-    addAction(QStringLiteral("flipVertical:"), [this](QObject*) { flipVertical(); });
-    addAction(QStringLiteral("rotate90R:"), [this](QObject*) { rotate90R(); });
-    addAction(QStringLiteral("rotate90L:"), [this](QObject*) { rotate90L(); });
-    addAction(QStringLiteral("rotate180:"), [this](QObject*) { rotate180(); });
-    addAction(QStringLiteral("crop:"), [this](QObject*) { crop(); });
-    addAction(QStringLiteral("invertColors:"), [this](QObject*) { invertColors(); });
+    addAction(SWActionNames::kUndoOperation, [this](QObject*) { undoOperation(); });
+    addAction(SWActionNames::kRedoOperation, [this](QObject*) { redoOperation(); });
+    addAction(SWActionNames::kFlipHorizontal, [this](QObject*) { flipHorizontal(); });
+    addAction(SWActionNames::kFlipVertical, [this](QObject*) { flipVertical(); });
+    addAction(SWActionNames::kRotate90R, [this](QObject*) { rotate90R(); });
+    addAction(SWActionNames::kRotate90L, [this](QObject*) { rotate90L(); });
+    addAction(SWActionNames::kRotate180, [this](QObject*) { rotate180(); });
+    addAction(SWActionNames::kCrop, [this](QObject*) { crop(); });
+    addAction(SWActionNames::kInvertColors, [this](QObject*) { invertColors(); });
     addAction(QStringLiteral("raiseSizeSheet:"), [this](QObject*) { raiseSizeSheet(); });
-    addAction(QStringLiteral("raiseResizeSheet:"), [this](QObject* sender) { raiseResizeSheet(sender); });
+    addAction(SWActionNames::kRaiseResizeSheet, [this](QObject* sender) { raiseResizeSheet(sender); });
     addAction(QStringLiteral("changeColor:"), [this](QObject* sender) { changeColor(sender); });
-    addAction(QStringLiteral("showFontPanel:"), [this](QObject*) { showFontPanel(); });
+    addAction(SWActionNames::kShowFontPanel, [this](QObject*) { showFontPanel(); });
     // The window answers it; the document passes it on from the menu.
     addAction(KZRibbonWindow::kToggleRibbonPanel, [this](QObject* sender) {
         if (KZRibbonWindow* w = ribbonWindow())

@@ -1,5 +1,6 @@
 // Copy, cut, paste and the selection commands.
 #include "SWDocument.h"
+#include "SWActionNames.h"
 
 #include "KZTexturalSegmentedControl.h"
 #include "KZToolboxController.h"
@@ -22,18 +23,18 @@
 
 void SWDocument::addEditingAndZoomActions()
 {
-    addAction(QStringLiteral("copy:"), [this](QObject*) { copy(); });
-    addAction(QStringLiteral("cut:"), [this](QObject*) { cut(); });
-    addAction(QStringLiteral("paste:"), [this](QObject*) { paste(); });
-    addAction(QStringLiteral("pasteFrom:"), [this](QObject*) { pasteFrom(); });
-    addAction(QStringLiteral("selectAll:"), [this](QObject*) { selectAll(); });
-    addAction(QStringLiteral("selectInvert:"), [this](QObject*) { selectInvert(); });
-    addAction(QStringLiteral("delete:"), [this](QObject*) { deleteCommand(); });
-    addAction(QStringLiteral("zoomIn:"), [this](QObject*) { zoomIn(); });
-    addAction(QStringLiteral("zoomOut:"), [this](QObject*) { zoomOut(); });
-    addAction(QStringLiteral("actualSize:"), [this](QObject*) { actualSize(); });
-    addAction(QStringLiteral("toggleGridShown:"), [this](QObject*) { toggleGridShown(); });
-    addAction(QStringLiteral("toggleToolbarShownAndValidate:"), [this](QObject*) { toggleToolbarShownAndValidate(); });
+    addAction(SWActionNames::kCopy, [this](QObject*) { copy(); });
+    addAction(SWActionNames::kCut, [this](QObject*) { cut(); });
+    addAction(SWActionNames::kPaste, [this](QObject*) { paste(); });
+    addAction(SWActionNames::kPasteFrom, [this](QObject*) { pasteFrom(); });
+    addAction(SWActionNames::kSelectAll, [this](QObject*) { selectAll(); });
+    addAction(SWActionNames::kSelectInvert, [this](QObject*) { selectInvert(); });
+    addAction(SWActionNames::kDelete, [this](QObject*) { deleteCommand(); });
+    addAction(SWActionNames::kZoomIn, [this](QObject*) { zoomIn(); });
+    addAction(SWActionNames::kZoomOut, [this](QObject*) { zoomOut(); });
+    addAction(SWActionNames::kActualSize, [this](QObject*) { actualSize(); });
+    addAction(SWActionNames::kToggleGridShown, [this](QObject*) { toggleGridShown(); });
+    addAction(SWActionNames::kToggleToolbarShownAndValidate, [this](QObject*) { toggleToolbarShownAndValidate(); });
     addAction(QStringLiteral("eggsZoom:"), [this](QObject* sender) {
         if (auto* zoom = qobject_cast<KZTexturalSegmentedControl*>(sender))
             eggsZoom(zoom->selectedSegment());

@@ -1,6 +1,7 @@
 // The size and resize sheets and the image commands beside them (flips,
 // rotations, crop, invert), and which menu items apply.
 #include "SWDocument.h"
+#include "SWActionNames.h"
 
 #include "KZCanvasResizer.h"
 #include "KZGraphicElement.h"
@@ -263,39 +264,39 @@ bool SWDocument::validateMenuItem(platform::MenuItem* item)
         KZRibbonWindow* w = ribbonWindow();
         return w && w->validateMenuItem(item);
     }
-    if (action == QLatin1String("undoOperation:"))
+    if (action == SWActionNames::kUndoOperation)
         return undoManager()->canUndo();
-    if (action == QLatin1String("redoOperation:"))
+    if (action == SWActionNames::kRedoOperation)
         return undoManager()->canRedo();
     // Copy, cut and crop ask only whether something is placed: validation
     // runs at every key press and menu opening, and rendering the element
     // here would cost a canvas-sized bitmap each time. Crop does not take a
     // text box's empty pixels.
-    if (action == QLatin1String("crop:")) {
+    if (action == SWActionNames::kCrop) {
         const std::shared_ptr<KZGraphicElement> placed = selectedGraphic();
         return placed && !std::dynamic_pointer_cast<KZTextElement>(placed);
     }
-    if (action == QLatin1String("raiseResizeSheet:") || action == QLatin1String("raiseSizeSheet:"))
+    if (action == SWActionNames::kRaiseResizeSheet || action == QLatin1String("raiseSizeSheet:"))
         return m_dataSource != nullptr && window() != nullptr;
-    if (action == QLatin1String("copy:") || action == QLatin1String("cut:"))
+    if (action == SWActionNames::kCopy || action == SWActionNames::kCut)
         return selectedGraphic() != nullptr;
-    if (action == QLatin1String("paste:"))
+    if (action == SWActionNames::kPaste)
         return platform::Pasteboard::general().types().contains(platform::Pasteboard::tiffType());
-    if (action == QLatin1String("zoomIn:"))
+    if (action == SWActionNames::kZoomIn)
         return m_scrollView && m_scrollView->scaleFactor() < SWScalingScrollView::kMaximumScale;
-    if (action == QLatin1String("zoomOut:"))
+    if (action == SWActionNames::kZoomOut)
         return m_scrollView && m_scrollView->scaleFactor() > SWScalingScrollView::kMinimumScale;
-    if (action == QLatin1String("toggleGridShown:")) {
+    if (action == SWActionNames::kToggleGridShown) {
         const bool shown = m_paintView && m_paintView->showsGrid();
         item->setText(shown ? tr("Hide Gridlines") : tr("Show Gridlines"));
         return true;
     }
-    if (action == QLatin1String("toggleToolbarShownAndValidate:")) {
+    if (action == SWActionNames::kToggleToolbarShownAndValidate) {
         const bool shown = m_windowToolbar && !m_windowToolbar->isHidden();
         item->setText(shown ? tr("Hide Toolbar") : tr("Show Toolbar"));
         return true;
     }
-    if (action == QLatin1String("selectInvert:")) {
+    if (action == SWActionNames::kSelectInvert) {
         const auto* selection =
             dynamic_cast<const SWPixelSelectionTarget*>(m_toolbox ? m_toolbox->currentTool() : nullptr);
         return selection && selection->hasSelectedImage();

@@ -1,5 +1,8 @@
 #include "SWMainMenu.h"
 
+#include "KZRibbonWindow.h"
+#include "SWActionNames.h"
+
 #include "platform/appkit/ActionRouter.h"
 #include "platform/appkit/MenuItem.h"
 #include "platform/foundation/Bundle.h"
@@ -11,7 +14,7 @@
 namespace {
 struct Entry {
     const char* title;   // nullptr: a separator
-    const char* action;
+    QString action;
     QKeySequence shortcut;
     int tag = 0;
 };
@@ -24,7 +27,7 @@ QMenu* addMenu(QMenuBar* bar, QWidget* window, const QString& title, const std::
             menu->addSeparator();
             continue;
         }
-        auto* item = new platform::MenuItem(QString::fromUtf8(entry.title), QString::fromLatin1(entry.action),
+        auto* item = new platform::MenuItem(QString::fromUtf8(entry.title), entry.action,
                                             entry.shortcut, menu);
         item->setTag(entry.tag);
         item->setWindow(window);
@@ -41,70 +44,70 @@ QMenuBar* SWMainMenu::build(QWidget* window)
     const QString name = platform::Bundle::name();
     addMenu(bar, window, QStringLiteral("&File"),
             {
-                {"&New", "newDocument:", QKeySequence::New},
-                {"New from Clip&board", "newFromClipboard:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
-                {"&Open…", "openDocument:", QKeySequence::Open},
-                {nullptr, nullptr, {}},
-                {"&Close", "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W)},
-                {"&Save", "saveDocument:", QKeySequence(Qt::CTRL | Qt::Key_S)},
-                {"Save &As…", "saveDocumentAs:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-                {"Revert to Sa&ved", "revertDocumentToSaved:", {}},
-                {nullptr, nullptr, {}},
-                {"&Print…", "printDocument:", QKeySequence(Qt::CTRL | Qt::Key_P)},
-                {nullptr, nullptr, {}},
-                {"&Quit", "quit:", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                {"&New", SWActionNames::kNewDocument, QKeySequence::New},
+                {"New from Clip&board", SWActionNames::kNewFromClipboard, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+                {"&Open…", SWActionNames::kOpenDocument, QKeySequence::Open},
+                {nullptr, {}, {}},
+                {"&Close", SWActionNames::kPerformClose, QKeySequence(Qt::CTRL | Qt::Key_W)},
+                {"&Save", SWActionNames::kSaveDocument, QKeySequence(Qt::CTRL | Qt::Key_S)},
+                {"Save &As…", SWActionNames::kSaveDocumentAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                {"Revert to Sa&ved", SWActionNames::kRevertDocumentToSaved, {}},
+                {nullptr, {}, {}},
+                {"&Print…", SWActionNames::kPrintDocument, QKeySequence(Qt::CTRL | Qt::Key_P)},
+                {nullptr, {}, {}},
+                {"&Quit", SWActionNames::kQuit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
             });
     addMenu(bar, window, QStringLiteral("&Edit"),
             {
-                {"&Undo", "undoOperation:", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-                {"&Redo", "redoOperation:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-                {nullptr, nullptr, {}},
-                {"Cu&t", "cut:", QKeySequence(Qt::CTRL | Qt::Key_X)},
-                {"&Copy", "copy:", QKeySequence(Qt::CTRL | Qt::Key_C)},
-                {"&Paste", "paste:", QKeySequence(Qt::CTRL | Qt::Key_V)},
-                {"Paste &From…", "pasteFrom:", {}},
-                {"&Delete", "delete:", {}},
-                {nullptr, nullptr, {}},
-                {"Select &All", "selectAll:", QKeySequence(Qt::CTRL | Qt::Key_A)},
-                {"&Invert Selection", "selectInvert:", {}},
-                {nullptr, nullptr, {}},
-                {"Pr&eferences…", "showPreferencePanel:", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+                {"&Undo", SWActionNames::kUndoOperation, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                {"&Redo", SWActionNames::kRedoOperation, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+                {nullptr, {}, {}},
+                {"Cu&t", SWActionNames::kCut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+                {"&Copy", SWActionNames::kCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+                {"&Paste", SWActionNames::kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+                {"Paste &From…", SWActionNames::kPasteFrom, {}},
+                {"&Delete", SWActionNames::kDelete, {}},
+                {nullptr, {}, {}},
+                {"Select &All", SWActionNames::kSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+                {"&Invert Selection", SWActionNames::kSelectInvert, {}},
+                {nullptr, {}, {}},
+                {"Pr&eferences…", SWActionNames::kShowPreferencePanel, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
             });
     addMenu(bar, window, QStringLiteral("&Image"),
             {
-                {"Flip &Horizontal", "flipHorizontal:", {}},
-                {"Flip &Vertical", "flipVertical:", {}},
-                {nullptr, nullptr, {}},
-                {"Rotate &Right", "rotate90R:", QKeySequence(Qt::CTRL | Qt::Key_R)},
-                {"Rotate &Left", "rotate90L:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
-                {"Rotate &180°", "rotate180:", {}},
-                {nullptr, nullptr, {}},
-                {"&Crop", "crop:", {}},
-                {"&Invert Colors", "invertColors:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
-                {nullptr, nullptr, {}},
-                {"Re&size…", "raiseResizeSheet:", QKeySequence(Qt::CTRL | Qt::Key_E), 1},
-                {"Canvas Si&ze…", "raiseResizeSheet:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0},
-                {nullptr, nullptr, {}},
-                {"Show C&olors", "orderFrontColorPanel:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-                {"Show &Fonts", "showFontPanel:", QKeySequence(Qt::CTRL | Qt::Key_T)},
+                {"Flip &Horizontal", SWActionNames::kFlipHorizontal, {}},
+                {"Flip &Vertical", SWActionNames::kFlipVertical, {}},
+                {nullptr, {}, {}},
+                {"Rotate &Right", SWActionNames::kRotate90R, QKeySequence(Qt::CTRL | Qt::Key_R)},
+                {"Rotate &Left", SWActionNames::kRotate90L, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+                {"Rotate &180°", SWActionNames::kRotate180, {}},
+                {nullptr, {}, {}},
+                {"&Crop", SWActionNames::kCrop, {}},
+                {"&Invert Colors", SWActionNames::kInvertColors, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+                {nullptr, {}, {}},
+                {"Re&size…", SWActionNames::kRaiseResizeSheet, QKeySequence(Qt::CTRL | Qt::Key_E), 1},
+                {"Canvas Si&ze…", SWActionNames::kRaiseResizeSheet, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0},
+                {nullptr, {}, {}},
+                {"Show C&olors", SWActionNames::kOrderFrontColorPanel, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                {"Show &Fonts", SWActionNames::kShowFontPanel, QKeySequence(Qt::CTRL | Qt::Key_T)},
             });
     QMenu* view = addMenu(bar, window, QStringLiteral("&View"),
                           {
-                              {"Zoom &In", "zoomIn:", QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-                              {"Zoom &Out", "zoomOut:", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
-                              {"&Actual Size", "actualSize:", QKeySequence(Qt::CTRL | Qt::Key_0)},
-                              {nullptr, nullptr, {}},
-                              {"Show &Gridlines", "toggleGridShown:", {}},
-                              {"Show &Toolbar", "toggleToolbarShownAndValidate:", {}},
-                              {"Hide Tool Panel", "toggleRibbonPanel:", {}},
+                              {"Zoom &In", SWActionNames::kZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                              {"Zoom &Out", SWActionNames::kZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+                              {"&Actual Size", SWActionNames::kActualSize, QKeySequence(Qt::CTRL | Qt::Key_0)},
+                              {nullptr, {}, {}},
+                              {"Show &Gridlines", SWActionNames::kToggleGridShown, {}},
+                              {"Show &Toolbar", SWActionNames::kToggleToolbarShownAndValidate, {}},
+                              {"Hide Tool Panel", KZRibbonWindow::kToggleRibbonPanel, {}},
                           });
     // Ctrl++ too, for keyboards where "+" is the key beside "=".
     view->actions().first()->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
     addMenu(bar, window, QStringLiteral("&Help"),
             {
-                {"Send &Feedback…", "feedbackButtonDidClick:", {}},
-                {nullptr, nullptr, {}},
-                {"&About", "aboutMenuItemDidClick:", {}},
+                {"Send &Feedback…", SWActionNames::kFeedbackButtonDidClick, {}},
+                {nullptr, {}, {}},
+                {"&About", SWActionNames::kAboutMenuItemDidClick, {}},
             });
     if (QAction* about = bar->actions().last()->menu()->actions().last())
         about->setText(QStringLiteral("&About %1").arg(name));

@@ -1,5 +1,7 @@
 #include "SWPaintView.h"
 
+#include "SWActionNames.h"
+
 #include "HiResSupport.h"
 #include "KZOverlayView.h"
 #include "KZRibbonWindow.h"
@@ -272,16 +274,18 @@ QMenu* SWPaintView::defaultMenu(QWidget* parent)
     auto* menu = new QMenu(QString(), parent);
     const struct {
         const char* title;
-        const char* action;
-    } items[] = {{"Cut", "cut:"}, {"Copy", "copy:"}, {"Paste", "paste:"}, {nullptr, nullptr},
-                 {"Zoom In", "zoomIn:"}, {"Zoom Out", "zoomOut:"}, {"Actual Size", "actualSize:"}};
+        QString action;
+    } items[] = {{"Cut", SWActionNames::kCut},       {"Copy", SWActionNames::kCopy},
+                 {"Paste", SWActionNames::kPaste},   {nullptr, {}},
+                 {"Zoom In", SWActionNames::kZoomIn}, {"Zoom Out", SWActionNames::kZoomOut},
+                 {"Actual Size", SWActionNames::kActualSize}};
     for (const auto& item : items) {
         if (!item.title) {
             menu->addSeparator();
             continue;
         }
         menu->addAction(new platform::MenuItem(QCoreApplication::translate("SWPaintView", item.title),
-                                               QString::fromLatin1(item.action), QKeySequence(), menu));
+                                               item.action, QKeySequence(), menu));
     }
     return menu;
 }

@@ -607,16 +607,18 @@ void VNHTTPRequest::performOnMainThread(std::function<void(VNHTTPRequest&)> work
 
 void VNHTTPRequest::performOnRequestThread(std::function<void()> work)
 {
-    quint64 loop;
-    QString mode;
-    bool synchronous;
-    {
-        std::lock_guard lock(m_lock);
-        loop = m_requestLoopSerial;
-        mode = m_runLoopMode;
-        synchronous = m_isSynchronous;
-    }
-    if (loop == 0 || !synchronous) {
+    performOn(requestThread(), std::move(work));
+}
+
+VNHTTPRequest::RequestThread VNHTTPRequest::requestThread() const
+{
+    std::lock_guard lock(m_lock);
+    return {m_requestLoopSerial, m_runLoopMode, m_isSynchronous};
+}
+
+void VNHTTPRequest::performOn(const RequestThread& where, std::function<void()> work)
+{
+    if (where.loop == 0 || !where.synchronous) {
         NetworkThread::shared().perform(std::move(work));
         return;
     }
@@ -624,7 +626,7 @@ void VNHTTPRequest::performOnRequestThread(std::function<void()> work)
     // inside the stream event or callback that asked for it. A caller's
     // thread that has ended took its run with it (the request was complete
     // by then), so there is nothing left to do.
-    RunLoop::performOnLoop(loop, std::move(work), QStringList { mode });
+    RunLoop::performOnLoop(where.loop, std::move(work), QStringList { where.mode });
 }
 
 void VNHTTPRequest::sendStartedCallback()

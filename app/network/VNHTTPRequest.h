@@ -436,6 +436,15 @@ private:
     void performOnMainThread(std::function<void(VNHTTPRequest&)> work);
     void notifyOnMainThread(void (VNHTTPRequestDelegate::*call)(VNHTTPRequest&), Block VNHTTPRequest::*block);
     void performOnRequestThread(std::function<void()> work);
+    // Where work for this request runs: its run loop and mode, for a
+    // synchronous request; the network thread otherwise.
+    struct RequestThread {
+        quint64 loop = 0;
+        QString mode;
+        bool synchronous = false;
+    };
+    RequestThread requestThread() const;
+    static void performOn(const RequestThread& where, std::function<void()> work);
     void sendStartedCallback();
     void sendHeadersReceivedCallback();
     void sendRedirectedCallback();

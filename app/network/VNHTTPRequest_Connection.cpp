@@ -416,7 +416,10 @@ void VNHTTPRequest::fetchPACFile()
     }
     std::weak_ptr<VNHTTPRequest> weak = std::static_pointer_cast<VNHTTPRequest>(shared_from_this());
     m_PACQueueWidened = widenQueue();
-    script->m_PACFinished = [weak, widened = m_PACQueueWidened](VNHTTPRequest& finished) {
+    // Where to go on is known now: the script request reports its end
+    // holding its own lock, and asking this request then would take the
+    // two requests' locks in the order opposite to this start's.
+    script->m_PACFinished = [weak, widened = m_PACQueueWidened, home = requestThread()](VNHTTPRequest& finished) {
         const QString text = finished.m_error ? QString() : finished.responseString();
         narrowQueue(widened);
         auto self = weak.lock();
@@ -424,7 +427,7 @@ void VNHTTPRequest::fetchPACFile()
             return;
         // Started from a fresh turn of the loop, not from inside the
         // script request's own stream event.
-        self->performOnRequestThread([self, text] {
+        performOn(home, [self, text] {
             std::lock_guard lock(self->m_lock);
             self->m_PACFileRequest.reset();
             if (self->m_complete || self->m_cancelled)

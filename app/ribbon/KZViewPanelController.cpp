@@ -1,5 +1,6 @@
 #include "KZViewPanelController.h"
 
+#include "SWActionNames.h"
 #include "KZOrbStyleToolPanelItem.h"
 #include "KZRibbonIcons.h"
 #include "KZThinButton.h"
@@ -40,12 +41,12 @@ KZViewPanelController::KZViewPanelController(QObject* parent)
 
     auto* scaleControls = new QWidget;
     scaleControls->setGeometry(0, 0, 208, kControlsHeight);
-    m_zoomInButton = zoomButton(scaleControls, tr("Zoom In"), QStringLiteral("zoom_in"), QStringLiteral("zoomIn:"),
+    m_zoomInButton = zoomButton(scaleControls, tr("Zoom In"), QStringLiteral("zoom_in"), SWActionNames::kZoomIn,
                                 tr("Shows the picture larger"), 4);
     m_zoomOutButton = zoomButton(scaleControls, tr("Zoom Out"), QStringLiteral("zoom_out"),
-                                 QStringLiteral("zoomOut:"), tr("Shows the picture smaller"), 72);
+                                 SWActionNames::kZoomOut, tr("Shows the picture smaller"), 72);
     m_actualSizeButton = zoomButton(scaleControls, tr("Actual Size"), QStringLiteral("actual_size"),
-                                    QStringLiteral("actualSize:"), tr("Shows the picture at 100%"), 140);
+                                    SWActionNames::kActualSize, tr("Shows the picture at 100%"), 140);
     m_scaleItem = new KZOrbStyleToolPanelItem(this);
     m_scaleItem->setTitle(QStringLiteral("Scale"));
     m_scaleItem->awakeFromNib(scaleControls);
@@ -60,8 +61,8 @@ KZViewPanelController::KZViewPanelController(QObject* parent)
     m_showToolbarCheckBox->setGeometry(8, 34, 108, 22);
     // The boxes send the document's actions; the document sets their states.
     const QList<std::pair<QCheckBox*, QString>> boxes = {
-        {m_showGridCheckBox, QStringLiteral("toggleGridShown:")},
-        {m_showToolbarCheckBox, QStringLiteral("toggleToolbarShownAndValidate:")}};
+        {m_showGridCheckBox, SWActionNames::kToggleGridShown},
+        {m_showToolbarCheckBox, SWActionNames::kToggleToolbarShownAndValidate}};
     for (const auto& [box, action] : boxes) {
         box->setFocusPolicy(Qt::NoFocus);
         QPalette white = box->palette();

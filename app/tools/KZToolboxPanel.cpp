@@ -1,5 +1,6 @@
 #include "KZToolboxPanel.h"
 
+#include "SWActionNames.h"
 #include "KZColorButton.h"
 #include "KZColorMatrix.h"
 #include "KZColorPanel.h"
@@ -233,18 +234,18 @@ QWidget* KZToolboxPanel::buildPaste()
 {
     QWidget* view = controlsView(112);
     auto* paste = new KZThinButton(QStringLiteral("btn_color"), KZTexturalButtonCell::Momentary, view);
-    commandButton(paste, tr("Paste"), QStringLiteral("paste"), QStringLiteral("paste:"),
+    commandButton(paste, tr("Paste"), QStringLiteral("paste"), SWActionNames::kPaste,
                   tr("Pastes the picture on the clipboard"));
     paste->setImagePosition(platform::ButtonCell::ImageAbove);
     paste->setTextVerticalPosition(46.0);
     paste->setImageVerticalPosition(4.0);
     paste->setGeometry(4, 2, 48, 64);
     auto* cut = new KZValidatableButton(QStringLiteral("btn_color"), KZTexturalButtonCell::Momentary, view);
-    commandButton(cut, tr("Cut"), QStringLiteral("cut"), QStringLiteral("cut:"), tr("Cuts the selection"));
+    commandButton(cut, tr("Cut"), QStringLiteral("cut"), SWActionNames::kCut, tr("Cuts the selection"));
     cut->setImagePosition(platform::ButtonCell::ImageLeft);
     cut->setGeometry(56, 6, 52, 26);
     auto* copy = new KZValidatableButton(QStringLiteral("btn_color"), KZTexturalButtonCell::Momentary, view);
-    commandButton(copy, tr("Copy"), QStringLiteral("copy"), QStringLiteral("copy:"), tr("Copies the selection"));
+    commandButton(copy, tr("Copy"), QStringLiteral("copy"), SWActionNames::kCopy, tr("Copies the selection"));
     copy->setImagePosition(platform::ButtonCell::ImageLeft);
     copy->setGeometry(56, 36, 52, 26);
     return view;
@@ -361,7 +362,7 @@ QWidget* KZToolboxPanel::buildImage(const QStringList& registryLabels)
     m_transparencyButton->setAction(kChangeSelectionTransparency);
 
     auto* crop = new KZThinButton(QStringLiteral("btn_color"), KZTexturalButtonCell::Momentary, view);
-    commandButton(crop, tr("Crop"), QStringLiteral("big_image"), QStringLiteral("crop:"),
+    commandButton(crop, tr("Crop"), QStringLiteral("big_image"), SWActionNames::kCrop,
                   tr("Crops the picture to the selection"));
     crop->setImagePosition(platform::ButtonCell::ImageAbove);
     crop->setTextVerticalPosition(46.0);

@@ -1,5 +1,6 @@
 #include "KZToolboxToolbar.h"
 
+#include "SWActionNames.h"
 #include "KZToolNames.h"
 
 #include "KZRibbonIcons.h"
@@ -201,9 +202,9 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     });
 
     // The window's fonts and print items go to the document.
-    m_showFontsButton = windowItemButton(tr("Fonts"), QStringLiteral("toolbar_fonts"), QStringLiteral("showFontPanel:"),
+    m_showFontsButton = windowItemButton(tr("Fonts"), QStringLiteral("toolbar_fonts"), SWActionNames::kShowFontPanel,
                                          tr("Shows the fonts panel"));
-    m_printButton = windowItemButton(tr("Print"), QStringLiteral("toolbar_print"), QStringLiteral("printDocument:"),
+    m_printButton = windowItemButton(tr("Print"), QStringLiteral("toolbar_print"), SWActionNames::kPrintDocument,
                                      tr("Prints the picture"));
 
     for (const QString& identifier : defaultItemIdentifiers()) {

@@ -2,6 +2,7 @@
 
 #include "CanvasBitmap.h"
 #include "GifEncoder.h"
+#include "JpegWriter.h"
 #include "PngWriter.h"
 
 #include "platform/foundation/SafeFileWriter.h"
@@ -26,7 +27,7 @@ bool failWith(QString* error, const QString& message)
 }
 
 // Formats that hold no transparency get the picture as the canvas shows
-// it: over white. Written as they are, transparent pixels (all zero,
+// it: over white (JpegWriter does the same a few rows at a time). Written as they are, transparent pixels (all zero,
 // premultiplied) would turn black and half-transparent ones solid.
 bool holdsTransparency(const QString& type)
 {
@@ -100,6 +101,11 @@ QByteArray ImageEncoder::encode(const QImage& canvas, const QString& type, doubl
     try {
         if (chosen == QLatin1String("png"))
             return encodePng(canvas, pixelPerPoint, error);
+        if (chosen == QLatin1String("jpg")) {
+            const double quality = std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.0, 1.0) : DefaultJpegQuality;
+            return JpegWriter::write(canvas, int(std::lround(quality * 100)),
+                                     CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint), error);
+        }
         // Shares the pixels; setting the resolution detaches once.
         QImage image = holdsTransparency(chosen) ? canvas : flattenedOntoWhite(canvas);
         const int dpm = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
@@ -113,14 +119,8 @@ QByteArray ImageEncoder::encode(const QImage& canvas, const QString& type, doubl
         QByteArray data;
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
-        const QByteArray format = chosen == QLatin1String("tif") ? QByteArray("tiff")
-                                  : chosen == QLatin1String("jpg") ? QByteArray("jpeg")
-                                                                   : chosen.toLatin1();
+        const QByteArray format = chosen == QLatin1String("tif") ? QByteArray("tiff") : chosen.toLatin1();
         QImageWriter writer(&buffer, format);
-        if (chosen == QLatin1String("jpg")) {
-            const double quality = std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.0, 1.0) : DefaultJpegQuality;
-            writer.setQuality(int(std::lround(quality * 100)));
-        }
         if (chosen == QLatin1String("tif"))
             writer.setCompression(0); // uncompressed
         if (!writer.write(image)) {

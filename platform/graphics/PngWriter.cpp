@@ -2,11 +2,11 @@
 
 #include "CanvasBitmap.h"
 
+#include "platform/foundation/Processors.h"
+
 #include <QImage>
 
 #include <zlib.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -60,15 +60,6 @@ void putBigEndian(std::uint8_t* at, std::uint32_t value)
     at[1] = std::uint8_t(value >> 16);
     at[2] = std::uint8_t(value >> 8);
     at[3] = std::uint8_t(value);
-}
-
-int processorsAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
 }
 
 bool everyPixelOpaque(const QImage& canvas)
@@ -421,7 +412,7 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
             int(std::clamp<std::size_t>((std::max<std::size_t>(options.pieceBytes, 1) + filteredRow - 1) / filteredRow,
                                         1, std::size_t(height)));
         const int pieceCount = (height + rowsPerPiece - 1) / rowsPerPiece;
-        int threads = options.threads > 0 ? options.threads : std::min(MostThreads, processorsAvailable());
+        int threads = options.threads > 0 ? options.threads : std::min(MostThreads, Processors::available());
         threads = std::min(threads, pieceCount);
 
         // zlib's header: deflate with a 32 KiB window, and the level.

@@ -11,7 +11,7 @@ LazyLibrary& tls();    // OpenSSL's TLS library
 LazyLibrary& crypto(); // OpenSSL's crypto library
 LazyLibrary& nettle(); // message digests for HTTP authentication and cache keys
 LazyLibrary& gif();    // GIF writing
-LazyLibrary& jpeg();   // JPEG reading
+LazyLibrary& jpeg();   // JPEG reading and writing
 LazyLibrary& tiff();   // TIFF reading
 LazyLibrary& xml();    // libxml2
 

@@ -1,11 +1,11 @@
 #include "LocalServers.h"
 
+#include "ChildProcess.h"
 #include "ServerWatchdog.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -96,12 +96,12 @@ LocalServers::~LocalServers()
 
 void LocalServers::stopAll()
 {
-    QList<QProcess*> processes { m_nginx, m_squid, m_dante };
+    QList<ChildProcess*> processes { m_nginx, m_squid, m_dante };
     processes += m_schemeSquids.values();
-    for (QProcess* process : processes) {
+    for (ChildProcess* process : processes) {
         if (!process)
             continue;
-        const qint64 pid = process->processId();
+        const qint64 pid = process->pid();
         if (pid > 0)
             ::kill(pid_t(pid), SIGTERM);
         if (!process->waitForFinished(5000) && pid > 0) {
@@ -176,24 +176,21 @@ QString LocalServers::clientKeyFile() const
 }
 
 QString LocalServers::startProcess(const QString& name, const QString& program, const QStringList& arguments,
-    const QList<int>& ports, QProcess*& process, const QString& logFile)
+    const QList<int>& ports, ChildProcess*& process, const QString& logFile)
 {
-    process = new QProcess();
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardOutputFile(logFile + QStringLiteral(".out"));
+    process = new ChildProcess();
     // The server leads a process group of its own, with its helpers and
     // workers, so the watchdog can end them all should this process end
     // without stopping them.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    process->start(program, arguments);
-    if (!process->waitForStarted(10000))
-        return QStringLiteral("%1 did not start: %2").arg(name, process->errorString());
-    if (!ServerWatchdog::shared().watch(pid_t(process->processId())))
+    const QString error = process->start(program, arguments, logFile + QStringLiteral(".out"), true);
+    if (!error.isEmpty())
+        return QStringLiteral("%1 did not start: %2").arg(name, error);
+    if (!ServerWatchdog::shared().watch(process->pid()))
         return QStringLiteral("%1 started, but no watchdog could be started to stop it should the tests end abruptly").arg(name);
     // Generous: the sanitizer build and a busy machine make starts slow.
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        if (process->state() != QProcess::Running)
+        if (!process->isRunning())
             break;
         bool all = true;
         for (int port : ports)
@@ -258,12 +255,10 @@ QString LocalServers::startNginx()
     for (const auto& [name, subject, extension] : { std::tuple { QStringLiteral("cert"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("subjectAltName=IP:127.0.0.1") },
              std::tuple { QStringLiteral("client"), QStringLiteral("/CN=velumo-test-client"), QStringLiteral("extendedKeyUsage=clientAuth") } }) {
         const QString key = name == QStringLiteral("cert") ? d + "/key.pem" : d + "/client-key.pem";
-        QProcess makeCert;
-        makeCert.setProcessChannelMode(QProcess::MergedChannels);
-        makeCert.start(openssl, { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                                    "-keyout", key, "-out", d + "/" + name + ".pem", "-days", "2", "-subj", subject, "-addext", extension });
-        if (!makeCert.waitForFinished(60000) || makeCert.exitCode() != 0)
-            return m_nginxError = QStringLiteral("could not make a test certificate: ") + QString::fromLocal8Bit(makeCert.readAll());
+        const ChildProcess::Result made = ChildProcess::run(openssl, { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                    "-keyout", key, "-out", d + "/" + name + ".pem", "-days", "2", "-subj", subject, "-addext", extension }, 60000);
+        if (made.exitCode != 0)
+            return m_nginxError = QStringLiteral("could not make a test certificate: ") + QString::fromLocal8Bit(made.output);
         QFile::setPermissions(key, everyoneReads);
     }
 
@@ -428,11 +423,10 @@ QString LocalServers::startSquidForScheme(const QString& scheme)
     const QByteArray realm = "Velumo proxy";
     QByteArray authentication;
     if (scheme == QStringLiteral("basic")) {
-        QProcess hash;
-        hash.start(findProgram(QStringLiteral("openssl")), { "passwd", "-apr1", password() });
-        if (!hash.waitForFinished(60000) || hash.exitCode() != 0)
+        const ChildProcess::Result hash = ChildProcess::run(findProgram(QStringLiteral("openssl")), { "passwd", "-apr1", password() }, 60000);
+        if (hash.exitCode != 0)
             return error = QStringLiteral("could not hash the test password with openssl");
-        writeFile(d + "/passwd", userName().toUtf8() + ":" + hash.readAllStandardOutput().trimmed() + "\n", everyoneReads);
+        writeFile(d + "/passwd", userName().toUtf8() + ":" + hash.output.trimmed() + "\n", everyoneReads);
         authentication = "auth_param basic program " + helpers.toUtf8() + "basic_ncsa_auth " + d.toUtf8() + "/passwd\n"
             "auth_param basic realm " + realm + "\n";
     } else if (scheme == QStringLiteral("digest")) {
@@ -470,7 +464,7 @@ QString LocalServers::startSquidForScheme(const QString& scheme)
         conf += "cache_effective_user proxy\n";
     writeFile(d + "/squid.conf", conf, everyoneReads);
     writeFile(d + "/cache.log", "", everyoneReads | QFile::WriteGroup | QFile::WriteOther);
-    QProcess* process = nullptr;
+    ChildProcess* process = nullptr;
     // A service name of its own keeps what it shares apart from the other
     // squids' (those of tests running beside this one too).
     error = startProcess(QStringLiteral("squid (") + scheme + u')', squid,

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QProcess;
+class ChildProcess;
 
 // The real servers the network tests talk to: nginx (plain, TLS with a
 // certificate made here, gzip, basic authentication, a redirect chain,
@@ -77,18 +77,18 @@ public:
 private:
     LocalServers();
     QString startProcess(const QString& name, const QString& program, const QStringList& arguments,
-        const QList<int>& ports, QProcess*& process, const QString& logFile);
+        const QList<int>& ports, ChildProcess*& process, const QString& logFile);
     QString dir(const QString& name) const;
 
     QTemporaryDir m_root;
-    QProcess* m_nginx = nullptr;
-    QProcess* m_squid = nullptr;
-    QProcess* m_dante = nullptr;
+    ChildProcess* m_nginx = nullptr;
+    ChildProcess* m_squid = nullptr;
+    ChildProcess* m_dante = nullptr;
     QString m_nginxError, m_squidError, m_danteError;
     bool m_nginxTried = false, m_squidTried = false, m_danteTried = false;
     int m_nginxPort = 0, m_nginxShortPort = 0, m_nginxPlainPort = 0, m_nginxTLSPort = 0, m_nginxClientPort = 0;
     int m_squidPort = 0, m_squidAuthPort = 0, m_dantePort = 0;
-    QMap<QString, QProcess*> m_schemeSquids;
+    QMap<QString, ChildProcess*> m_schemeSquids;
     QMap<QString, QString> m_schemeSquidErrors;
     QMap<QString, int> m_squidSchemePorts;
 };

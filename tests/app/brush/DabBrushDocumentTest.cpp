@@ -14,6 +14,7 @@
 #include "SWImageDataSource.h"
 #include "SWPaintView.h"
 #include "SWToolbox.h"
+#include "support/GestureCheck.h"
 
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/DocumentWindow.h"
@@ -61,9 +62,15 @@ struct BrushDocument {
         QMouseEvent event(type, local, overlay->mapTo(overlay->window(), local), overlay->mapToGlobal(local), button,
                           buttons, Qt::NoModifier);
         event.setTimestamp(ulong(m_clockMs += 12));
+        if (type == QEvent::MouseButtonPress)
+            check.pressing(document, canvas);
+        else
+            check.moving(canvas);
         QCoreApplication::sendEvent(overlay, &event);
         // A right-button event comes back re-posted as a left one with Option.
         QCoreApplication::sendPostedEvents();
+        if (type == QEvent::MouseButtonRelease && buttons == Qt::NoButton)
+            check.released(canvas, std::nullopt);
     }
     void press(const QPointF& p, Qt::MouseButton b = Qt::LeftButton) { mouse(QEvent::MouseButtonPress, p, b, b); }
     void drag(const QPointF& p, Qt::MouseButton b = Qt::LeftButton) { mouse(QEvent::MouseMove, p, Qt::NoButton, b); }
@@ -81,6 +88,7 @@ struct BrushDocument {
     }
 
     SWDocument* document = nullptr;
+    GestureCheck check;
 
 private:
     qint64 m_clockMs = 100000;

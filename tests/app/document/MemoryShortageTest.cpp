@@ -151,7 +151,9 @@ TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepSaysItCannotBeUndone)
     ASSERT_NE(f.choose(QStringLiteral("Brush")), nullptr);
 
     fault.failures = -1;
+    f.check.enabled = false; // this stroke has no undo step, and says so
     f.gesture({{10, 10}, {200, 150}});
+    f.check.enabled = true;
     f.endEvent();
     EXPECT_EQ(alerts.messages, QStringList{QStringLiteral("Memory ran short: this change cannot be undone.")});
     fault.failures = 0;

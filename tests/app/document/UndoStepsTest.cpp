@@ -107,17 +107,19 @@ TEST(UndoSteps, EveryGestureAndCommandUndoesToTheExactPixelsAndMarksAllItChanges
          }},
         {"invert selection", "rectangle selection",
          [](RasterToolFixture& f) {
-             // The selection is made with the mouse; the inverting after it
-             // is another event, another step.
+             // The selection is made with the mouse, a step; every invert
+             // is a command of its own, a step each.
              f.gesture({{40, 30}, {300, 210}});
              f.document->selectInvert();
+             f.endEvent();
              f.document->selectInvert(); // the first selection floats again
+             f.endEvent();
              f.document->selectInvert();
              // Moved before it is put down, so that the picture changes.
              f.tool<KZSelectionTool>()->setPosition(QPointF(360, 260));
              f.tool()->tieUpLooseEnds();
          },
-         2},
+         4},
         {"brushes", "Brushes", [](RasterToolFixture& f) { f.mouseDrag({{20, 20}, {180, 160}, {460, 320}, {680, 490}}); }},
         {"flip horizontal", nullptr, [](RasterToolFixture& f) { f.document->flipHorizontal(); }},
         {"flip vertical", nullptr, [](RasterToolFixture& f) { f.document->flipVertical(); }},

@@ -31,6 +31,9 @@ struct VectorToolFixture {
         d->toolboxController()->setForegroundColor(kBlue);
         d->toolboxController()->setCurrentTool(QStringLiteral("test rectangle"));
         tool = dynamic_cast<TestVectorTool*>(d->toolbox()->currentTool());
+        // The base of the vector tools leaves the undo step to the kinds of
+        // tool; this stand-in takes none.
+        window.check.enabled = false;
         QApplication::processEvents();
     }
     ~VectorToolFixture() { platform::UserDefaults::standard().removeValue(QStringLiteral("AllowAntialias")); }

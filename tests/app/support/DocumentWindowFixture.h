@@ -6,6 +6,7 @@
 #include "SWPaintView.h"
 #include "SWScalingScrollView.h"
 #include "SWToolbox.h"
+#include "support/GestureCheck.h"
 #include "support/RecordingTool.h"
 
 #include "platform/appkit/DocumentController.h"
@@ -55,7 +56,14 @@ struct DocumentWindowFixture {
     void mouse(QEvent::Type type, const QPointF& canvas, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        if (type == QEvent::MouseButtonPress)
+            check.pressing(document, canvas);
+        else
+            check.moving(canvas);
         mouseAtOverlay(type, overlayPointForCanvas(canvas), button, buttons, modifiers);
+        // A lift, a placed shape or a committed element: its undo step.
+        if (type == QEvent::MouseButtonRelease && buttons == Qt::NoButton)
+            check.released(canvas, std::nullopt);
     }
     void mouseAtOverlay(QEvent::Type type, const QPointF& local, Qt::MouseButton button, Qt::MouseButtons buttons,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -73,4 +81,5 @@ struct DocumentWindowFixture {
     }
 
     SWDocument* document = nullptr;
+    GestureCheck check;
 };

@@ -8,6 +8,7 @@
 #include "SWPaintView.h"
 #include "SWTool.h"
 #include "SWToolbox.h"
+#include "support/GestureCheck.h"
 
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/DocumentWindow.h"
@@ -25,7 +26,8 @@
 // A document in its window with the program's own tools, on a white canvas
 // of a given size. Gestures go as mouse events through the overlay view, the
 // way the window delivers them, so the canvas's own calls of the tool are
-// part of every test.
+// part of every test; as each gesture ends, the fixture checks its undo
+// step and, for the stroke tools, where it painted (GestureCheck).
 struct RasterToolFixture {
     explicit RasterToolFixture(QSize canvas = {200, 150}, bool antialias = false)
     {
@@ -121,10 +123,28 @@ struct RasterToolFixture {
     {
         KZOverlayView* overlay = document->overlayView();
         const QPointF local = overlayPointForCanvas(canvas);
+        if (type == QEvent::MouseButtonPress)
+            check.pressing(document, canvas);
+        else
+            check.moving(canvas);
         QMouseEvent event(type, local, overlay->mapTo(overlay->window(), local), overlay->mapToGlobal(local), button,
                           buttons, modifiers);
         QCoreApplication::sendEvent(overlay, &event);
         QCoreApplication::sendPostedEvents();
+        if (type == QEvent::MouseButtonRelease && buttons == Qt::NoButton)
+            check.released(canvas, strokeReach());
+    }
+    // How far beyond the pointer's path the stroke tools may paint: the
+    // line width and the anti-aliased rim. Others may change any pixel.
+    std::optional<double> strokeReach() const
+    {
+        const SWTool* current = tool();
+        if (!current)
+            return std::nullopt;
+        static const QStringList strokeTools{"Brush", "Eraser", "Line", "Ellipse", "Curve"};
+        if (!strokeTools.contains(current->description()))
+            return std::nullopt;
+        return double(controller()->lineWidth()) + 2;
     }
     void mouseDrag(const std::vector<QPointF>& points, Qt::MouseButton button = Qt::LeftButton,
                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -152,6 +172,7 @@ struct RasterToolFixture {
     // The tools' timers tick only when a test moves this clock.
     platform::ManualClock clock;
     SWDocument* document = nullptr;
+    GestureCheck check;
 };
 
 // Pixel helpers.

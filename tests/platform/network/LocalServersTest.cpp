@@ -1,12 +1,12 @@
 // The servers the network tests start end with the test process that
 // started them, however it ends. Judged from the process table (/proc),
 // not from anything the servers' owner keeps.
+#include "ChildProcess.h"
 #include "LocalServers.h"
 #include "ProcessTable.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -39,26 +39,26 @@ TEST(LocalServers, ServersAndTheirHelpersEndWithTheTestProcessHoweverItEnds)
     constexpr int kDeadlineMs = 120000;
     struct Case {
         const char* ending;
-        QProcess::ExitStatus status;
-        int code; // for a normal exit
+        bool crashed; // ended by a signal
+        int code;     // for a normal exit
     };
     const Case cases[] = {
-        {"abort", QProcess::CrashExit, 0},
-        {"exit", QProcess::NormalExit, 5}, // no destructors, no clean-up
-        {"kill", QProcess::CrashExit, 0},  // killed from outside
+        {"abort", true, 0},
+        {"exit", false, 5}, // no destructors, no clean-up
+        {"kill", true, 0},  // killed from outside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ending);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        QProcess probe;
-        probe.setProcessChannelMode(QProcess::ForwardedChannels);
+        ChildProcess probe;
         const bool killed = QByteArray(c.ending) == "kill";
-        probe.start(QStringLiteral(VELUMO_SERVERS_PROBE), {folder.path(), QString::fromLatin1(killed ? "wait" : c.ending)});
-        ASSERT_TRUE(probe.waitForStarted(kDeadlineMs));
-        const pid_t probePid = pid_t(probe.processId());
+        const QString error = probe.start(QStringLiteral(VELUMO_SERVERS_PROBE),
+                                          {folder.path(), QString::fromLatin1(killed ? "wait" : c.ending)}, QString());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const pid_t probePid = probe.pid();
         const bool ready = waitUntil(
-            [&] { return QFile::exists(folder.filePath(QStringLiteral("ready"))) || probe.state() == QProcess::NotRunning || probe.waitForFinished(0); },
+            [&] { return QFile::exists(folder.filePath(QStringLiteral("ready"))) || !probe.isRunning(); },
             kDeadlineMs);
         ASSERT_TRUE(ready && QFile::exists(folder.filePath(QStringLiteral("ready")))) << "the probe could not start its servers";
 
@@ -78,8 +78,8 @@ TEST(LocalServers, ServersAndTheirHelpersEndWithTheTestProcessHoweverItEnds)
             ASSERT_TRUE(go.open(QIODevice::WriteOnly));
         }
         ASSERT_TRUE(probe.waitForFinished(kDeadlineMs));
-        EXPECT_EQ(probe.exitStatus(), c.status);
-        if (c.status == QProcess::NormalExit) {
+        EXPECT_EQ(probe.crashed(), c.crashed);
+        if (!c.crashed) {
             EXPECT_EQ(probe.exitCode(), c.code);
         }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -93,7 +94,10 @@ public:
         }
         m_probeChanged.notify_all();
         std::unique_lock guard(m_stateLock, std::defer_lock);
-        if (!guard.try_lock_for(30s)) {
+        // A deadline on the system clock: the library waits for it with a
+        // call the thread sanitizer follows; with a steady-clock wait it
+        // takes the lock unseen and then reports its unlock as a fault.
+        if (!guard.try_lock_until(std::chrono::system_clock::now() + 30s)) {
             gaveUp = true;
             return false;
         }

@@ -1,0 +1,375 @@
+#include "JpegWriter.h"
+
+#include "CanvasBitmap.h"
+
+#include "platform/foundation/Processors.h"
+#include "platform/libraries/SystemLibraries.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace platform {
+
+namespace {
+
+// Rows of one block row: 8 x 8 blocks, colours at half the resolution.
+constexpr int kBlockRow = 16;
+// Rows handed to the encoder at a time: one block row.
+constexpr int kBatch = kBlockRow;
+constexpr qsizetype kLargestFirstOutput = qsizetype(16) << 20;
+constexpr int kMostThreads = 8;
+// Smaller pictures are encoded in one pass: threads would not pay.
+constexpr qint64 kLeastPixelsForStrips = qint64(1) << 20;
+constexpr int kLeastStripRows = 128;
+// A restart interval is a 16-bit count of blocks of the picture (16 x 16
+// pixels).
+constexpr int kMostRestartInterval = 65535;
+
+enum class Failure { None, Memory, Encoder };
+
+// Everything with a destructor lives here, made before the encoder can
+// jump back (see encodeRows), so that a jump skips no destructor.
+struct Context {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    jpeg_destination_mgr destination{};
+    std::jmp_buf jump{};
+    Failure failure = Failure::None;
+    QByteArray data;
+    std::vector<std::uint32_t> flat; // kBatch rows laid over white
+};
+
+Context& contextOf(j_common_ptr cinfo)
+{
+    return *static_cast<Context*>(cinfo->client_data);
+}
+
+[[noreturn]] void fail(j_common_ptr cinfo, Failure failure)
+{
+    Context& context = contextOf(cinfo);
+    context.failure = failure;
+    std::longjmp(context.jump, 1);
+}
+
+void stop(j_common_ptr cinfo)
+{
+    fail(cinfo, Failure::Encoder);
+}
+
+void ignoreMessage(j_common_ptr) {}
+
+void startOutput(j_compress_ptr cinfo)
+{
+    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    context.destination.next_output_byte = reinterpret_cast<JOCTET*>(context.data.data());
+    context.destination.free_in_buffer = std::size_t(context.data.size());
+}
+
+// The buffer is full: twice the room, the bytes so far kept.
+boolean growOutput(j_compress_ptr cinfo)
+{
+    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    const qsizetype used = context.data.size();
+    bool grown = false;
+    try {
+        context.data.resize(used * 2);
+        grown = true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (!grown)
+        fail(reinterpret_cast<j_common_ptr>(cinfo), Failure::Memory);
+    context.destination.next_output_byte = reinterpret_cast<JOCTET*>(context.data.data()) + used;
+    context.destination.free_in_buffer = std::size_t(context.data.size() - used);
+    return TRUE;
+}
+
+void endOutput(j_compress_ptr cinfo)
+{
+    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    context.data.resize(context.data.size() - qsizetype(context.destination.free_in_buffer));
+}
+
+bool opaque(const std::uint32_t* row, int width)
+{
+    // Canvas words hold R, G, B, A in byte order: alpha is the top byte on
+    // little-endian machines, the bottom one on big-endian ones.
+    const std::uint32_t alpha = CanvasBitmap::pack(0, 0, 0, 255);
+    std::uint32_t all = alpha;
+    for (int x = 0; x < width; ++x)
+        all &= row[x];
+    return (all & alpha) == alpha;
+}
+
+// Source-over onto white, premultiplied: each sample gains what the pixel's
+// coverage leaves of the white. The result is opaque.
+void layOverWhite(const std::uint8_t* in, std::uint8_t* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        const int lift = 255 - in[3];
+        out[0] = std::uint8_t(std::min(255, in[0] + lift));
+        out[1] = std::uint8_t(std::min(255, in[1] + lift));
+        out[2] = std::uint8_t(std::min(255, in[2] + lift));
+        out[3] = 255;
+    }
+}
+
+// Runs the encoder over rows [top, top + rows) of the canvas as a picture
+// of their own. Only trivially destructible locals here: the error handler
+// jumps back into this function.
+bool encodeRows(Context& context, const QImage& canvas, int top, int rows, int quality, int dotsPerInch)
+{
+    jpeg_compress_struct& cinfo = context.cinfo;
+    cinfo.err = jpeg_std_error(&context.error);
+    context.error.error_exit = stop;
+    context.error.output_message = ignoreMessage;
+    cinfo.client_data = &context;
+    if (setjmp(context.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    context.destination.init_destination = startOutput;
+    context.destination.empty_output_buffer = growOutput;
+    context.destination.term_destination = endOutput;
+    cinfo.dest = &context.destination;
+
+    const int width = canvas.width();
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(rows);
+    // The canvas's own byte order, the fourth byte passed over: opaque rows
+    // need no copy at all.
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_RGBX;
+    jpeg_set_defaults(&cinfo);
+    cinfo.density_unit = 1;
+    cinfo.X_density = UINT16(dotsPerInch);
+    cinfo.Y_density = UINT16(dotsPerInch);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    JSAMPROW batch[kBatch];
+    std::uint8_t* const flat = reinterpret_cast<std::uint8_t*>(context.flat.data());
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    for (int y = top; y < top + rows;) {
+        const int count = std::min(kBatch, top + rows - y);
+        for (int i = 0; i < count; ++i) {
+            const uchar* row = canvas.constScanLine(y + i);
+            if (opaque(reinterpret_cast<const std::uint32_t*>(row), width)) {
+                batch[i] = const_cast<JSAMPROW>(row);
+            } else {
+                layOverWhite(row, flat + std::size_t(i) * rowBytes, width);
+                batch[i] = flat + std::size_t(i) * rowBytes;
+            }
+        }
+        JDIMENSION done = 0;
+        while (done < JDIMENSION(count))
+            done += jpeg_write_scanlines(&cinfo, batch + done, JDIMENSION(count) - done);
+        y += count;
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// One encoded piece of the picture, or why it is missing.
+struct Piece {
+    QByteArray data;
+    Failure failure = Failure::None;
+    QString message;
+};
+
+Piece encode(const QImage& canvas, int top, int rows, int quality, int dotsPerInch)
+{
+    Piece piece;
+    Context context;
+    try {
+        context.flat.resize(std::size_t(canvas.width()) * kBatch);
+        // More than a grainy photograph takes at the usual qualities (up to
+        // 0.6 bytes a pixel), so it is rarely copied to grow; pages the
+        // file does not reach are never touched. It doubles when short.
+        context.data.resize(
+            std::clamp(qsizetype(canvas.width()) * rows * 3 / 4, qsizetype(4096), kLargestFirstOutput));
+    } catch (const std::bad_alloc&) {
+        piece.failure = Failure::Memory;
+        return piece;
+    }
+    if (encodeRows(context, canvas, top, rows, quality, dotsPerInch)) {
+        piece.data = std::move(context.data);
+    } else {
+        piece.failure = context.failure;
+        char message[JMSG_LENGTH_MAX] = {};
+        context.error.format_message(reinterpret_cast<j_common_ptr>(&context.cinfo), message);
+        piece.message = QString::fromLatin1(message);
+    }
+    return piece;
+}
+
+// Where the parts of an encoded piece are: the height in its frame header,
+// its scan header, and its coded data, which runs to the end-of-picture
+// marker in the last two bytes.
+struct Layout {
+    qsizetype frameHeight = -1;
+    qsizetype scan = -1;
+    qsizetype data = -1;
+};
+
+bool layoutOf(const QByteArray& file, Layout& layout)
+{
+    const auto byte = [&file](qsizetype at) { return std::uint8_t(file[at]); };
+    const qsizetype size = file.size();
+    if (size < 4 || byte(size - 2) != 0xFF || byte(size - 1) != 0xD9)
+        return false;
+    for (qsizetype at = 2; at + 4 <= size;) {
+        if (byte(at) != 0xFF)
+            return false;
+        const std::uint8_t marker = byte(at + 1);
+        const qsizetype length = qsizetype(byte(at + 2)) << 8 | byte(at + 3);
+        if (marker == 0xC0)
+            layout.frameHeight = at + 5;
+        if (marker == 0xDA) {
+            layout.scan = at;
+            layout.data = at + 2 + length;
+            return layout.frameHeight > 0 && layout.data <= size - 2;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The strips as one file: the first strip's headers with the whole
+// height and the restart interval, then each strip's coded data with a
+// restart marker (numbered 0 to 7 in turn) between two strips.
+QByteArray join(const std::vector<Piece>& pieces, int height, int restartInterval)
+{
+    std::vector<Layout> layouts(pieces.size());
+    qsizetype total = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!layoutOf(pieces[i].data, layouts[i]))
+            return {};
+        total += pieces[i].data.size() - layouts[i].data + 2;
+    }
+    const QByteArray& first = pieces.front().data;
+    const Layout& head = layouts.front();
+    QByteArray file;
+    file.reserve(head.data + 6 + total);
+    file.append(first.constData(), head.scan);
+    file[head.frameHeight] = char(height >> 8);
+    file[head.frameHeight + 1] = char(height & 0xFF);
+    const char restart[6] = {char(0xFF), char(0xDD), 0, 4, char(restartInterval >> 8), char(restartInterval & 0xFF)};
+    file.append(restart, sizeof restart);
+    file.append(first.constData() + head.scan, head.data - head.scan);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const QByteArray& data = pieces[i].data;
+        file.append(data.constData() + layouts[i].data, data.size() - 2 - layouts[i].data);
+        const char marker[2] = {char(0xFF), char(i + 1 < pieces.size() ? 0xD0 + i % 8 : 0xD9)};
+        file.append(marker, sizeof marker);
+    }
+    return file;
+}
+
+} // namespace
+
+QByteArray JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, QString* error)
+{
+    return write(canvas, quality, dotsPerMeter, Options(), error);
+}
+
+QByteArray JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, const Options& options,
+                             QString* error)
+{
+    const QString noMemory = QStringLiteral("There is not enough memory to write the picture.");
+    const auto failWith = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return QByteArray();
+    };
+    const QImage source = CanvasBitmap::isCanvas(canvas) ? canvas : CanvasBitmap::copy(canvas);
+    if (source.isNull())
+        return failWith(noMemory);
+    const int width = source.width();
+    const int height = source.height();
+    // The format's limit on each side.
+    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return failWith(QStringLiteral("The picture is too large for a JPEG file."));
+    quality = std::clamp(quality, 1, 100);
+    const int dotsPerInch = std::clamp(int(std::lround(dotsPerMeter * 0.0254)), 1, 65535);
+
+    // Strips of whole block rows, a few for each thread so that they end
+    // together, no more blocks each than a restart interval can count.
+    const int threads = options.threads > 0 ? options.threads : std::min(kMostThreads, Processors::available());
+    const int blockRows = (height + kBlockRow - 1) / kBlockRow;
+    const int blocksPerRow = (width + kBlockRow - 1) / kBlockRow;
+    int stripBlockRows = options.stripRows > 0 ? (options.stripRows + kBlockRow - 1) / kBlockRow
+                                               : std::max(kLeastStripRows / kBlockRow,
+                                                          (blockRows + threads * 4 - 1) / (threads * 4));
+    stripBlockRows = std::min(stripBlockRows, kMostRestartInterval / blocksPerRow);
+    const int strips = (blockRows + stripBlockRows - 1) / stripBlockRows;
+    const bool split = threads > 1 && strips > 1
+                       && (options.stripRows > 0 || qint64(width) * height >= kLeastPixelsForStrips);
+
+    std::vector<Piece> pieces;
+    try {
+        pieces.resize(split ? std::size_t(strips) : 1);
+    } catch (const std::bad_alloc&) {
+        return failWith(noMemory);
+    }
+    if (!split) {
+        pieces[0] = encode(source, 0, height, quality, dotsPerInch);
+    } else {
+        const int stripRows = stripBlockRows * kBlockRow;
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int strip; (strip = next.fetch_add(1)) < strips;) {
+                const int top = strip * stripRows;
+                try {
+                    pieces[std::size_t(strip)] = encode(source, top, std::min(stripRows, height - top), quality,
+                                                        dotsPerInch);
+                } catch (...) {
+                    pieces[std::size_t(strip)].failure = Failure::Memory;
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        try {
+            helpers.reserve(std::size_t(std::min(threads, strips) - 1));
+            for (int i = 1; i < std::min(threads, strips); ++i)
+                helpers.emplace_back(work);
+        } catch (...) {
+            // Fewer helpers, or none: this thread takes what is left.
+        }
+        work();
+        for (auto& helper : helpers)
+            helper.join();
+    }
+    for (const Piece& piece : pieces) {
+        if (piece.failure == Failure::Memory)
+            return failWith(noMemory);
+        if (piece.failure != Failure::None)
+            return failWith(QStringLiteral("The picture cannot be written as jpg: %1").arg(piece.message));
+    }
+    if (!split)
+        return pieces[0].data;
+    try {
+        QByteArray file = join(pieces, height, stripBlockRows * blocksPerRow);
+        if (file.isEmpty())
+            return failWith(QStringLiteral("The picture cannot be written as jpg: the encoder's output is not as "
+                                           "expected."));
+        return file;
+    } catch (const std::bad_alloc&) {
+        return failWith(noMemory);
+    }
+}
+
+} // namespace platform

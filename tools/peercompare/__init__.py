@@ -1,0 +1,1 @@
+"""The rows of tools/peer-compare, one module per concern."""
