@@ -5,9 +5,8 @@
 // - the end of a 200-point pencil stroke: from the mouse release;
 // - undo of a flood fill that changed most of the picture: from Ctrl+Z;
 // - that flood fill itself: from the mouse press;
-// - zoom from 100 % to 800 % with the view's scale pop-up: from the choice;
-// - opening a PNG of the picture: from the open command until the picture
-//   is in and shown (it decodes on a thread of its own: give it two cores).
+// - zoom from 100 % to 800 % with the view's scale pop-up: from the choice.
+// (Opening a picture is OpenPictureBench's.)
 // Events go to the canvas the way the window delivers them (the key is
 // offered as a shortcut first, so the menu's Undo takes it). The picture is
 // noise-like (a gradient under coarse grain) around a flat field that the
@@ -25,15 +24,13 @@
 #include "platform/appkit/DocumentWindow.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/CanvasBitmap.h"
-#include "platform/graphics/ImageEncoder.h"
 #include "support/BenchMain.h"
 #include "support/BenchPictures.h"
+#include "support/SettleEvents.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,16 +54,9 @@ void paintPicture(QImage& image)
         std::memcpy(image.scanLine(y), picture.constScanLine(y), std::size_t(W) * 4);
 }
 
-// Handles events until none is left to handle (every repaint and every
-// piece of work the event queued is done); the time then.
 Clock::time_point settle()
 {
-    auto* dispatcher = QAbstractEventDispatcher::instance();
-    for (;;) {
-        QCoreApplication::sendPostedEvents();
-        if (!dispatcher->processEvents(QEventLoop::AllEvents))
-            return Clock::now();
-    }
+    return settleEvents();
 }
 
 struct Window {
@@ -258,45 +248,6 @@ void zoom(benchmark::State& state)
     report(state, {}, settled);
 }
 
-void openPng(benchmark::State& state)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("picture.png"));
-    {
-        QImage picture = platform::CanvasBitmap::make(W, H);
-        paintPicture(picture);
-        if (!platform::ImageEncoder::writeFile(path, picture, QStringLiteral("png"), 0.8, 0)) {
-            state.SkipWithError("the picture was not written");
-            return;
-        }
-    }
-    auto& documents = platform::DocumentController::shared();
-    documents.setDocumentFactory([] { return new SWDocument; });
-    std::vector<double> settled;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        QString error;
-        auto* document = static_cast<SWDocument*>(documents.openDocument(path, true, &error));
-        if (!document) {
-            state.SkipWithError(qPrintable(error));
-            return;
-        }
-        // The window shows at once; the picture follows from its thread.
-        while (document->isReading())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const auto t1 = settle();
-        settled.push_back(seconds(t0, t1));
-        state.PauseTiming();
-        if (document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
-            state.SkipWithError("the picture was not read");
-        document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-        state.ResumeTiming();
-    }
-    report(state, {}, settled);
-}
-
 } // namespace
 
 BENCHMARK(strokeEnd)
@@ -307,7 +258,6 @@ BENCHMARK(strokeEnd)
 BENCHMARK(fillUndo)->Name("FillUndo4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(fill)->Name("Fill4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(zoom)->Name("Zoom100To800Percent4000x3000")->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(openPng)->Name("OpenPng4000x3000")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

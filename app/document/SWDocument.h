@@ -344,6 +344,9 @@ private:
     QPointer<KZTabView> m_tabView;
     QPointer<KZDabBrushListView> m_brushListView;
     bool m_mouseDownInCanvasResizer = false;
+    // The gesture under way was refused at its press (no memory for the
+    // preview layer): its drags and release go nowhere.
+    bool m_gestureRefused = false;
     double m_magnificationInGesture = 1.0;
     double m_savedScaleFactor = 0.0;
 };

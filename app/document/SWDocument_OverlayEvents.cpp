@@ -4,6 +4,7 @@
 #include "KZCanvasResizer.h"
 #include "KZGraphicTool.h"
 #include "KZOverlayView.h"
+#include "SWImageDataSource.h"
 
 #include <QMouseEvent>
 #include <cmath>
@@ -28,6 +29,13 @@ void SWDocument::overlayViewMouseDown(KZOverlayView* view, QMouseEvent* event)
         m_canvasResizer->overlayViewMouseDown(view, event, canvasRectInOverlay());
         return;
     }
+    // The preview layer is made for the first gesture that may draw in it;
+    // without memory for it no tool sees the gesture.
+    m_gestureRefused = m_dataSource && !m_dataSource->prepareBufferImage();
+    if (m_gestureRefused) {
+        refuseForMemory();
+        return;
+    }
     if (m_paintView)
         m_paintView->mouseDown(event);
     handleCursorUpdate(event);
@@ -39,6 +47,8 @@ void SWDocument::overlayViewMouseDragged(KZOverlayView* view, QMouseEvent* event
         m_canvasResizer->overlayViewMouseDragged(view, event);
         return;
     }
+    if (m_gestureRefused)
+        return;
     if (m_paintView)
         m_paintView->mouseDragged(event);
     handleCursorUpdate(event);
@@ -51,6 +61,10 @@ void SWDocument::overlayViewMouseUp(KZOverlayView* view, QMouseEvent* event)
         m_mouseDownInCanvasResizer = false;
         if (!mouseInCanvasResizerKnobs(event))
             handleCursorUpdate(event);
+        return;
+    }
+    if (m_gestureRefused) {
+        m_gestureRefused = false;
         return;
     }
     if (m_paintView)

@@ -137,7 +137,7 @@ void SWDocument::documentWillRevert()
     // the picture read back: the work ends here, on the picture that goes.
     tieUpLooseEnds();
     if (m_dataSource)
-        SWImageTools::clearImage(m_dataSource->bufferImage());
+        m_dataSource->clearBufferImage();
 }
 
 void SWDocument::documentDidRevert()

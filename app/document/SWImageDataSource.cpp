@@ -146,15 +146,16 @@ bool SWImageDataSource::readFromPasteboard(const QMimeData* pasteboard, const QC
 
 bool SWImageDataSource::awaitPicture(const QSize& size, const QColor& backgroundColor)
 {
-    const QSizeF canvas(size);
-    bool ok = !size.isEmpty();
-    QImage main = makeBitmap(canvas, ok, true);
-    QImage buffer = makeBitmap(canvas, ok);
-    if (!ok)
+    if (size.isEmpty())
         return false;
-    saveSize(canvas);
-    m_mainImage = main;
-    m_bufferImage = buffer;
+    // Nothing is mapped for the picture before it arrives: the decoder makes
+    // the main image itself, and the buffer follows it. Bitmaps mapped here
+    // would hold the canvas's address space twice more while the decode
+    // runs, which a process under an address-space limit cannot spare for a
+    // large picture.
+    saveSize(QSizeF(size));
+    m_mainImage = QImage();
+    m_bufferImage = QImage();
     m_backgroundColor = backgroundColor;
     m_editors.clear();
     return true;
@@ -167,17 +168,20 @@ bool SWImageDataSource::setUpWithImage(const QImage& picture, double pixelPerPoi
     QImage main = picture;
     if (!CanvasBitmap::convert(main))
         return false;
-    const QSizeF size(main.width(), main.height());
-    bool ok = true;
-    QImage buffer = makeBitmap(size, ok);
-    if (!ok)
-        return false;
+    // A decoder that could not decode into a picture's own memory file (a
+    // turned picture, a format of the toolkit's, the clipboard) is copied
+    // into one now, while the user waits for the picture anyway: the first
+    // edit then costs what it touches rather than a copy of the picture.
+    // Without memory for the copy the picture stays as it came.
+    CanvasBitmap::moveToPictureFile(main);
     // The decoded pixels replace the background fill outright (copy
     // operation), so the main image is the picture itself. It may still share
-    // its pixels with the caller's copy; the first drawing detaches it.
-    saveSize(size);
+    // its pixels with the caller's copy; the first drawing detaches it. The
+    // buffer waits for the first gesture: a large picture opened to be
+    // looked at maps it only once.
+    saveSize(QSizeF(main.width(), main.height()));
     replaceMainImage(main);
-    m_bufferImage = buffer;
+    m_bufferImage = QImage();
     m_backgroundColor = backgroundColor;
     m_editors.clear();
     if (pixelPerPoint > 0)
@@ -262,6 +266,8 @@ bool SWImageDataSource::restoreBufferImageFromData(const QImage& data)
 {
     if (data.isNull())
         return true;
+    if (!prepareBufferImage())
+        return false;
     if (m_bufferImage.isNull() || data.width() > m_bufferImage.width() || data.height() > m_bufferImage.height()) {
         const int w = std::max(data.width(), m_bufferImage.isNull() ? 0 : m_bufferImage.width());
         const int h = std::max(data.height(), m_bufferImage.isNull() ? 0 : m_bufferImage.height());
@@ -272,6 +278,21 @@ bool SWImageDataSource::restoreBufferImageFromData(const QImage& data)
     }
     SWImageTools::drawToImage(m_bufferImage, data, false);
     return true;
+}
+
+bool SWImageDataSource::prepareBufferImage()
+{
+    if (!m_bufferImage.isNull())
+        return true;
+    bool ok = true;
+    m_bufferImage = makeBitmap(m_canvasSize, ok);
+    return ok;
+}
+
+void SWImageDataSource::clearBufferImage()
+{
+    if (!m_bufferImage.isNull())
+        SWImageTools::clearImage(m_bufferImage);
 }
 
 void SWImageDataSource::renderToContext(QPainter& painter, const QRectF& frame) const
@@ -290,7 +311,7 @@ void SWImageDataSource::renderToContext(QPainter& painter, const QRectF& frame) 
     };
     // A bitmap known to be untouched adds nothing to the picture, and
     // reading it would make the pages under the view resident: the buffer
-    // between gestures, a canvas whose picture is still decoding.
+    // between gestures.
     if (!m_mainImage.isNull() && !CanvasBitmap::isKnownClear(m_mainImage))
         drawPart(m_mainImage, drawableRect());
     if (!m_bufferImage.isNull() && !CanvasBitmap::isKnownClear(m_bufferImage))

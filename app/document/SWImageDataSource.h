@@ -21,7 +21,7 @@ class QPainter;
 // pixels-per-point ratio of a picture that was read.
 //
 // Both bitmaps are canvas bitmaps (platform::CanvasBitmap: top-down,
-// RGBA8888 premultiplied) of the canvas size; coordinates are canvas pixels,
+// RGBA8888 premultiplied) of the canvas size (the buffer once made); coordinates are canvas pixels,
 // origin top-left, y down. mainImage() and bufferImage() are references to
 // the store's own QImage objects: resize and rotate replace their contents,
 // so take the reference again after those rather than keeping a copy.
@@ -62,9 +62,9 @@ public:
     // The same from the clipboard.
     bool readFromPasteboard(const QMimeData* pasteboard, const QColor& backgroundColor);
     // A canvas of the size of a picture still being decoded, until
-    // setUpWithImage() brings its pixels: both bitmaps transparent and
-    // untouched, so that they cost no memory beside the decoder's. False
-    // (the store unchanged) when the memory cannot be had.
+    // setUpWithImage() brings its pixels: no bitmaps meanwhile (nothing
+    // draws, nothing is mapped beside what the decoder maps). False (the
+    // store unchanged) for an empty size.
     bool awaitPicture(const QSize& size, const QColor& backgroundColor);
     // The same from a decoded picture: the canvas takes its size and pixels
     // (transparent pixels stay transparent) and the given ratio.
@@ -117,8 +117,22 @@ public:
     {
         return platform::CanvasWrite(&m_mainMarks, m_mainImage, area.toAlignedRect());
     }
-    QImage& bufferImage() { return m_bufferImage; }
+    // The buffer is made when it is first asked for: a picture that is only
+    // looked at never maps it. Null when the memory cannot be had (see
+    // prepareBufferImage()).
+    QImage& bufferImage()
+    {
+        prepareBufferImage();
+        return m_bufferImage;
+    }
+    // Null while nothing has asked for the buffer: nothing drawn in it.
     const QImage& bufferImage() const { return m_bufferImage; }
+    // Makes the buffer, transparent, if it is not there yet. False when the
+    // memory for it cannot be had: a gesture must not start then.
+    bool prepareBufferImage();
+    // Makes every pixel of the buffer transparent; nothing to do before it
+    // was made.
+    void clearBufferImage();
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor& color) { m_backgroundColor = color; }
     QRectF drawableRect() const { return m_drawableRect; }

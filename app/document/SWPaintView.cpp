@@ -311,7 +311,7 @@ void SWPaintView::keyDown(QKeyEvent* event)
         if (m_toolbox)
             m_toolbox->tieUpLooseEndsForCurrentTool();
         if (m_dataSource)
-            SWImageTools::clearImage(m_dataSource->bufferImage());
+            m_dataSource->clearBufferImage();
         if (m_document)
             m_document->handleCursorUpdate(nullptr);
         update();
@@ -386,7 +386,7 @@ void SWPaintView::setInvalidRect(const QRectF& rect)
 void SWPaintView::clearOverlay()
 {
     if (m_dataSource)
-        SWImageTools::clearImage(m_dataSource->bufferImage());
+        m_dataSource->clearBufferImage();
     if (SWTool* tool = currentTool())
         tool->deleteKey();
     if (m_toolbox)
@@ -399,7 +399,7 @@ void SWPaintView::clearOverlay()
 void SWPaintView::clearOverlayOnly()
 {
     if (m_dataSource)
-        SWImageTools::clearImage(m_dataSource->bufferImage());
+        m_dataSource->clearBufferImage();
     update();
 }
 

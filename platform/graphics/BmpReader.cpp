@@ -415,7 +415,7 @@ ImageReadOutcome BmpReader::read(QIODevice* source, std::int64_t maximumPixels)
             return damaged("a bit field whose bits are not side by side");
     }
 
-    QImage canvas = CanvasBitmap::make(int(layout.width), int(layout.height));
+    QImage canvas = CanvasBitmap::makePicture(int(layout.width), int(layout.height));
     if (canvas.isNull())
         return ImageReadOutcome::failed(Failure::NoMemory);
     if (!in.seek(layout.pixelsAt))

@@ -1,5 +1,7 @@
 #include "CanvasBitmap.h"
 
+#include "MemoryFileIO.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -174,6 +176,72 @@ int CanvasBitmap::sharableFile(const QImage& image)
     return fcntl(known->second.fd, F_DUPFD_CLOEXEC, 0);
 }
 
+bool CanvasBitmap::isInFile(const QImage& image)
+{
+    if (!isCanvas(image) || std::size_t(image.bytesPerLine()) != std::size_t(image.width()) * 4)
+        return false;
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    const auto known = knownMappings().find(image.constBits());
+    return known != knownMappings().end() && known->second.fd >= 0;
+}
+
+bool CanvasBitmap::writeRows(QImage& image, int y, int count, const uchar* rows, qsizetype stride)
+{
+    if (y < 0 || count < 0 || y + count > image.height() || stride != image.bytesPerLine())
+        return false;
+    if (!isInFile(image))
+        return false;
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> hold(mappingsLock());
+        const auto known = knownMappings().find(image.constBits());
+        if (known == knownMappings().end())
+            return false;
+        fd = known->second.fd;
+        // Written, though not through the image: it is no longer known to
+        // be clear.
+        known->second.clearKey = 0;
+    }
+    if (!writeAllAt(fd, rows, std::size_t(stride) * std::size_t(count), off_t(std::size_t(stride) * std::size_t(y))))
+        return false;
+#ifdef MADV_POPULATE_READ
+    // The mapping shows the written pages in one call, on the decoder's
+    // thread, rather than a fault each when the picture is first drawn.
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t from = std::size_t(stride) * std::size_t(y) / page * page;
+    const std::size_t to = std::size_t(stride) * std::size_t(y + count);
+    madvise(const_cast<uchar*>(image.constBits()) + from, to - from, MADV_POPULATE_READ);
+#endif
+    return true;
+}
+
+int CanvasBitmap::releaseFile(QImage& image)
+{
+    // Another holder of the pixels could go on writing them through the
+    // file after this one lets go of it.
+    if (!image.isDetached())
+        return -1;
+    const int fd = sharableFile(image);
+    if (fd < 0)
+        return -1;
+    const std::size_t length = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
+    // A read access only: the pixels do not change, and the image keeps its
+    // cache key (whoever compares keys sees the same data).
+    void* address = const_cast<uchar*>(image.constBits());
+    // The shared mapping is replaced where it lies; the file keeps every
+    // pixel it had, and the private mapping shows them.
+    if (mmap(address, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        // Should the old mapping be gone, it comes back as it was: every
+        // pixel written through it is in the file.
+        mmap(address, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
+        close(fd);
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    knownMappings().erase(address);
+    return fd;
+}
+
 bool CanvasBitmap::clear(QImage& image)
 {
     if (!isCanvas(image))
@@ -226,6 +294,29 @@ QImage CanvasBitmap::copy(const QImage& source)
     image.setDotsPerMeterX(converted.dotsPerMeterX());
     image.setDotsPerMeterY(converted.dotsPerMeterY());
     return image;
+}
+
+bool CanvasBitmap::moveToPictureFile(QImage& image)
+{
+    if (!isCanvas(image) || std::size_t(image.width()) * 4 * std::size_t(image.height()) < MappedFrom)
+        return false;
+    if (const int fd = sharableFile(image); fd >= 0) {
+        close(fd);
+        return true;
+    }
+    QImage picture = makePicture(image.width(), image.height());
+    // Where the system offers no memory file, a copy would gain nothing.
+    const int fd = sharableFile(picture);
+    if (fd < 0)
+        return false;
+    close(fd);
+    const std::size_t rowBytes = std::size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(picture.scanLine(y), image.constScanLine(y), rowBytes);
+    picture.setDotsPerMeterX(image.dotsPerMeterX());
+    picture.setDotsPerMeterY(image.dotsPerMeterY());
+    image = picture;
+    return true;
 }
 
 bool CanvasBitmap::convert(QImage& image)

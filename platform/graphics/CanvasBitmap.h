@@ -38,6 +38,12 @@ public:
     // A canvas bitmap with the same pixels, not shared with the source (any
     // format is converted). Null when the memory cannot be had.
     static QImage copy(const QImage& image);
+    // Gives a large canvas bitmap whose pixels do not lie in a memory file
+    // of their own (one decoded by the toolkit, say) the memory of
+    // makePicture(), with the same pixels. True when image's pixels lie in
+    // such a file now; false, with image unchanged, for a small bitmap, a
+    // bitmap of another format or when the memory cannot be had.
+    static bool moveToPictureFile(QImage& image);
 
     // Makes every pixel transparent. A large bitmap of make() gives its
     // memory back instead of being written: its pages read as zero again
@@ -57,6 +63,25 @@ public:
     // descriptor of that file (the caller closes it), through which another
     // mapping can share the pixels. -1 for any other bitmap.
     static int sharableFile(const QImage& image);
+    // Whether image's pixels live in a memory file of their own (a large
+    // bitmap of makePicture() where the system offers one).
+    static bool isInFile(const QImage& image);
+    // For such a bitmap: rows [y, y + count) take the given rows (stride
+    // bytes apart, which must be the bitmap's own), written to the file
+    // rather than through the mapping. A decoder that writes whole pages so
+    // spares the system a fault and the zeroing of each fresh page; the
+    // mapping then shows them at once. False when image is no such bitmap
+    // or the file cannot take them.
+    static bool writeRows(QImage& image, int y, int count, const uchar* rows, qsizetype stride);
+    // For a large bitmap of makePicture() whose pixels live in a memory file
+    // and that nothing else holds: its mapping becomes, in place (the same
+    // address, the same pixels, no more address space), a private mapping
+    // of that file whose pages the kernel copies on their first write, and
+    // the caller gets a descriptor of the file (which it closes), which from
+    // then on only the caller writes. The bitmap is then an ordinary one:
+    // no file to share, cleared by writing. -1, with nothing changed, for any
+    // other bitmap.
+    static int releaseFile(QImage& image);
 
     static bool isCanvas(const QImage& image) { return !image.isNull() && image.format() == Format; }
 

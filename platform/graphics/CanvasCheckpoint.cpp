@@ -1,6 +1,7 @@
 #include "CanvasCheckpoint.h"
 
 #include "CanvasBitmap.h"
+#include "MemoryFileIO.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -42,21 +43,6 @@ qint64 serialOf(const QImage& image)
     return image.cacheKey() >> 32;
 }
 
-bool writeAll(int fd, const uchar* from, std::size_t bytes, off_t at)
-{
-    while (bytes > 0) {
-        const ssize_t n = pwrite(fd, from, bytes, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        bytes -= std::size_t(n);
-        at += n;
-    }
-    return true;
-}
-
 // From a page map entry of the live mapping: whether the page is a private
 // copy made by a write. A page not present reads the file; a present file
 // page is the file's. Anything else (a private copy, in memory or swapped
@@ -75,21 +61,6 @@ int pagemapFile()
 {
     static const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     return pagemap;
-}
-
-bool readAll(int fd, uchar* into, std::size_t bytes, off_t at)
-{
-    while (bytes > 0) {
-        const ssize_t n = pread(fd, into, bytes, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        bytes -= std::size_t(n);
-        at += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -158,38 +129,39 @@ std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::take(QImage& live)
 
 std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::adopt(QImage& live)
 {
-    // Another holder of live's pixels could write them through the file
-    // after live lets go: only a bitmap held once is taken over.
-    const int fd = live.isDetached() ? CanvasBitmap::sharableFile(live) : -1;
-    if (fd < 0)
-        return takeCopy(live);
     std::unique_ptr<CanvasCheckpoint> checkpoint(new (std::nothrow) CanvasCheckpoint);
-    if (!checkpoint) {
-        close(fd);
+    if (!checkpoint)
         return nullptr;
-    }
-    checkpoint->m_fd = fd;
-    checkpoint->m_adopted = true;
-    checkpoint->m_size = live.size();
-    const std::size_t total = checkpoint->rowBytes() * std::size_t(live.height());
-    void* view = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const std::size_t total = std::size_t(live.width()) * 4 * std::size_t(live.height());
+    // The checkpoint's view of the file comes first: without room for it
+    // the bitmap stays as it was, and a plain copy is tried.
+    const int fd = CanvasBitmap::sharableFile(live);
+    void* view = fd >= 0 && live.isDetached()
+        ? mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+        : MAP_FAILED;
+    if (fd >= 0)
+        close(fd);
     if (view == MAP_FAILED)
         return takeCopy(live);
-    checkpoint->m_view = static_cast<uchar*>(view);
-    QImage mapped = checkpoint->mapLive();
-    if (mapped.isNull())
+    // The bitmap becomes a private mapping of its file where it lies, so
+    // adopting costs the address space of the view alone, not a second
+    // mapping of the picture beside the first.
+    const int own = CanvasBitmap::releaseFile(live);
+    if (own < 0) {
+        munmap(view, total);
         return takeCopy(live);
-    mapped.setDotsPerMeterX(live.dotsPerMeterX());
-    mapped.setDotsPerMeterY(live.dotsPerMeterY());
+    }
+    checkpoint->m_fd = own;
+    checkpoint->m_adopted = true;
+    checkpoint->m_size = live.size();
+    checkpoint->m_view = static_cast<uchar*>(view);
 #ifdef MADV_POPULATE_READ
-    // The new mapping shows the file's pages at once, as the bitmap it
-    // replaces did: one call rather than a fault whenever the view first
-    // shows a part of it. A hint; the kernel copies nothing for it.
-    madvise(const_cast<uchar*>(mapped.constBits()), total, MADV_POPULATE_READ);
+    // The mapping shows the file's pages at once, as it did before: one
+    // call rather than a fault whenever the view first shows a part of it.
+    // A hint; the kernel copies nothing for it.
+    madvise(const_cast<uchar*>(live.constBits()), total, MADV_POPULATE_READ);
 #endif
-    // The bitmap that wrote the file goes with this; from now on only the
-    // checkpoint writes it.
-    live = mapped;
+    // From now on only the checkpoint writes the file.
     checkpoint->m_live = live.constBits();
     checkpoint->m_liveSerial = serialOf(live);
     return checkpoint;
@@ -232,7 +204,7 @@ bool CanvasCheckpoint::writtenRanges(const QImage& live, std::vector<Range>& ran
     const std::size_t pages = (length + page - 1) / page;
     const auto first = reinterpret_cast<std::uintptr_t>(m_live) / page;
     std::vector<std::uint64_t> entries(pages);
-    if (!readAll(pagemap, reinterpret_cast<uchar*>(entries.data()), pages * sizeof(std::uint64_t),
+    if (!readAllAt(pagemap, reinterpret_cast<uchar*>(entries.data()), pages * sizeof(std::uint64_t),
                  off_t(first * sizeof(std::uint64_t))))
         return false;
     for (std::size_t i = 0; i < pages; ++i) {
@@ -296,7 +268,7 @@ bool CanvasCheckpoint::pagesShared(const QImage& live, const std::vector<Range>&
             ++j;
         const std::size_t to = (ranges[j - 1].to + page - 1) / page;
         entries.resize(to - from);
-        if (!readAll(pagemap, reinterpret_cast<uchar*>(entries.data()), entries.size() * sizeof(std::uint64_t),
+        if (!readAllAt(pagemap, reinterpret_cast<uchar*>(entries.data()), entries.size() * sizeof(std::uint64_t),
                      off_t((first + from) * sizeof(std::uint64_t))))
             return false;
         for (; i < j; ++i) {
@@ -491,7 +463,7 @@ bool CanvasCheckpoint::readRows(int y, int count, uchar* into) const
             std::memcpy(into + std::size_t(i) * rowBytes, m_copy.constScanLine(y + i), rowBytes);
         return true;
     }
-    return readAll(m_fd, into, rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
+    return readAllAt(m_fd, into, rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
 }
 
 bool CanvasCheckpoint::updateRows(const QImage& live, int y, int count)
@@ -508,9 +480,9 @@ bool CanvasCheckpoint::updateRows(const QImage& live, int y, int count)
     willWrite(rowBytes * std::size_t(y), rowBytes * std::size_t(y + count));
     if (std::size_t(live.bytesPerLine()) == rowBytes)
         return count == 0
-            || writeAll(m_fd, live.constScanLine(y), rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
+            || writeAllAt(m_fd, live.constScanLine(y), rowBytes * std::size_t(count), off_t(rowBytes * std::size_t(y)));
     for (int i = 0; i < count; ++i) {
-        if (!writeAll(m_fd, live.constScanLine(y + i), rowBytes, off_t(rowBytes * std::size_t(y + i))))
+        if (!writeAllAt(m_fd, live.constScanLine(y + i), rowBytes, off_t(rowBytes * std::size_t(y + i))))
             return false;
     }
     return true;

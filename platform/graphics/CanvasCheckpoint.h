@@ -37,10 +37,12 @@ public:
     static std::unique_ptr<CanvasCheckpoint> takeCopy(const QImage& live);
     // A checkpoint that behaves as a plain copy but costs nothing to take
     // when live's pixels lie in a memory file of their own (a large bitmap
-    // of CanvasBitmap::make() that nothing else holds): the checkpoint keeps
-    // that file, and live is replaced by a private mapping of it, whose
+    // of CanvasBitmap::makePicture() that nothing else holds): the
+    // checkpoint keeps that file, and live's mapping becomes a private
+    // mapping of it where it lies (see CanvasBitmap::releaseFile()), whose
     // pages the kernel copies on their first write. So the checkpoint costs
-    // the pages written since, not a picture. Unlike take(), written pages
+    // the pages written since, not a picture, and the address space of one
+    // view of the file. Unlike take(), written pages
     // are never given back: the checkpoint is brought up to date by
     // copying, with no page-table work per step. Any other live gets a
     // plain copy.

@@ -447,7 +447,7 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
             const std::int64_t area = std::int64_t(width) * height;
             if (area > maximumPixels)
                 return ImageReadOutcome::failed(Failure::TooLarge);
-            canvas = CanvasBitmap::make(width, height);
+            canvas = CanvasBitmap::makePicture(width, height);
             if (canvas.isNull())
                 return ImageReadOutcome::failed(Failure::NoMemory);
             budget = std::uint64_t(std::min<std::int64_t>(area * 64, std::int64_t(1) << 31) + (1 << 24));

@@ -156,6 +156,10 @@ struct Context {
     QImage* canvas;
     CoefficientStore* store;
     std::size_t mostExtra;
+    // 16 rows of the canvas's width, where the rows go to its memory file
+    // (see decode()), or null.
+    unsigned char* band;
+    std::unique_ptr<unsigned char, decltype(&std::free)> bandStore{nullptr, &std::free};
     bool outOfMemory;
     // The library's own array methods, for everything that is not ours.
     void (*realize)(j_common_ptr);
@@ -315,6 +319,10 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
         failure = Failure::NoMemory;
         return false;
     }
+    if (CanvasBitmap::isInFile(*context.canvas)) {
+        context.bandStore.reset(static_cast<unsigned char*>(std::malloc(std::size_t(context.canvas->bytesPerLine()) * 16)));
+        context.band = context.bandStore.get();
+    }
     // Beside the canvas: up to another canvas (a CMYK picture needs that
     // much), and for a small picture what its padded blocks need.
     context.mostExtra = std::max<std::size_t>(std::size_t(context.canvas->sizeInBytes()), std::size_t(64) << 20);
@@ -330,20 +338,37 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
     uchar* bits = context.canvas->bits();
     const qsizetype bytesPerLine = context.canvas->bytesPerLine();
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    // A picture decoded in one pass whose pixels live in a memory file is
+    // written to the file a band of rows at a time: the band stays in the
+    // cache, and the file takes whole pages without the fault and the
+    // zeroing of each that writing through the mapping costs.
+    if (context.store->arrays.empty() && context.band)
+        bits = context.band;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
+        const qsizetype top = bits == context.band ? 0 : qsizetype(first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = bits + qsizetype(first + i) * bytesPerLine;
-        const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
-        if (got == 0) {
-            std::snprintf(context.message, sizeof context.message, "the data ends early");
-            return false;
+            rows[i] = bits + (top + qsizetype(i)) * bytesPerLine;
+        JDIMENSION got = 0;
+        while (got < count) {
+            const JDIMENSION more = jpeg_read_scanlines(&cinfo, rows + got, count - got);
+            if (more == 0) {
+                std::snprintf(context.message, sizeof context.message, "the data ends early");
+                return false;
+            }
+            got += more;
         }
         if (cmyk)
             for (JDIMENSION i = 0; i < got; ++i)
                 cmykToCanvas(rows[i], cinfo.output_width);
+        if (bits == context.band
+            && !CanvasBitmap::writeRows(*context.canvas, int(first), int(got), context.band, bytesPerLine)) {
+            std::snprintf(context.message, sizeof context.message, "the picture's memory cannot be written");
+            context.outOfMemory = true;
+            return false;
+        }
     }
     jpeg_finish_decompress(&cinfo);
     return true;

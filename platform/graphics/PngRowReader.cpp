@@ -168,6 +168,40 @@ bool readRows(png_structp png, png_infop info, const Layout& layout, std::uint16
     return true;
 }
 
+// The same for a picture in one pass whose canvas keeps its pixels in a
+// memory file: rows are read into a band that stays in the cache, made
+// canvas words there (alpha premultiplied too) and written to the file a
+// band at a time, which spares the system a fault and the zeroing of each
+// fresh page. band holds kBandRows rows of the canvas's width.
+constexpr int kBandRows = 16;
+constexpr char kNoRoom[] = "the picture's memory cannot be written";
+
+bool readRowsThroughBand(png_structp png, png_infop info, const Layout& layout, std::uint16_t* samples,
+                         QImage& canvas, uchar* band)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    const qsizetype bytesPerLine = canvas.bytesPerLine();
+    for (png_uint_32 top = 0; top < layout.height; top += kBandRows) {
+        const int count = int(std::min<png_uint_32>(kBandRows, layout.height - top));
+        for (int i = 0; i < count; ++i) {
+            auto* row = reinterpret_cast<std::uint32_t*>(band + qsizetype(i) * bytesPerLine);
+            if (layout.deep) {
+                png_read_row(png, reinterpret_cast<png_bytep>(samples), nullptr);
+                PngRowReader::toCanvasRow(samples, int(layout.width), row);
+            } else {
+                png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+                if (layout.alpha)
+                    PngRowReader::premultiplyRow(row, int(layout.width));
+            }
+        }
+        if (!CanvasBitmap::writeRows(canvas, int(top), count, band, bytesPerLine))
+            png_error(png, kNoRoom);
+    }
+    png_read_end(png, info);
+    return true;
+}
+
 class Decoder {
 public:
     explicit Decoder(Input* input)
@@ -261,6 +295,19 @@ QImage PngRowReader::read(QIODevice* source, std::int64_t maximumPixels, Failure
     if (canvas.isNull()) {
         *failure = Failure::NoMemory;
         return {};
+    }
+    std::unique_ptr<uchar[]> band;
+    if (layout.passes == 1 && CanvasBitmap::isInFile(canvas))
+        band.reset(new (std::nothrow) uchar[std::size_t(canvas.bytesPerLine()) * kBandRows]);
+    if (band) {
+        if (!readRowsThroughBand(decoder.png(), decoder.info(), layout, samples.data(), canvas, band.get())) {
+            if (std::strcmp(input.message, kNoRoom) == 0)
+                *failure = Failure::NoMemory;
+            *detail = QString::fromLatin1(input.message);
+            return {};
+        }
+        *failure = Failure::None;
+        return canvas;
     }
     if (!readRows(decoder.png(), decoder.info(), layout, samples.data(), canvas.bits(), canvas.bytesPerLine())) {
         *detail = QString::fromLatin1(input.message);

@@ -111,7 +111,7 @@ ImageReadOutcome TiffReader::read(QIODevice* source, std::int64_t maximumPixels)
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tiff.get(), why))
         return ImageReadOutcome::failed(Failure::Unsupported, QString::fromLatin1(why));
-    QImage canvas = CanvasBitmap::make(int(width), int(height));
+    QImage canvas = CanvasBitmap::makePicture(int(width), int(height));
     if (canvas.isNull())
         return ImageReadOutcome::failed(Failure::NoMemory);
     // RGBA words, red in the low byte: the canvas's own bytes, colour

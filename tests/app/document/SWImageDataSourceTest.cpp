@@ -269,6 +269,38 @@ TEST(SWImageDataSource, FromPasteboard)
     EXPECT_FALSE(SWImageDataSource::fromPasteboard(nullptr, Qt::white));
 }
 
+// A picture large enough to be kept in a memory file of its own shows its
+// pixels as a reader of the toolkit decodes them, in every format written
+// whole, opaque or not.
+TEST(SWImageDataSource, ALargePictureReadFromAFileDrawsItsPixels)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(640, 480, QImage::Format_ARGB32); // 1200 KiB a canvas
+    std::mt19937 random(8);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(int(random() % 256), int(random() % 256), int(random() % 256),
+                                         x < 320 ? 255 : int(random() % 256)));
+    for (const char* format : {"png", "bmp"}) {
+        SCOPED_TRACE(format);
+        const QString path = folder.filePath(QStringLiteral("picture.") + QLatin1String(format));
+        ASSERT_TRUE(picture.save(path, format));
+        const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull());
+        auto store = SWImageDataSource::fromFile(path, Qt::white);
+        ASSERT_TRUE(store);
+        QImage shown(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        {
+            QPainter painter(&shown);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            store->renderToContext(painter, QRectF(shown.rect()));
+        }
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST(SWImageDataSource, RendersMainThenBufferThenEditors)
 {
     auto store = SWImageDataSource::create(QSizeF(10, 10), Qt::white);

@@ -1,20 +1,26 @@
 // The recorder's steps on their own: tiles, encodings, the shared
 // checkpoint's pages, and pictures replaced behind its back.
+#include "SWImageDataSource.h"
 #include "SWUndoRecorder.h"
 #include "SWUndoStep.h"
 
 #include "platform/graphics/CanvasBitmap.h"
 #include "platform/graphics/CanvasWrite.h"
 #include "platform/graphics/CanvasWriteMarks.h"
+#include "platform/graphics/ImageEncoder.h"
 
 #include "ProcessMemory.h"
 
+#include <QImageWriter>
+#include <QMimeData>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -229,6 +235,68 @@ TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
     ASSERT_TRUE(recorder.apply(*step, live, &marks));
     EXPECT_EQ(live, original) << "undo of the first change";
     EXPECT_EQ(recorder.missedTiles(), 0);
+}
+
+// Whatever route a picture comes in by, the history keeps it for the first
+// step without a copy: every file format, a turned picture, the clipboard.
+TEST(SWUndoRecorder, APictureFromAnyFormatCostsTheFirstStepNoCopy)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QImage picture = noise({1200, 900}, 5).convertToFormat(QImage::Format_ARGB32); // 4219 KiB a canvas
+    const auto written = [&](const QString& type) {
+        const QString path = folder.filePath(QStringLiteral("picture.") + type);
+        return platform::ImageEncoder::writeFile(path, noise({1200, 900}, 5), type, 0.9, 0) ? path : QString();
+    };
+    const auto turned = [&] {
+        // Stored on its side, with the turn written in the file.
+        const QString path = folder.filePath(QStringLiteral("turned.tif"));
+        QImageWriter writer(path, "tiff");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        return writer.write(picture.transformed(QTransform().rotate(-90))) ? path : QString();
+    };
+    struct Route {
+        const char* name;
+        std::function<std::unique_ptr<SWImageDataSource>()> open;
+    };
+    const auto fromFile = [](const QString& path) {
+        return path.isEmpty() ? nullptr : SWImageDataSource::fromFile(path, Qt::white);
+    };
+    const std::vector<Route> routes{
+        {"png", [&] { return fromFile(written(QStringLiteral("png"))); }},
+        {"jpg", [&] { return fromFile(written(QStringLiteral("jpg"))); }},
+        {"bmp", [&] { return fromFile(written(QStringLiteral("bmp"))); }},
+        {"gif", [&] { return fromFile(written(QStringLiteral("gif"))); }},
+        {"tif", [&] { return fromFile(written(QStringLiteral("tif"))); }},
+        {"turned tif", [&] { return fromFile(turned()); }},
+        {"clipboard", [&] {
+             QMimeData mime;
+             mime.setImageData(picture);
+             return SWImageDataSource::fromPasteboard(&mime, Qt::white);
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        std::unique_ptr<SWImageDataSource> store = route.open();
+        ASSERT_NE(store, nullptr);
+        QImage& live = store->mainImage();
+        ASSERT_EQ(qint64(live.width()) * live.height(), 1200 * 900); // a turned one may come either way up
+        SWUndoRecorder recorder;
+        recorder.setSharing(false);
+        const QImage before = live.copy();
+        const long start = processMemoryKiB(getpid());
+        ASSERT_GT(start, 0);
+        std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &store->mainImageMarks());
+        EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "the first step";
+        // The step still gives the picture back.
+        {
+            platform::CanvasWrite write(&store->mainImageMarks(), live, QRect(100, 100, 300, 200));
+            paint(write.image(), {QRect(100, 100, 300, 200)}, 0xff123456u);
+        }
+        recorder.beginStep(live, &store->mainImageMarks());
+        ASSERT_TRUE(recorder.apply(*step, live, &store->mainImageMarks()));
+        EXPECT_EQ(live, before);
+    }
 }
 
 // A snapshot (what a save encodes) keeps the picture of its moment while
