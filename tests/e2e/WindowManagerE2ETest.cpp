@@ -185,6 +185,20 @@ TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
 
 namespace {
 
+// The share of a window's pixels, as the display shows them, that are darker
+// than the middle grey.
+double darkShare(E2EHarness& h, const QString& window)
+{
+    const QImage shot = h.screenshot(window);
+    if (shot.isNull() || shot.width() * shot.height() == 0)
+        return 0;
+    qint64 dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    return double(dark) / (qint64(shot.width()) * shot.height());
+}
+
 // The title row the program draws above its ribbon: the label of the
 // window whose text is a picture's name.
 QString titleRow(E2EHarness& h, const QString& window)
@@ -244,6 +258,43 @@ TEST(WindowManagerE2E, TheAboutWindowClosesWithEscapeAndWithCtrlW)
         h.key(keys);
         EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^About Velumo$"))) << "the About window stays";
         EXPECT_TRUE(h.visibleWindows(QStringLiteral("^Untitled$")).contains(window)) << "the document closed";
+    }
+    h.quitCleanly(window);
+}
+
+// The panels of the toolkit and the alerts are dark, as the program is.
+TEST(WindowManagerE2E, PanelsAndAlertsAreDarkAsTheProgramIs)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    const QString window = screen.launchUntitled({h.workDir() + QStringLiteral("/missing.png")});
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    double share = 0;
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << "no alert for the missing file";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, alert)) > 0.5; }))
+        << "the alert is dark in " << share * 100 << " % only";
+    h.focus(alert);
+    h.key(QStringLiteral("Return"));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+
+    struct Panel {
+        const char* keys;
+        const char* title;
+    };
+    for (const Panel& panel : {Panel{"ctrl+o", "^Open$"}, Panel{"ctrl+shift+s", "^Save$"}, Panel{"ctrl+t", "^Fonts$"},
+                               Panel{"ctrl+shift+c", "^Colors$"}}) {
+        SCOPED_TRACE(panel.title);
+        h.focus(window);
+        h.key(QString::fromLatin1(panel.keys));
+        const QString shown = h.waitForWindow(QString::fromLatin1(panel.title));
+        ASSERT_FALSE(shown.isEmpty()) << h.standardError().toStdString();
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, shown)) > 0.5; }))
+            << "the panel is dark in " << share * 100 << " % only";
+        h.focus(shown);
+        h.key(QStringLiteral("Escape"));
+        EXPECT_TRUE(h.waitForNoWindow(QString::fromLatin1(panel.title)));
     }
     h.quitCleanly(window);
 }
