@@ -351,3 +351,63 @@ TEST(WindowManagerE2E, APopUpOpensAgainAfterItsWindowIsRestoredAndClosesWhenTheW
     EXPECT_TRUE(h.visibleWindows().contains(window));
     h.quitCleanly(window);
 }
+
+// The size shown while the canvas is resized by its corner floats beside the
+// pointer and stays on the screen, also with the window in the screen's
+// bottom-right corner and the pointer dragged up to the screen's edge.
+TEST(WindowManagerE2E, TheResizeSizeStaysBesideThePointerAndOnTheScreenAtItsEdges)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    const QString window = screen.launchUntitled();
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    const QRect area = h.workArea();
+    struct Corner {
+        const char* where;
+        bool right;
+        bool bottom;
+    };
+    for (const Corner& corner : {Corner{"top left", false, false}, Corner{"bottom right", true, true},
+                                 Corner{"top right", true, false}, Corner{"bottom left", false, true}}) {
+        SCOPED_TRACE(corner.where);
+        // The window against the screen's corner (the window manager keeps
+        // its frame inside the area).
+        const QRect frame = h.frameGeometry(window);
+        const int x = corner.right ? area.right() + 1 - frame.width() : area.left();
+        const int y = corner.bottom ? area.bottom() + 1 - frame.height() : area.top();
+        h.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(x), QString::number(y)});
+        ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.frameGeometry(window).topLeft() == QPoint(x, y); }))
+            << "the window is at " << describe(h.frameGeometry(window));
+        h.focus(window);
+        const QRect canvas = h.canvasExtents(window);
+        // The corner knob's centre lies 3 pixels beyond both edges of the
+        // canvas; it is dragged 2 pixels short of the screen's edge on the
+        // corner's sides, and a little way into the screen on the others.
+        const QPoint knob = canvas.bottomRight() + QPoint(4, 4);
+        const QPoint target(corner.right ? area.right() - 2 : knob.x() + 30,
+                            corner.bottom ? area.bottom() - 2 : knob.y() + 30);
+        h.mouseMove(knob.x(), knob.y());
+        h.mouseDown(1);
+        for (int i = 1; i <= 10; ++i)
+            h.mouseMove(knob.x() + (target.x() - knob.x()) * i / 10, knob.y() + (target.y() - knob.y()) * i / 10);
+        QRect hud;
+        const bool shown = E2EHarness::waitUntil([&] {
+            const QStringList huds = h.visibleWindows(QStringLiteral(" pixels$"));
+            hud = huds.size() == 1 ? h.windowGeometry(huds.first()) : QRect();
+            // Placed for the last move.
+            return hud.isValid() && std::abs(hud.center().x() - target.x()) < 300;
+        });
+        EXPECT_TRUE(shown) << "no size beside the pointer";
+        EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(hud)) << "the size at " << describe(hud);
+        EXPECT_FALSE(hud.contains(target)) << "the size covers the pointer";
+        // Beside it: within 60 pixels of it either way.
+        EXPECT_TRUE(hud.adjusted(-60, -60, 60, 60).contains(target))
+            << "the size at " << describe(hud) << ", the pointer at " << target.x() << "," << target.y();
+        // Let go back at the knob: the canvas keeps its size.
+        h.mouseMove(knob.x(), knob.y());
+        h.mouseUp(1);
+        EXPECT_TRUE(h.waitForNoWindow(QStringLiteral(" pixels$")));
+    }
+    h.quitCleanly(window);
+}
