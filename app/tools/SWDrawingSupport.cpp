@@ -3,6 +3,7 @@
 #include "platform/foundation/ModifierFlags.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QPainter>
 #include <QPainterPathStroker>
 
 #include <algorithm>
@@ -124,4 +125,67 @@ std::vector<QRect> SWDrawingSupport::endPixels(const QPointF& first, const QPoin
     if (pixel(first) == pixel(last))
         return {pixel(first)};
     return {pixel(first), pixel(last)};
+}
+
+std::vector<QRect> SWDrawingSupport::dotPixels(const QPointF& centre, double width)
+{
+    const int cx = int(std::floor(centre.x()));
+    const int cy = int(std::floor(centre.y()));
+    const double r2 = width * width / 4;
+    std::vector<QRect> rows;
+    // The centre pixel is always painted, however thin the pencil.
+    for (int dy = -int(std::ceil(width / 2)); dy <= int(std::ceil(width / 2)); ++dy) {
+        const double room = r2 - double(dy) * dy;
+        if (room <= 0 && dy != 0)
+            continue;
+        // The widest reach k with k * k < room, the centre column at least.
+        int k = room > 0 ? int(std::floor(std::sqrt(room))) : 0;
+        while (k > 0 && double(k) * k >= room)
+            --k;
+        rows.emplace_back(cx - k, cy + dy, 2 * k + 1, 1);
+    }
+    return rows;
+}
+
+namespace {
+// Whether the subpath that starts at element i is a click's dot: a move and
+// the one line lineToLeavingDot adds.
+bool isDot(const QPainterPath& path, int i)
+{
+    if (i + 1 >= path.elementCount() || !path.elementAt(i).isMoveTo() || !path.elementAt(i + 1).isLineTo())
+        return false;
+    if (i + 2 < path.elementCount() && !path.elementAt(i + 2).isMoveTo())
+        return false;
+    return QPointF(path.elementAt(i + 1)) == QPointF(path.elementAt(i)) + QPointF(kDot, 0);
+}
+} // namespace
+
+void SWDrawingSupport::fillFreehand(QPainter& painter, const QPainterPath& path, double width,
+                                    Qt::PenJoinStyle join, const QColor& color, const QPointF& first,
+                                    const QPointF& last)
+{
+    QPainterPath lines = path;
+    std::vector<QPointF> dots;
+    if (!painter.testRenderHint(QPainter::Antialiasing)) {
+        // Free-hand paths are polylines: moves and lines only.
+        lines = QPainterPath();
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (isDot(path, i)) {
+                dots.push_back(e);
+                ++i;
+            } else if (e.isMoveTo()) {
+                lines.moveTo(e);
+            } else {
+                lines.lineTo(e);
+            }
+        }
+    }
+    if (!lines.isEmpty())
+        painter.fillPath(freehandOutline(lines, width, join), color);
+    for (const QPointF& dot : dots)
+        for (const QRect& row : dotPixels(dot, width))
+            painter.fillRect(row, color);
+    for (const QRect& pixel : endPixels(first, last, width))
+        painter.fillRect(pixel, color);
 }

@@ -120,3 +120,51 @@ TEST(PixelUnderPointer, AOnePixelPictureTakesTheSameDotWhereverItIsClicked)
         }
     }
 }
+
+// Without smoothing, a click's dot is the same wherever it lands: the pixels
+// whose centres lie inside the disc of the line width around the clicked
+// pixel's centre, a centre on the disc's rim left out (so a 2-pixel dot is
+// the clicked pixel alone). Every column of a row is clicked, each at another
+// spot of its screen square, at 100 % and 400 %.
+TEST(PixelUnderPointer, AClickWithoutSmoothingLeavesTheSameRoundDotOnEveryColumn)
+{
+    const QSize canvas(40, 11);
+    const int row = 5;
+    const QColor fill(10, 200, 10);
+    for (const char* tool : {"Brush", "Eraser"}) {
+        for (const int width : {1, 2, 3, 4, 6}) {
+            for (const double level : {1.0, 4.0}) {
+                Zoomed z(level, canvas);
+                z.f.controller()->setLineWidth(width);
+                z.f.choose(tool);
+                QStringList wrong;
+                for (int column = 0; column < canvas.width(); ++column) {
+                    z.f.mainImage().fill(fill);
+                    z.f.mouseDrag({QPointF(column, row) + kQuarters[column % 4]});
+                    std::vector<QPoint> expected;
+                    for (int y = 0; y < canvas.height(); ++y)
+                        for (int x = 0; x < canvas.width(); ++x) {
+                            const int dx = x - column;
+                            const int dy = y - row;
+                            if (4 * (dx * dx + dy * dy) < width * width)
+                                expected.push_back({x, y});
+                        }
+                    const std::vector<QPoint> changed = changedPixels(z.f.mainImage(), fill);
+                    if (changed != expected) {
+                        QString extra;
+                        for (const QPoint& p : changed)
+                            if (std::find(expected.cbegin(), expected.cend(), p) == expected.cend())
+                                extra += QStringLiteral(" (%1, %2)").arg(p.x()).arg(p.y());
+                        wrong << QStringLiteral("column %1: %2 pixels for %3, beyond the disc:%4")
+                                     .arg(column)
+                                     .arg(changed.size())
+                                     .arg(expected.size())
+                                     .arg(extra);
+                    }
+                }
+                EXPECT_TRUE(wrong.isEmpty()) << tool << " width " << width << " at " << level * 100 << " %: "
+                                             << wrong.join(QStringLiteral("; ")).toStdString();
+            }
+        }
+    }
+}
