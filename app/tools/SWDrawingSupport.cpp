@@ -70,6 +70,7 @@ QPointF SWDrawingSupport::constrainedOffset(double dx, double dy)
 
 namespace {
 constexpr double kDot = 1.0 / 1024;
+constexpr double kGrid = 256;
 }
 
 void SWDrawingSupport::lineToLeavingDot(QPainterPath& path, const QPointF& point)
@@ -99,6 +100,10 @@ void SWDrawingSupport::appendStrokeSegment(QPainterPath& path, const QLineF& seg
     const int n = path.elementCount();
     const bool startsWithDot = n >= 2 && path.elementAt(n - 2).isMoveTo() &&
                                QPointF(path.elementAt(n - 1)) == QPointF(path.elementAt(n - 2)) + QPointF(kDot, 0);
+    // A move that comes back to the clicked pixel keeps the dot: a line from
+    // the click to itself would leave nothing.
+    if (startsWithDot && segment.p2() == QPointF(path.elementAt(n - 2)))
+        return;
     if (startsWithDot)
         path.setElementPositionAt(n - 1, segment.p2().x(), segment.p2().y());
     else
@@ -113,6 +118,17 @@ QPainterPath SWDrawingSupport::freehandOutline(const QPainterPath& path, double 
     stroker.setJoinStyle(join);
     QPainterPath outline = stroker.createStroke(path);
     outline.setFillRule(Qt::WindingFill);
+    // On whole 256ths of a pixel. With an even width, a cap's far point
+    // lands exactly on the centre of the pixel beyond it, and drawn without
+    // smoothing that pixel is taken or left by the last bit of the cap's
+    // arithmetic, which changes from column to column: a 2-pixel dot took
+    // the pixel below it on some columns only. On the grid the caps reach
+    // exactly as far as they should, the same everywhere (and a click's
+    // sliver, far shorter than a 256th, closes into a round dot).
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        outline.setElementPositionAt(i, std::round(e.x * kGrid) / kGrid, std::round(e.y * kGrid) / kGrid);
+    }
     return outline;
 }
 
@@ -127,65 +143,11 @@ std::vector<QRect> SWDrawingSupport::endPixels(const QPointF& first, const QPoin
     return {pixel(first), pixel(last)};
 }
 
-std::vector<QRect> SWDrawingSupport::dotPixels(const QPointF& centre, double width)
-{
-    const int cx = int(std::floor(centre.x()));
-    const int cy = int(std::floor(centre.y()));
-    const double r2 = width * width / 4;
-    std::vector<QRect> rows;
-    // The centre pixel is always painted, however thin the pencil.
-    for (int dy = -int(std::ceil(width / 2)); dy <= int(std::ceil(width / 2)); ++dy) {
-        const double room = r2 - double(dy) * dy;
-        if (room <= 0 && dy != 0)
-            continue;
-        // The widest reach k with k * k < room, the centre column at least.
-        int k = room > 0 ? int(std::floor(std::sqrt(room))) : 0;
-        while (k > 0 && double(k) * k >= room)
-            --k;
-        rows.emplace_back(cx - k, cy + dy, 2 * k + 1, 1);
-    }
-    return rows;
-}
-
-namespace {
-// Whether the subpath that starts at element i is a click's dot: a move and
-// the one line lineToLeavingDot adds.
-bool isDot(const QPainterPath& path, int i)
-{
-    if (i + 1 >= path.elementCount() || !path.elementAt(i).isMoveTo() || !path.elementAt(i + 1).isLineTo())
-        return false;
-    if (i + 2 < path.elementCount() && !path.elementAt(i + 2).isMoveTo())
-        return false;
-    return QPointF(path.elementAt(i + 1)) == QPointF(path.elementAt(i)) + QPointF(kDot, 0);
-}
-} // namespace
-
 void SWDrawingSupport::fillFreehand(QPainter& painter, const QPainterPath& path, double width,
                                     Qt::PenJoinStyle join, const QColor& color, const QPointF& first,
                                     const QPointF& last)
 {
-    QPainterPath lines = path;
-    std::vector<QPointF> dots;
-    if (!painter.testRenderHint(QPainter::Antialiasing)) {
-        // Free-hand paths are polylines: moves and lines only.
-        lines = QPainterPath();
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            if (isDot(path, i)) {
-                dots.push_back(e);
-                ++i;
-            } else if (e.isMoveTo()) {
-                lines.moveTo(e);
-            } else {
-                lines.lineTo(e);
-            }
-        }
-    }
-    if (!lines.isEmpty())
-        painter.fillPath(freehandOutline(lines, width, join), color);
-    for (const QPointF& dot : dots)
-        for (const QRect& row : dotPixels(dot, width))
-            painter.fillRect(row, color);
+    painter.fillPath(freehandOutline(path, width, join), color);
     for (const QRect& pixel : endPixels(first, last, width))
         painter.fillRect(pixel, color);
 }

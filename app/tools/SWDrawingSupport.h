@@ -6,10 +6,10 @@
 #include <QPointF>
 #include <QRect>
 
-class QPainter;
-
 #include <cstdint>
 #include <vector>
+
+class QPainter;
 
 // Small rules the raster tools share: which colour a gesture paints with,
 // whether drawing is anti-aliased, how Shift constrains a drag, and
@@ -70,18 +70,8 @@ public:
     // 1-pixel pencil would leave grey: the pixels under both ends are
     // painted outright. None for wider strokes, whose caps cover them.
     static std::vector<QRect> endPixels(const QPointF& first, const QPointF& last, double width);
-    // The pixels a click's dot covers when drawn without smoothing: those
-    // whose centres lie inside the disc of the line width around the
-    // clicked pixel's centre, one rectangle a row. A centre on the rim stays
-    // out, wherever the dot lies. (The stroker's dot is a sliver a little
-    // longer than it is wide; along its flat sides the rasteriser takes or
-    // leaves the next row's pixels by rounding, which changes from place to
-    // place.)
-    static std::vector<QRect> dotPixels(const QPointF& centre, double width);
-    // Fills a free-hand stroke along the polyline path, whose ends are
-    // first and last (pixel centres), with the painter's smoothing: its
-    // outline (freehandOutline), the pixels under its ends (endPixels) and,
-    // without smoothing, its dots as dotPixels gives them.
+    // Fills a free-hand stroke along the path, whose ends are first and
+    // last (pixel centres): its outline, then the pixels under its ends.
     static void fillFreehand(QPainter& painter, const QPainterPath& path, double width, Qt::PenJoinStyle join,
                              const QColor& color, const QPointF& first, const QPointF& last);
 };
