@@ -4,6 +4,7 @@
 #include "SWDarkPalette.h"
 
 #include "platform/appkit/Application.h"
+#include "platform/appkit/DisplayPlatform.h"
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/ImageResource.h"
 #include "platform/appkit/StandardIconStyle.h"
@@ -95,7 +96,11 @@ int main(int argc, char** argv)
     platform::StartUpHeap::begin();
     // Keep the arguments as given, before Qt takes out its own options.
     platform::Bundle::captureArguments(argc, argv);
+    // On a Wayland desktop with XWayland the program is an X client, as on
+    // an X desktop (see DisplayPlatform for why).
+    platform::DisplayPlatform::chooseBeforeApplication();
     QApplication app(argc, argv);
+    platform::DisplayPlatform::forgetAfterApplication();
     // Every pointer move is a point of a stroke. The toolkit keeps only the
     // last of the moves that queue up while the program is busy, which cuts
     // a quick stroke's corners into straight lines. It turns this on while

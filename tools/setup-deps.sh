@@ -14,6 +14,13 @@ packages=(
   # Screens as users have them: a window manager (frames, placement), a
   # scale setting (xrdb sets Xft.dpi).
   openbox x11-xserver-utils
+  # A Wayland desktop: a compositor with a headless screen, XWayland beside
+  # it, screen grabs from the compositor, and the client library the tests'
+  # virtual pointer is built with.
+  sway xwayland grim libwayland-dev
+  # The toolkit on Wayland itself, where a compositor runs no X server, and
+  # keys for it through the compositor's virtual keyboard.
+  qt6-wayland wtype
   # Mesa's OpenGL drivers, as on any desktop: the web engine then sets up
   # OpenGL on them, and the end-to-end tests run as users' machines do.
   libgl1-mesa-dri libglx-mesa0

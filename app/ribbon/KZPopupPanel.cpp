@@ -3,6 +3,8 @@
 #include "KZTexturalButton.h"
 #include "KZTexturalView.h"
 
+#include "platform/appkit/DisplayPlatform.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -19,6 +21,11 @@ KZPopupPanel::KZPopupPanel(QWidget* parent)
     // above that window alone, and the window keeps its shortcuts.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
+    // A Wayland compositor's window manager places the windows it manages
+    // itself (a tiling one centres them on the screen): there the panel is
+    // not its to place, and hangs from its control.
+    if (platform::DisplayPlatform::isXWaylandClient())
+        setWindowFlag(Qt::BypassWindowManagerHint, true);
     setAttribute(Qt::WA_TranslucentBackground, true);
     m_contentView = new KZTexturalView(QStringLiteral("%1_popup_tab_tabview").arg(quint64(quintptr(this))), this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &KZPopupPanel::focusWindowChanged);
@@ -154,7 +161,12 @@ void KZPopupPanel::raise(QWidget* view, QWidget* control)
     if (m_owner)
         m_ownerPosition = m_owner->pos();
     show();
-    activateWindow();
+    // There too the keyboard is the compositor's to give: taken by the panel,
+    // it may come back to the window at once, which would close the panel.
+    // The window keeps it then, and the panel closes on a click outside,
+    // Escape, or the focus going to another window or program.
+    if (!platform::DisplayPlatform::isXWaylandClient())
+        activateWindow();
     QWidget::raise();
 }
 

@@ -81,6 +81,15 @@ bool E2EHarness::startServer()
     return false;
 }
 
+bool E2EHarness::useDisplay(const QString& display)
+{
+    stopServer();
+    m_display = display;
+    m_externalDisplay = true;
+    m_bus = std::make_unique<E2ESessionBus>(m_busFolder.path());
+    return m_bus->start(m_display, kDeadlineMs);
+}
+
 bool E2EHarness::serverAnswers()
 {
     if (!m_xvfb || m_xvfb->state() != QProcess::Running || m_xvfb->waitForFinished(0))
@@ -183,29 +192,14 @@ QString E2EHarness::activeWindow()
     return active.isEmpty() || active.first() == 0 ? QString() : QString::number(active.first());
 }
 
-namespace {
-// Asks the process to end, then makes it; and ends what it started.
-void stopGroup(std::unique_ptr<QProcess>& process, pid_t& group)
-{
-    if (process && process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished(5000);
-    }
-    E2EProcessGroup::end(group);
-    group = 0;
-}
-} // namespace
-
 void E2EHarness::stopServer()
 {
-    stopGroup(m_windowManager, m_windowManagerGroup);
+    E2EProcessGroup::stop(m_windowManager.get(), m_windowManagerGroup);
     m_accessibleTree.reset();
     if (m_bus)
         m_bus->stop();
     m_bus.reset();
-    stopGroup(m_xvfb, m_xvfbGroup);
+    E2EProcessGroup::stop(m_xvfb.get(), m_xvfbGroup);
 }
 
 bool E2EHarness::startServerOnce()
@@ -263,7 +257,8 @@ bool E2EHarness::launch(const QStringList& arguments, const QString& binary)
 {
     // A display server that has gone since (or was never started) is
     // started anew, with its buses.
-    if ((m_display.isEmpty() || !m_xvfb || m_xvfb->state() != QProcess::Running || m_xvfb->waitForFinished(0)) &&
+    if (!m_externalDisplay &&
+        (m_display.isEmpty() || !m_xvfb || m_xvfb->state() != QProcess::Running || m_xvfb->waitForFinished(0)) &&
         !startServer())
         return false;
     collectOutput();
@@ -316,6 +311,8 @@ bool E2EHarness::launch(const QStringList& arguments, const QString& binary)
     }
     for (const QString& name : m_extraEnvironment.keys())
         env.insert(name, m_extraEnvironment.value(name));
+    for (const QString& name : m_unsetEnvironment)
+        env.remove(name);
     m_program->setProcessEnvironment(env);
     m_program->setWorkingDirectory(m_work.path());
     // Into files, not pipes: the harness reads no pipe while it waits, and a
@@ -374,7 +371,7 @@ QString E2EHarness::waitForWindow(const QString& namePattern, int timeoutMs)
         // another one still leaving that display): the program then never
         // connects. That says nothing of the program, so it gets a new
         // server and starts again, a few times at most.
-        if (isRunning() || relaunches >= 3 || !lastLaunchFoundNoDisplay())
+        if (isRunning() || relaunches >= 3 || m_externalDisplay || !lastLaunchFoundNoDisplay())
             break;
         ++relaunches;
         // What that start printed (the toolkit's complaint, and whatever

@@ -72,6 +72,10 @@ public:
     // Reads a window's (or with an empty id, the root window's) property of
     // 32-bit numbers; empty when it has none.
     QList<qint64> windowProperty(const QString& windowId, const QString& property);
+    // Runs the programs on a display server someone else runs (the X server
+    // of a Wayland compositor) instead of a private Xvfb, and starts the
+    // buses for it. The harness neither restarts nor stops that server.
+    bool useDisplay(const QString& display);
     // Starts the program with the given arguments. Returns false when it
     // could not be started.
     bool launch(const QStringList& arguments = {}, const QString& binary = binaryPath());
@@ -138,6 +142,9 @@ public:
     qint64 processId() const;
     // An environment variable for the next launches, over the harness's own.
     void setEnvironment(const QString& name, const QString& value) { m_extraEnvironment.insert(name, value); }
+    // An environment variable the next launches go without, the harness's
+    // own included (its QT_QPA_PLATFORM, for a program that chooses itself).
+    void unsetEnvironment(const QString& name) { m_unsetEnvironment << name; }
 
     // What the program (and those launched before it) wrote to standard error so far.
     QString standardError()
@@ -247,4 +254,7 @@ private:
     QStringList m_lastArguments;
     QString m_lastBinary;
     QProcessEnvironment m_extraEnvironment;
+    QStringList m_unsetEnvironment;
+    // The display is another's (useDisplay): never restarted here.
+    bool m_externalDisplay = false;
 };

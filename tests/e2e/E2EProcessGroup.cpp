@@ -38,3 +38,15 @@ void E2EProcessGroup::end(pid_t group)
     ::kill(-group, SIGKILL);
     ServerWatchdog::shared().forget(group);
 }
+
+void E2EProcessGroup::stop(QProcess* process, pid_t& group)
+{
+    if (process && process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished(5000);
+    }
+    end(group);
+    group = 0;
+}

@@ -27,4 +27,7 @@ public:
     // Ends every process still in the group and takes it out of the
     // watchdog's care. Call once its leader has ended or been stopped.
     static void end(pid_t group);
+    // Asks the leader to end, makes it if it does not, then ends the rest
+    // of its group; the group becomes 0.
+    static void stop(QProcess* process, pid_t& group);
 };

@@ -6,9 +6,11 @@
 namespace {
 // Libraries whose frames lie beneath our code: glib runs the event loop,
 // D-Bus delivers the accessibility bus's calls, GTK runs dialogs of the
-// platform theme, and the web engine calls the pages' handlers.
-const char* const kCallingLibraries[] = {"libglib-2.0.so", "libgobject-2.0.so", "libgio-2.0.so", "libdbus-1.so",
-                                         "libgtk-3.so",    "libgdk-3.so",       "libQt6WebEngineCore.so"};
+// platform theme, the web engine calls the pages' handlers, and the Wayland
+// client library hands a compositor's events to the toolkit.
+const char* const kCallingLibraries[] = {"libglib-2.0.so", "libgobject-2.0.so",      "libgio-2.0.so",
+                                         "libdbus-1.so",   "libgtk-3.so",            "libgdk-3.so",
+                                         "libQt6WebEngineCore.so", "libwayland-client.so"};
 
 QString moduleOf(const QString& frame)
 {

@@ -1,0 +1,330 @@
+// The program on a Wayland desktop (a headless sway with XWayland, as users
+// run it): it starts as it does there, paints, opens and saves through its
+// panels, and its pop-ups show at their buttons. The pointer is moved and
+// pressed through the compositor, keys go to XWayland's focused window,
+// controls are found by accessible name and what shows is read from the
+// compositor's own screen.
+#include "E2EHarness.h"
+#include "WaylandSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QRect>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::string describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 100;
+}
+
+// A Wayland desktop of 1920 x 1080 with the program's harness launching
+// into it.
+struct WaylandDesktop {
+    explicit WaylandDesktop(WaylandSession::XServer xServer = WaylandSession::XServer::Beside,
+                            const QStringList& alsoNeeded = {})
+    {
+        missing = WaylandSession::missingPrograms();
+        for (const QString& program : alsoNeeded) {
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                missing << program;
+        }
+        if (missing.isEmpty())
+            ready = session.start(h, QSize(1920, 1080), xServer);
+    }
+    // The program started plainly, its "Untitled" window found on XWayland
+    // and given the keyboard; empty when it never showed there.
+    QString launchUntitled()
+    {
+        if (!h.launch())
+            return {};
+        const QString window = h.waitForWindow(QStringLiteral("^Untitled$"));
+        if (!window.isEmpty())
+            focus(window);
+        return window;
+    }
+    // Gives the window the keyboard through the compositor, and waits until
+    // XWayland has passed it on.
+    void focus(const QString& window)
+    {
+        E2EHarness::waitUntil([&] {
+            return session.focus(window) &&
+                   h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == window;
+        });
+    }
+    bool clickControl(const QString& name, const QString& window)
+    {
+        const AccessibleControl control = h.findControl(name, window);
+        if (control.found)
+            session.click(control.centre());
+        return control.found;
+    }
+    bool chooseControl(const QString& name, const QString& window)
+    {
+        return clickControl(name, window) && E2EHarness::waitUntil([&] { return h.findControl(name, window).isChecked(); });
+    }
+    // A file panel opened by the keys on the window, the path typed over
+    // its proposed name and confirmed.
+    bool throughPanel(const QString& window, const QString& keys, const QString& title, const QString& path)
+    {
+        QString panel;
+        // A busy machine may show the window before it takes keys: the
+        // shortcut goes again, a few times at most, until the panel shows.
+        for (int attempt = 0; attempt < 3 && panel.isEmpty() && h.isRunning(); ++attempt) {
+            focus(window);
+            h.key(keys);
+            panel = h.waitForWindow(QStringLiteral("^%1$").arg(title), attempt < 2 ? 10000 : E2EHarness::kDeadlineMs);
+        }
+        if (panel.isEmpty())
+            return false;
+        focus(panel);
+        h.key(QStringLiteral("ctrl+a"));
+        h.type(path);
+        h.key(QStringLiteral("Return"));
+        return h.waitForNoWindow(QStringLiteral("^%1$").arg(title));
+    }
+
+    // Ctrl+Q on the window: the program must end with 0 and no sanitizer
+    // report.
+    void quitCleanly(const QString& window)
+    {
+        focus(window);
+        h.key(QStringLiteral("ctrl+q"));
+        EXPECT_EQ(h.waitForExit(), 0);
+        EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+    }
+
+    WaylandSession session;
+    E2EHarness h;
+    QStringList missing;
+    bool ready = false;
+};
+
+#define SKIP_WITHOUT_WAYLAND(desktop)                                                                                  \
+    if (!(desktop).missing.isEmpty())                                                                                  \
+        GTEST_SKIP() << "not installed: " << (desktop).missing.join(QStringLiteral(", ")).toStdString();              \
+    ASSERT_TRUE((desktop).ready) << "the Wayland session did not start"
+
+// Where a pop-up that opened shows, measured on grabs of the screen taken
+// before and after it opened: its top edge is the first row below the
+// button's top where a run of pixels changed, its left edge the first column
+// of that run. The button's own pixels (its pressed look) do not count.
+QRect openedArea(const QImage& before, const QImage& after, const QRect& button)
+{
+    if (before.isNull() || before.size() != after.size())
+        return {};
+    const auto changed = [&](int x, int y) { return !button.contains(x, y) && before.pixel(x, y) != after.pixel(x, y); };
+    // A pop-up is wider and higher than this; a label repainted is not.
+    constexpr int kRun = 80;
+    for (int y = button.top(); y < after.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < after.width(); ++x) {
+            run = changed(x, y) ? run + 1 : 0;
+            if (run < kRun)
+                continue;
+            const int left = x - run + 1;
+            int right = x;
+            while (right + 1 < after.width() && changed(right + 1, y))
+                ++right;
+            int bottom = y;
+            while (bottom + 1 < after.height() && changed(left + (right - left) / 2, bottom + 1))
+                ++bottom;
+            return QRect(QPoint(left, y), QPoint(right, bottom));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// On a Wayland desktop the program is an X client of XWayland (its windows
+// are X windows the compositor shows through XWayland), opens a picture
+// through the Open panel, paints a stroke on it with the pencil and saves it
+// through the Save panel: an independent decoder finds the picture with the
+// stroke across it.
+TEST(WaylandE2E, TheProgramRunsThroughXWaylandOpensPaintsAndSavesThroughItsPanels)
+{
+    WaylandDesktop desktop;
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    const QString untitled = desktop.launchUntitled();
+    ASSERT_FALSE(untitled.isEmpty()) << "no window on XWayland; " << h.standardError().toStdString();
+    EXPECT_EQ(desktop.session.window(untitled).value(QStringLiteral("shell")).toString(), QStringLiteral("xwayland"));
+
+    const QString picture = h.writeTestPicture(QStringLiteral("picture.png"), QSize(300, 200));
+    ASSERT_TRUE(desktop.throughPanel(untitled, QStringLiteral("ctrl+o"), QStringLiteral("Open"), picture));
+    const QString window = h.waitForWindow(QStringLiteral("picture.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    desktop.focus(window);
+
+    ASSERT_TRUE(desktop.chooseControl(QStringLiteral("Pencil"), window));
+    const QRect canvas = h.canvasExtents(window);
+    ASSERT_FALSE(canvas.isEmpty());
+    desktop.session.drag(canvas.topLeft() + QPoint(40, 100), canvas.topLeft() + QPoint(260, 100));
+
+    const QString saved = h.workDir() + QStringLiteral("/painted");
+    ASSERT_TRUE(desktop.throughPanel(window, QStringLiteral("ctrl+shift+s"), QStringLiteral("Save"), saved));
+    ASSERT_TRUE(h.waitForFile(saved + QStringLiteral(".png")));
+    const QImage image = h.decodeIndependently(saved + QStringLiteral(".png"));
+    ASSERT_EQ(image.size(), QSize(300, 200));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red)) << "the picture opened, the right way up";
+    EXPECT_EQ(image.pixelColor(150, 30), QColor(20, 120, 220)) << "away from the stroke";
+    int strokeColumns = 0;
+    for (int x = 50; x <= 250; ++x) {
+        bool dark = false;
+        for (int y = 97; y <= 103; ++y)
+            dark = dark || isDark(image.pixel(x, y));
+        strokeColumns += dark ? 1 : 0;
+    }
+    EXPECT_EQ(strokeColumns, 201) << "the stroke runs along the drag";
+    desktop.quitCleanly(window);
+}
+
+// The brush chooser and a group's pop-up (the window narrowed until the
+// group folds into its drop-down button) hang from their buttons: on the
+// screen, the pop-up's top edge lies just below the button and its left
+// edge within the button's span.
+TEST(WaylandE2E, ThePopUpsOfTheRibbonShowBelowTheirButtons)
+{
+    WaylandDesktop desktop;
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    const QString window = desktop.launchUntitled();
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+
+    const auto opensBelow = [&](const QRect& button, const QString& inside) {
+        // The pointer rests on the button first, so that only the pop-up
+        // differs between the two grabs.
+        desktop.session.moveTo(button.center());
+        const QImage before = desktop.session.grab();
+        desktop.session.press();
+        desktop.session.release();
+        ASSERT_TRUE(h.findControl(inside).found) << inside.toStdString() << " did not show";
+        QRect popUp;
+        E2EHarness::waitUntil([&] {
+            popUp = openedArea(before, desktop.session.grab(), button);
+            return !popUp.isNull();
+        });
+        SCOPED_TRACE("button " + describe(button) + ", pop-up " + describe(popUp));
+        ASSERT_FALSE(popUp.isNull()) << "nothing opened on the screen";
+        EXPECT_LE(std::abs(popUp.top() - (button.bottom() + 1)), 3) << "top edge just below the button";
+        EXPECT_GE(popUp.left(), button.left() - 3) << "left edge within the button's span";
+        EXPECT_LE(popUp.left(), button.right()) << "left edge within the button's span";
+        // Closed again by the key that closes it, for the next one.
+        h.key(QStringLiteral("Escape"));
+        ASSERT_TRUE(E2EHarness::waitUntil([&] { return !h.findControl(inside, QString(), 3000).found; }));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(
+        opensBelow(h.controlExtents(QStringLiteral("Choose Brush"), window), QStringLiteral("Charcoal Brush")));
+
+    // Narrowed by the compositor, as a user drags a floating window's edge.
+    ASSERT_TRUE(desktop.session.command(
+        QStringLiteral("[id=%1] floating enable, resize set 760 700, move position 100 100").arg(window)));
+    AccessibleControl group;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        for (const AccessibleControl& control : h.shownControls(window)) {
+            if (control.name == QLatin1String("Image") && control.role == QLatin1String("push button")) {
+                group = control;
+                return true;
+            }
+        }
+        return false;
+    })) << "the Image group did not fold into its button";
+    ASSERT_NO_FATAL_FAILURE(opensBelow(group.extents, QStringLiteral("Choose Selection Tool")));
+    desktop.quitCleanly(window);
+}
+
+namespace {
+
+// Where the compositor put a window's content, from its tree: the window's
+// rectangle with its decorations, and the content's place inside it.
+QPoint contentOrigin(const QJsonObject& window)
+{
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    const QJsonObject inside = window.value(QStringLiteral("window_rect")).toObject();
+    return {rect.value(QStringLiteral("x")).toInt() + inside.value(QStringLiteral("x")).toInt(),
+            rect.value(QStringLiteral("y")).toInt() + inside.value(QStringLiteral("y")).toInt()};
+}
+
+bool toolkitRunsOnWayland()
+{
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
+}
+
+} // namespace
+
+// Where the compositor runs no X server, the program is a Wayland client of
+// its own, and its Open panel opens and closes on a seat that has no
+// keyboard (the shortcut comes from a virtual keyboard that goes again).
+TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndCloses)
+{
+    if (!toolkitRunsOnWayland())
+        GTEST_SKIP() << "not installed: the toolkit's Wayland platform";
+    WaylandDesktop desktop(WaylandSession::XServer::None, {QStringLiteral("wtype")});
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    WaylandSession& session = desktop.session;
+    ASSERT_TRUE(h.launch());
+    QJsonObject window;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QList<QJsonObject> windows = session.windowsOf(h.processId());
+        window = windows.value(0);
+        return windows.size() == 1 && window.value(QStringLiteral("name")).toString() == QLatin1String("Untitled") &&
+               h.findControl(E2EHarness::kCanvasName, QString(), 1000).found;
+    })) << h.standardError().toStdString();
+    EXPECT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
+    const qint64 program = h.processId();
+
+    // The virtual keyboard comes with the keys and goes with them: the
+    // program must take it (ask for its events, read its key map) before
+    // they come, so the keyboard waits a moment before it types, and a
+    // shortcut that was still missed goes again (a few times at most) until
+    // its effect shows.
+    const auto shortcutUntil = [&](const QString& key, const std::function<bool()>& effect) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            session.keys({QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-M"), QStringLiteral("ctrl"), key,
+                          QStringLiteral("-m"), QStringLiteral("ctrl")});
+            if (E2EHarness::waitUntil(effect, attempt < 4 ? 10000 : E2EHarness::kDeadlineMs))
+                return true;
+        }
+        return false;
+    };
+    QJsonObject panel;
+    ASSERT_TRUE(shortcutUntil(QStringLiteral("o"), [&] {
+        for (const QJsonObject& shown : session.windowsOf(program)) {
+            if (shown.value(QStringLiteral("name")).toString() == QLatin1String("Open"))
+                panel = shown;
+        }
+        return !panel.isEmpty();
+    })) << "the Open panel did not show; " << h.standardError().toStdString();
+    // A Wayland client does not know where its windows are: the extents it
+    // reports are within the window.
+    const AccessibleControl cancel = h.findControl(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel.found);
+    session.click(contentOrigin(panel) + cancel.centre());
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return session.windowsOf(program).size() == 1; }))
+        << "the Open panel stayed; " << h.standardError().toStdString();
+
+    // Ended (its process gone, or left for the harness to collect).
+    const QString status = QStringLiteral("/proc/%1/stat").arg(program);
+    EXPECT_TRUE(shortcutUntil(QStringLiteral("q"), [&] {
+        QFile stat(status);
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }));
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
