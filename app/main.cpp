@@ -1,6 +1,7 @@
 // Velumo: a document-based paint program.
 #include "KZImage.h"
 #include "SWAppController.h"
+#include "SWDarkPalette.h"
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/DisplayPlatform.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
     // The style as chosen, with the toolbar's arrows read without loading
     // every image format plug-in.
     QApplication::setStyle(new platform::StandardIconStyle(QApplication::style()->name()));
+    SWDarkPalette::applyToPanels();
     platform::Application::install();
     // The skins are drawn at the finest resolution any screen shows; the
     // other one is not read (start-up reads hundreds of skin images).

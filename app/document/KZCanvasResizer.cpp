@@ -8,11 +8,15 @@
 
 #include "platform/foundation/Bundle.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -295,5 +299,26 @@ void KZCanvasResizer::updateFloatingHUDInfo()
     if (hud.controller().isWindowLoaded())
         hud.controller().window()->setWindowTitle(text);
     const QPointF mouse = m_mouseScreenLocation ? *m_mouseScreenLocation : QPointF(QCursor::pos());
-    hud.updateOrigin(mouse + QPointF(20, 35));
+    const QScreen* screen = QGuiApplication::screenAt(mouse.toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF();
+    hud.updateOrigin(hudOrigin(mouse, hud.frame().size(), visible));
+}
+
+QPointF KZCanvasResizer::hudOrigin(const QPointF& mouse, const QSizeF& hudSize, const QRectF& visible)
+{
+    QPointF origin = mouse + QPointF(20, 35);
+    if (visible.isEmpty())
+        return origin;
+    // A drag towards the screen's edge would carry the size off the screen
+    // just where the user reads it: it flips to the pointer's other side,
+    // as far from the pointer as it was.
+    if (origin.x() + hudSize.width() > visible.right())
+        origin.setX(mouse.x() - 20 - hudSize.width());
+    if (origin.y() > visible.bottom())
+        origin.setY(mouse.y() - 35 + hudSize.height());
+    origin.setX(std::clamp(origin.x(), visible.left(), std::max(visible.left(), visible.right() - hudSize.width())));
+    origin.setY(std::clamp(origin.y(), std::min(visible.bottom(), visible.top() + hudSize.height()), visible.bottom()));
+    return origin;
 }

@@ -87,6 +87,12 @@ public:
     QString floatingHUDText() const;
     // Puts that text into the floating HUD and moves the HUD beside the mouse.
     void updateFloatingHUDInfo();
+    // Where the HUD's bottom-left corner goes for a HUD of that size beside
+    // the mouse (screen coordinates, y down): 20 right of and 35 below the
+    // mouse; where that would leave the visible area, it goes to the
+    // pointer's other side (left of it, or above it), and it is then kept
+    // inside the area.
+    static QPointF hudOrigin(const QPointF& mouse, const QSizeF& hudSize, const QRectF& visible);
 
 private:
     // The event's position in the overlay's coordinates.

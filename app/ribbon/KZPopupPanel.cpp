@@ -59,6 +59,11 @@ void KZPopupPanel::belongTo(QWidget* window)
     // A panel made without a parent (a group's) becomes the window's own.
     if (!parentWidget() || parentWidget()->window() != window)
         setParent(window, windowFlags());
+    // A view raised here looks as it does in that window: a panel is a
+    // window of its own and would give what it shows the toolkit's light
+    // colours, which show between the cells of a gallery that fills its
+    // background.
+    m_contentView->setPalette(window->palette());
 }
 
 bool KZPopupPanel::isOwnWidget(const QWidget* widget) const

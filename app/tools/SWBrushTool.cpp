@@ -147,17 +147,14 @@ void SWBrushTool::drawSegments(QImage& buffer, const QColor& color, bool antiali
     }
     if (part.isEmpty())
         return;
-    const QPainterPath outline = SWDrawingSupport::freehandOutline(part, m_pathWidth, Qt::RoundJoin);
     {
         QPainter painter(&buffer);
         painter.setRenderHint(QPainter::Antialiasing, antialiased);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (!everything)
             painter.setClipRect(clip);
-        painter.fillPath(outline, color);
-        for (const QRect& pixel :
-             SWDrawingSupport::endPixels(m_segments.front().p1(), m_segments.back().p2(), m_pathWidth))
-            painter.fillRect(pixel, color);
+        SWDrawingSupport::fillFreehand(painter, part, m_pathWidth, Qt::RoundJoin, color, m_segments.front().p1(),
+                                       m_segments.back().p2());
     }
     m_drawn.add(buffer, everything ? drawn : drawn.intersected(QRectF(clip)));
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/ModifierFlags.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QPainter>
 #include <QPainterPathStroker>
 
 #include <algorithm>
@@ -69,6 +70,7 @@ QPointF SWDrawingSupport::constrainedOffset(double dx, double dy)
 
 namespace {
 constexpr double kDot = 1.0 / 1024;
+constexpr double kGrid = 256;
 }
 
 void SWDrawingSupport::lineToLeavingDot(QPainterPath& path, const QPointF& point)
@@ -98,6 +100,10 @@ void SWDrawingSupport::appendStrokeSegment(QPainterPath& path, const QLineF& seg
     const int n = path.elementCount();
     const bool startsWithDot = n >= 2 && path.elementAt(n - 2).isMoveTo() &&
                                QPointF(path.elementAt(n - 1)) == QPointF(path.elementAt(n - 2)) + QPointF(kDot, 0);
+    // A move that comes back to the clicked pixel keeps the dot: a line from
+    // the click to itself would leave nothing.
+    if (startsWithDot && segment.p2() == QPointF(path.elementAt(n - 2)))
+        return;
     if (startsWithDot)
         path.setElementPositionAt(n - 1, segment.p2().x(), segment.p2().y());
     else
@@ -112,6 +118,17 @@ QPainterPath SWDrawingSupport::freehandOutline(const QPainterPath& path, double 
     stroker.setJoinStyle(join);
     QPainterPath outline = stroker.createStroke(path);
     outline.setFillRule(Qt::WindingFill);
+    // On whole 256ths of a pixel. With an even width, a cap's far point
+    // lands exactly on the centre of the pixel beyond it, and drawn without
+    // smoothing that pixel is taken or left by the last bit of the cap's
+    // arithmetic, which changes from column to column: a 2-pixel dot took
+    // the pixel below it on some columns only. On the grid the caps reach
+    // exactly as far as they should, the same everywhere (and a click's
+    // sliver, far shorter than a 256th, closes into a round dot).
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        outline.setElementPositionAt(i, std::round(e.x * kGrid) / kGrid, std::round(e.y * kGrid) / kGrid);
+    }
     return outline;
 }
 
@@ -124,4 +141,13 @@ std::vector<QRect> SWDrawingSupport::endPixels(const QPointF& first, const QPoin
     if (pixel(first) == pixel(last))
         return {pixel(first)};
     return {pixel(first), pixel(last)};
+}
+
+void SWDrawingSupport::fillFreehand(QPainter& painter, const QPainterPath& path, double width,
+                                    Qt::PenJoinStyle join, const QColor& color, const QPointF& first,
+                                    const QPointF& last)
+{
+    painter.fillPath(freehandOutline(path, width, join), color);
+    for (const QRect& pixel : endPixels(first, last, width))
+        painter.fillRect(pixel, color);
 }

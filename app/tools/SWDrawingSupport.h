@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
+
 // Small rules the raster tools share: which colour a gesture paints with,
 // whether drawing is anti-aliased, how Shift constrains a drag, and
 // free-hand strokes with round caps.
@@ -68,4 +70,8 @@ public:
     // 1-pixel pencil would leave grey: the pixels under both ends are
     // painted outright. None for wider strokes, whose caps cover them.
     static std::vector<QRect> endPixels(const QPointF& first, const QPointF& last, double width);
+    // Fills a free-hand stroke along the path, whose ends are first and
+    // last (pixel centres): its outline, then the pixels under its ends.
+    static void fillFreehand(QPainter& painter, const QPainterPath& path, double width, Qt::PenJoinStyle join,
+                             const QColor& color, const QPointF& first, const QPointF& last);
 };

@@ -62,9 +62,8 @@ QRect SWEraserTool::drawStroke(QImage& bitmap, const QRectF& area, bool everythi
     if (m_before.size() == bitmap.size())
         painter.drawImage(clip.topLeft(), m_before, clip);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    painter.fillPath(SWDrawingSupport::freehandOutline(part, m_width, Qt::BevelJoin), color);
-    for (const QRect& pixel : SWDrawingSupport::endPixels(m_segments.front().p1(), m_segments.back().p2(), m_width))
-        painter.fillRect(pixel, color);
+    SWDrawingSupport::fillFreehand(painter, part, m_width, Qt::BevelJoin, color, m_segments.front().p1(),
+                                   m_segments.back().p2());
     m_drawnColor = color;
     m_drawnAntialiased = antialiased;
     return clip;

@@ -495,3 +495,59 @@ TEST(RibbonPopUpE2E, AskingWhetherThereIsAPictureToPasteLoadsNoImageReader)
     }
     p.h.quitCleanly(p.window);
 }
+
+// The Shapes group's pop-up shows its gallery as the ribbon does: nothing
+// between the cells is lighter than the pop-up's own ground around the
+// gallery.
+TEST(RibbonPopUpE2E, TheShapesPopUpShowsNoLightGapsBetweenItsCells)
+{
+    RibbonWindow p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    p.resizeFromOutside(700);
+    ASSERT_TRUE(p.clickDropDown(QStringLiteral("Shapes")));
+    // The gallery and its cells, the buttons inside it.
+    AccessibleControl gallery;
+    QList<QRect> cells;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QList<AccessibleControl> shown = p.h.shownControls(QString(), 3000);
+        for (const AccessibleControl& control : shown) {
+            if (control.name == QLatin1String("Shape Tools"))
+                gallery = control;
+        }
+        cells.clear();
+        for (const AccessibleControl& control : shown) {
+            if (gallery.found && control.role == QLatin1String("push button")
+                && gallery.extents.contains(control.extents))
+                cells << control.extents;
+        }
+        return cells.size() > 4;
+    })) << "the pop-up shows the gallery with its cells";
+    QRect spanned;
+    for (const QRect& cell : cells)
+        spanned |= cell;
+    const QImage screen = p.h.screenshot();
+    // The pop-up's ground: the lightest of the row just above the gallery.
+    int ground = 0;
+    for (int x = gallery.extents.left(); x <= gallery.extents.right(); ++x)
+        ground = std::max(ground, qGray(screen.pixel(x, gallery.extents.top() - 2)));
+    // The gaps: what the cells leave of the area they span.
+    int light = 0;
+    int gaps = 0;
+    QPoint first(-1, -1);
+    for (int y = spanned.top(); y <= spanned.bottom(); ++y)
+        for (int x = spanned.left(); x <= spanned.right(); ++x) {
+            if (std::any_of(cells.cbegin(), cells.cend(), [&](const QRect& c) { return c.contains(x, y); }))
+                continue;
+            ++gaps;
+            if (qGray(screen.pixel(x, y)) > ground + 24) {
+                if (light++ == 0)
+                    first = QPoint(x, y);
+            }
+        }
+    EXPECT_GT(gaps, 0) << "the cells stand apart";
+    EXPECT_EQ(light, 0) << light << " of " << gaps << " pixels between the cells are lighter than the ground (grey "
+                        << ground << "), the first at " << first.x() << "," << first.y();
+    p.h.key(QStringLiteral("Escape"));
+    p.h.focus(p.window);
+    p.h.quitCleanly(p.window);
+}

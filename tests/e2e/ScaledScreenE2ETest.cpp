@@ -83,8 +83,9 @@ ShownPicture grabPicture(E2EHarness& h, const QString& window)
 
 } // namespace
 
-// At each ratio the picture is shown at 100 % and 400 %, and the pencil is
-// one pixel wide. Two device rows are
+// At each ratio the picture is shown at 100 % and 400 %, and the pencil has
+// its first width, 2 pixels: without smoothing its dot is the clicked pixel
+// alone, on every column. Two device rows are
 // clicked across the whole picture: the top row of the canvas's second pixel
 // row on every device column that shows an even column, the bottom row of
 // its fifth pixel row on every one that shows an odd column. The saved
@@ -111,12 +112,6 @@ TEST(ScaledScreenE2E, AClickOnEveryDeviceColumnPaintsThePixelShownUnderThePointe
         ASSERT_TRUE(h.launch({picture}));
         const QString window = h.waitForWindow(QStringLiteral("ratio.png"));
         ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
-        h.focus(window);
-        // A pencil one pixel wide: its click covers that pixel alone.
-        ASSERT_TRUE(h.clickControl(QStringLiteral("Size"), window));
-        h.key(QStringLiteral("ctrl+a"));
-        h.type(QStringLiteral("1"));
-        h.key(QStringLiteral("Return"));
         h.focus(window);
         for (int step = 0; step < c.zoomSteps; ++step)
             h.key(QStringLiteral("ctrl+equal"));

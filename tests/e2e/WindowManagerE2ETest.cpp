@@ -185,6 +185,20 @@ TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
 
 namespace {
 
+// The share of a window's pixels, as the display shows them, that are darker
+// than the middle grey.
+double darkShare(E2EHarness& h, const QString& window)
+{
+    const QImage shot = h.screenshot(window);
+    if (shot.isNull() || shot.width() * shot.height() == 0)
+        return 0;
+    qint64 dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    return double(dark) / (qint64(shot.width()) * shot.height());
+}
+
 // The title row the program draws above its ribbon: the label of the
 // window whose text is a picture's name.
 QString titleRow(E2EHarness& h, const QString& window)
@@ -248,6 +262,43 @@ TEST(WindowManagerE2E, TheAboutWindowClosesWithEscapeAndWithCtrlW)
     h.quitCleanly(window);
 }
 
+// The panels of the toolkit and the alerts are dark, as the program is.
+TEST(WindowManagerE2E, PanelsAndAlertsAreDarkAsTheProgramIs)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    const QString window = screen.launchUntitled({h.workDir() + QStringLiteral("/missing.png")});
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    double share = 0;
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << "no alert for the missing file";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, alert)) > 0.5; }))
+        << "the alert is dark in " << share * 100 << " % only";
+    h.focus(alert);
+    h.key(QStringLiteral("Return"));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+
+    struct Panel {
+        const char* keys;
+        const char* title;
+    };
+    for (const Panel& panel : {Panel{"ctrl+o", "^Open$"}, Panel{"ctrl+shift+s", "^Save$"}, Panel{"ctrl+t", "^Fonts$"},
+                               Panel{"ctrl+shift+c", "^Colors$"}}) {
+        SCOPED_TRACE(panel.title);
+        h.focus(window);
+        h.key(QString::fromLatin1(panel.keys));
+        const QString shown = h.waitForWindow(QString::fromLatin1(panel.title));
+        ASSERT_FALSE(shown.isEmpty()) << h.standardError().toStdString();
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, shown)) > 0.5; }))
+            << "the panel is dark in " << share * 100 << " % only";
+        h.focus(shown);
+        h.key(QStringLiteral("Escape"));
+        EXPECT_TRUE(h.waitForNoWindow(QString::fromLatin1(panel.title)));
+    }
+    h.quitCleanly(window);
+}
+
 // A group's pop-up that was open when its window was minimised opens again
 // after the restore without taking the window down with it, and closes when
 // its window moves rather than hanging where the window was.
@@ -298,5 +349,65 @@ TEST(WindowManagerE2E, APopUpOpensAgainAfterItsWindowIsRestoredAndClosesWhenTheW
     EXPECT_TRUE(E2EHarness::waitUntil(onlyTheWindowShows))
         << "the pop-up stayed behind: " << h.visibleWindows().join(' ').toStdString();
     EXPECT_TRUE(h.visibleWindows().contains(window));
+    h.quitCleanly(window);
+}
+
+// The size shown while the canvas is resized by its corner floats beside the
+// pointer and stays on the screen, also with the window in the screen's
+// bottom-right corner and the pointer dragged up to the screen's edge.
+TEST(WindowManagerE2E, TheResizeSizeStaysBesideThePointerAndOnTheScreenAtItsEdges)
+{
+    ManagedScreen screen;
+    E2EHarness& h = screen.h;
+    ASSERT_TRUE(screen.ready) << "openbox did not start";
+    const QString window = screen.launchUntitled();
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    const QRect area = h.workArea();
+    struct Corner {
+        const char* where;
+        bool right;
+        bool bottom;
+    };
+    for (const Corner& corner : {Corner{"top left", false, false}, Corner{"bottom right", true, true},
+                                 Corner{"top right", true, false}, Corner{"bottom left", false, true}}) {
+        SCOPED_TRACE(corner.where);
+        // The window against the screen's corner (the window manager keeps
+        // its frame inside the area).
+        const QRect frame = h.frameGeometry(window);
+        const int x = corner.right ? area.right() + 1 - frame.width() : area.left();
+        const int y = corner.bottom ? area.bottom() + 1 - frame.height() : area.top();
+        h.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(x), QString::number(y)});
+        ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.frameGeometry(window).topLeft() == QPoint(x, y); }))
+            << "the window is at " << describe(h.frameGeometry(window));
+        h.focus(window);
+        const QRect canvas = h.canvasExtents(window);
+        // The corner knob's centre lies 3 pixels beyond both edges of the
+        // canvas; it is dragged 2 pixels short of the screen's edge on the
+        // corner's sides, and a little way into the screen on the others.
+        const QPoint knob = canvas.bottomRight() + QPoint(4, 4);
+        const QPoint target(corner.right ? area.right() - 2 : knob.x() + 30,
+                            corner.bottom ? area.bottom() - 2 : knob.y() + 30);
+        h.mouseMove(knob.x(), knob.y());
+        h.mouseDown(1);
+        for (int i = 1; i <= 10; ++i)
+            h.mouseMove(knob.x() + (target.x() - knob.x()) * i / 10, knob.y() + (target.y() - knob.y()) * i / 10);
+        QRect hud;
+        const bool shown = E2EHarness::waitUntil([&] {
+            const QStringList huds = h.visibleWindows(QStringLiteral(" pixels$"));
+            hud = huds.size() == 1 ? h.windowGeometry(huds.first()) : QRect();
+            // Placed for the last move.
+            return hud.isValid() && std::abs(hud.center().x() - target.x()) < 300;
+        });
+        EXPECT_TRUE(shown) << "no size beside the pointer";
+        EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(hud)) << "the size at " << describe(hud);
+        EXPECT_FALSE(hud.contains(target)) << "the size covers the pointer";
+        // Beside it: within 60 pixels of it either way.
+        EXPECT_TRUE(hud.adjusted(-60, -60, 60, 60).contains(target))
+            << "the size at " << describe(hud) << ", the pointer at " << target.x() << "," << target.y();
+        // Let go back at the knob: the canvas keeps its size.
+        h.mouseMove(knob.x(), knob.y());
+        h.mouseUp(1);
+        EXPECT_TRUE(h.waitForNoWindow(QStringLiteral(" pixels$")));
+    }
     h.quitCleanly(window);
 }

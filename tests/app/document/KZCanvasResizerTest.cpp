@@ -222,6 +222,36 @@ TEST(KZCanvasResizer, TheHudFollowsTheMouseDuringTheDragOnly)
     EXPECT_FALSE(window->isVisible());
 }
 
+// The HUD's bottom-left corner for a 150 x 30 HUD: 20 right of and 35 below
+// the mouse, on the pointer's other side where that leaves the area.
+TEST(KZCanvasResizer, TheHudStaysBesideTheMouseAndInsideTheVisibleArea)
+{
+    const QSizeF hud(150, 30);
+    const QRectF screen(0, 0, 1920, 1080);
+    struct Case {
+        const char* where;
+        QPointF mouse;
+        QRectF visible;
+        QPointF origin;
+    };
+    const Case cases[] = {
+        {"middle", {500, 500}, screen, {520, 535}},
+        {"fits to the last pixel", {1750, 500}, screen, {1770, 535}},
+        {"near the right edge", {1850, 500}, screen, {1680, 535}},
+        {"near the bottom edge", {500, 1070}, screen, {520, 1065}},
+        {"in the bottom-right corner", {1900, 1075}, screen, {1730, 1070}},
+        {"on a second screen, near its right edge", {3800, 100}, {1920, 0, 1920, 1080}, {3630, 135}},
+        {"an area smaller than the HUD", {50, 10}, {0, 0, 100, 20}, {0, 20}},
+        {"no area known", {1900, 1075}, QRectF(), {1920, 1110}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QPointF origin = KZCanvasResizer::hudOrigin(c.mouse, hud, c.visible);
+        EXPECT_DOUBLE_EQ(origin.x(), c.origin.x());
+        EXPECT_DOUBLE_EQ(origin.y(), c.origin.y());
+    }
+}
+
 TEST(KZCanvasResizer, DrawsWhiteKnobsWithAGreyBorderAndABlackAndWhiteOutline)
 {
     ResizerFixture f;

@@ -120,3 +120,58 @@ TEST(PixelUnderPointer, AOnePixelPictureTakesTheSameDotWhereverItIsClicked)
         }
     }
 }
+
+// Without smoothing, a click or a short stroke leaves the same pixels
+// wherever it is made, and a click's dot is the pixels whose centres lie
+// inside the disc of the line width around the clicked pixel's centre, a
+// centre on the disc's rim left out (so a 2-pixel dot is the clicked pixel
+// alone). Even widths put the rims of the round ends exactly on pixel
+// centres. Every column of a row is pressed, each at another spot of its
+// screen square, at 100 % and 400 %.
+TEST(PixelUnderPointer, WithoutSmoothingAClickOrAShortStrokeLeavesTheSamePixelsOnEveryColumn)
+{
+    const QSize canvas(40, 15);
+    const QPoint start(0, 7);
+    const QColor fill(10, 200, 10);
+    const QPoint moves[] = {{0, 0}, {3, 0}, {-3, 0}, {0, 3}, {0, -3}};
+    for (const char* tool : {"Brush", "Eraser"}) {
+        for (const int width : {1, 2, 3, 4, 6}) {
+            for (const QPoint move : moves) {
+                for (const double level : {1.0, 4.0}) {
+                    Zoomed z(level, canvas);
+                    z.f.controller()->setLineWidth(width);
+                    z.f.choose(tool);
+                    // What the gesture leaves, relative to its press, at the
+                    // first column where it fits, and at every other.
+                    std::optional<std::vector<QPoint>> first;
+                    QStringList wrong;
+                    for (int column = 6; column < canvas.width() - 6; ++column) {
+                        const QPoint press = start + QPoint(column, 0);
+                        z.f.mainImage().fill(fill);
+                        const QPointF spot = kQuarters[column % 4];
+                        z.f.mouseDrag({QPointF(press) + spot, QPointF(press + move) + spot});
+                        std::vector<QPoint> left = changedPixels(z.f.mainImage(), fill);
+                        for (QPoint& p : left)
+                            p -= press;
+                        if (!first)
+                            first = left;
+                        else if (left != *first)
+                            wrong << QString::number(column);
+                    }
+                    EXPECT_TRUE(wrong.isEmpty())
+                        << tool << " width " << width << " moved " << move.x() << "," << move.y() << " at "
+                        << level * 100 << " %: other pixels than on the first column at columns "
+                        << wrong.join(QLatin1Char(' ')).toStdString();
+                    if (move != QPoint(0, 0) || !first)
+                        continue;
+                    std::vector<QPoint> disc;
+                    for (int dy = -width; dy <= width; ++dy)
+                        for (int dx = -width; dx <= width; ++dx)
+                            if (4 * (dx * dx + dy * dy) < width * width)
+                                disc.push_back({dx, dy});
+                    EXPECT_EQ(*first, disc) << tool << " width " << width << " at " << level * 100 << " %";
+                }
+            }
+        }
+    }
+}

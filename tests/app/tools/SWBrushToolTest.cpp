@@ -18,9 +18,8 @@ QImage referenceStroke(QSize size, const QPainterPath& path, double width, const
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, antialias);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillPath(SWDrawingSupport::freehandOutline(path, width, Qt::RoundJoin), colour);
-    for (const QRect& pixel : SWDrawingSupport::endPixels(path.elementAt(0), path.currentPosition(), width))
-        painter.fillRect(pixel, colour);
+    SWDrawingSupport::fillFreehand(painter, path, width, Qt::RoundJoin, colour, path.elementAt(0),
+                                   path.currentPosition());
     return image;
 }
 } // namespace
