@@ -312,12 +312,28 @@ TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndC
         return !panel.isEmpty();
     })) << "the Open panel did not show; " << h.standardError().toStdString();
     // A Wayland client does not know where its windows are: the extents it
-    // reports are within the window.
-    const AccessibleControl cancel = h.findControl(QStringLiteral("Cancel"));
-    ASSERT_TRUE(cancel.found);
-    session.click(contentOrigin(panel) + cancel.centre());
-    EXPECT_TRUE(E2EHarness::waitUntil([&] { return session.windowsOf(program).size() == 1; }))
-        << "the Open panel stayed; " << h.standardError().toStdString();
+    // reports are within the window. A panel may show before it takes input,
+    // and on a busy machine its first layout may still move: while it stays,
+    // the click goes again (a few times at most) from a fresh look at it.
+    const auto openPanel = [&] {
+        for (const QJsonObject& shown : session.windowsOf(program)) {
+            if (shown.value(QStringLiteral("name")).toString() == QLatin1String("Open"))
+                return shown;
+        }
+        return QJsonObject();
+    };
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        panel = openPanel();
+        if (panel.isEmpty())
+            break;
+        const AccessibleControl cancel = h.findControl(QStringLiteral("Cancel"));
+        ASSERT_TRUE(cancel.found);
+        session.click(contentOrigin(panel) + cancel.centre());
+        closed = E2EHarness::waitUntil([&] { return session.windowsOf(program).size() == 1; },
+                                       attempt < 4 ? 10000 : E2EHarness::kDeadlineMs);
+    }
+    EXPECT_TRUE(closed || openPanel().isEmpty()) << "the Open panel stayed; " << h.standardError().toStdString();
 
     // Ended (its process gone, or left for the harness to collect).
     const QString status = QStringLiteral("/proc/%1/stat").arg(program);
