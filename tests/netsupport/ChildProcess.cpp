@@ -36,6 +36,13 @@ QString ChildProcess::start(const QString& program, const QStringList& arguments
     for (QByteArray& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> entries;
+    for (const QString& entry : m_environment)
+        entries.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int output = outputFile.isEmpty()
                            ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
@@ -57,7 +64,10 @@ QString ChildProcess::start(const QString& program, const QStringList& arguments
         ::dup2(input, STDIN_FILENO);
         ::dup2(output, STDOUT_FILENO);
         ::dup2(output, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
+        if (m_ownEnvironment)
+            ::execve(argv[0], argv.data(), envp.data());
+        else
+            ::execv(argv[0], argv.data());
         const int error = errno;
         [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
         ::_exit(127);
@@ -114,13 +124,16 @@ bool ChildProcess::waitForFinished(int timeoutMs)
     return m_pid > 0;
 }
 
-ChildProcess::Result ChildProcess::run(const QString& program, const QStringList& arguments, int timeoutMs)
+ChildProcess::Result ChildProcess::run(const QString& program, const QStringList& arguments, int timeoutMs,
+                                       const QStringList* environment)
 {
     Result result;
     QTemporaryFile output;
     if (!output.open())
         return result;
     ChildProcess child;
+    if (environment)
+        child.setEnvironment(*environment);
     const QString error = child.start(program, arguments, output.fileName());
     if (!error.isEmpty()) {
         result.output = error.toLocal8Bit();

@@ -26,6 +26,9 @@ public:
     // did not start.
     QString start(const QString& program, const QStringList& arguments, const QString& outputFile,
                   bool ownGroup = false);
+    // The environment of the programs start() starts from now on, as
+    // NAME=value entries; until it is set they get this process's.
+    void setEnvironment(const QStringList& entries) { m_environment = entries; m_ownEnvironment = true; }
 
     pid_t pid() const { return m_pid; }
     // Whether it still runs (an ended program is reaped here).
@@ -41,8 +44,10 @@ public:
         int exitCode = -1; // -1: it did not start, was killed, or outlived the time-out
         QByteArray output;  // standard output and error together
     };
-    // Runs the program to its end, killing it after timeoutMs.
-    static Result run(const QString& program, const QStringList& arguments, int timeoutMs);
+    // Runs the program to its end, killing it after timeoutMs; with an
+    // environment (NAME=value entries) in place of this process's, if given.
+    static Result run(const QString& program, const QStringList& arguments, int timeoutMs,
+                      const QStringList* environment = nullptr);
 
 private:
     void reap(int status);
@@ -51,4 +56,6 @@ private:
     bool m_ended = false;
     int m_exitCode = -1;
     bool m_crashed = false;
+    QStringList m_environment;
+    bool m_ownEnvironment = false;
 };

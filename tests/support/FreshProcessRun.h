@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QCoreApplication>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <gtest/gtest.h>
@@ -23,24 +24,18 @@ inline bool isFreshProcessChild()
 
 inline void runInFreshProcess(const QString& test, int timeoutMs = 300000)
 {
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELUMO_FRESH_PROCESS_TEST"), test);
     // The child runs the one test it is named, whichever part of a run in
     // parts (gtest's shards) the parent is.
     environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
-    ASSERT_TRUE(child.waitForStarted(timeoutMs));
-    const bool finished = child.waitForFinished(timeoutMs);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (!finished) {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    // Started by fork and exec (see ChildProcess for why not the toolkit's
+    // process class); killed when it outlives the time-out.
+    const QStringList entries = environment.toStringList();
+    const ChildProcess::Result child = ChildProcess::run(
+        QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test}, timeoutMs, &entries);
+    const std::string output = QString::fromLocal8Bit(child.output).toStdString();
+    EXPECT_EQ(child.exitCode, 0) << output;
+    EXPECT_NE(child.output.indexOf("[  PASSED  ] 1 test"), -1) << output;
 }

@@ -2,13 +2,15 @@
 // notices from the kernel in a network namespace of the test's own.
 #include "Reachability.h"
 
+#include "ChildProcess.h"
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/network/NetworkReachability.h"
 #include "platform/network/RunLoopQtBridge.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -69,11 +71,18 @@ private:
 
 bool ip(const QStringList& arguments, QString* error = nullptr)
 {
-    QProcess process;
-    process.start(QStringLiteral("ip"), arguments);
-    if (!process.waitForFinished(30'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    // Started by fork and exec: see ChildProcess for why not the toolkit's
+    // process class.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    if (program.isEmpty()) {
         if (error)
-            *error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed() + process.errorString();
+            *error = QStringLiteral("ip is not installed");
+        return false;
+    }
+    const ChildProcess::Result result = ChildProcess::run(program, arguments, 30'000);
+    if (result.exitCode != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(result.output).trimmed();
         return false;
     }
     return true;
