@@ -220,7 +220,9 @@ TEST(WindowManagerE2E, TheTitleRowSaysWhatTheTitleBarSays)
     ASSERT_TRUE(screen.ready) << "openbox did not start";
     const QString window = screen.launchUntitled();
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
-    EXPECT_EQ(titleRow(h, window), QStringLiteral("Untitled"));
+    // The row's label may reach the accessibility bus a moment after the window.
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return titleRow(h, window) == QStringLiteral("Untitled"); }))
+        << "the title row says \"" << titleRow(h, window).toStdString() << "\"";
     const QRect canvas = h.canvasExtents(window);
     ASSERT_TRUE(canvas.isValid());
     h.focus(window);
