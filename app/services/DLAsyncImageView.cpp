@@ -122,6 +122,22 @@ QThreadPool& decodePool()
     return *pool;
 }
 
+std::mutex& decodeWatchLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+DLAsyncImageView::DecodeWatch& decodeWatch()
+{
+    static DLAsyncImageView::DecodeWatch watch;
+    return watch;
+}
+DLAsyncImageView::DecodeWatch currentDecodeWatch()
+{
+    std::lock_guard lock(decodeWatchLock());
+    return decodeWatch();
+}
+
 // The picture at the size it is shown (never larger than it came), or a
 // null image when the data is no picture or declares one larger than the
 // view accepts; that is judged from the header, before any pixel is
@@ -142,6 +158,12 @@ QImage decodeIcon(const QByteArray& data, QSize shown, int largestSide)
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 } // namespace
+
+void DLAsyncImageView::setDecodeWatch(DecodeWatch watch)
+{
+    std::lock_guard lock(decodeWatchLock());
+    decodeWatch() = std::move(watch);
+}
 
 DLAsyncImageView::DLAsyncImageView(QWidget* parent)
     : QWidget(parent)
@@ -278,12 +300,17 @@ void DLAsyncImageView::decodeInBackground(const QByteArray& data)
     const int largestSide = largestAcceptedSide();
     QPointer<DLAsyncImageView> view(this);
     decodePool().start([view, generation, data, shown, largestSide] {
+        const DecodeWatch watch = currentDecodeWatch();
+        if (watch)
+            watch(true);
         QImage image;
         try {
             image = decodeIcon(data, shown, largestSide);
         } catch (...) {
             image = QImage();
         }
+        if (watch)
+            watch(false);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [view, generation, image] {
             if (view)
                 view->decodedImage(generation, image);
