@@ -122,20 +122,21 @@ QThreadPool& decodePool()
     return *pool;
 }
 
-std::mutex& decodeWatchLock()
+// Set on the main thread, read by the decoding threads.
+struct DecodeWatchSlot {
+    std::mutex lock;
+    DLAsyncImageView::DecodeWatch watch;
+};
+DecodeWatchSlot& decodeWatchSlot()
 {
-    static std::mutex lock;
-    return lock;
-}
-DLAsyncImageView::DecodeWatch& decodeWatch()
-{
-    static DLAsyncImageView::DecodeWatch watch;
-    return watch;
+    static DecodeWatchSlot slot;
+    return slot;
 }
 DLAsyncImageView::DecodeWatch currentDecodeWatch()
 {
-    std::lock_guard lock(decodeWatchLock());
-    return decodeWatch();
+    DecodeWatchSlot& slot = decodeWatchSlot();
+    std::lock_guard lock(slot.lock);
+    return slot.watch;
 }
 
 // The picture at the size it is shown (never larger than it came), or a
@@ -161,8 +162,9 @@ QImage decodeIcon(const QByteArray& data, QSize shown, int largestSide)
 
 void DLAsyncImageView::setDecodeWatch(DecodeWatch watch)
 {
-    std::lock_guard lock(decodeWatchLock());
-    decodeWatch() = std::move(watch);
+    DecodeWatchSlot& slot = decodeWatchSlot();
+    std::lock_guard lock(slot.lock);
+    slot.watch = std::move(watch);
 }
 
 DLAsyncImageView::DLAsyncImageView(QWidget* parent)
