@@ -1,13 +1,16 @@
 #include "VNBandwidthMeter.h"
 
+#include "VNHTTPRequest.h"
+
 #include <chrono>
 #include <numeric>
 
 VNBandwidthMeter& VNBandwidthMeter::shared()
 {
+    // The requests' own clock: the budget and the time-outs it holds back
+    // then agree on when a second has passed, also when a test drives it.
     static VNBandwidthMeter meter([] {
-        using namespace std::chrono;
-        return duration<double>(steady_clock::now().time_since_epoch()).count();
+        return std::chrono::duration<double>(VNHTTPRequest::now().time_since_epoch()).count();
     });
     return meter;
 }
@@ -24,9 +27,15 @@ void VNBandwidthMeter::setMaxBandwidthPerSecond(quint64 bytes)
         return;
     maximum_ = bytes;
     // What moved under another limit, or none, is not paid back under this
-    // one: a new limit starts a new second.
+    // one: a new limit starts a new second. It does so also when nothing
+    // has moved yet, so that its first second is a whole one from now:
+    // bytes moved before the first measurement would otherwise be taken
+    // for an earlier second and never paid back, and a date left far ahead
+    // (by a clock that was driven) would hold streams until then.
     if (usedInCurrentSecond_ > 0)
         recordBandwidthUsage();
+    else
+        measurementDate_ = now_() + 1.0;
     wakeUpTime_.reset();
 }
 

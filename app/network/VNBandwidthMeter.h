@@ -23,7 +23,8 @@ public:
     // At most this many one-second samples stay in the window.
     static constexpr int maximumSamples = 6;
 
-    // The process's meter, on a monotonic clock.
+    // The process's meter, on the requests' clock (VNHTTPRequest::now: the
+    // steady clock unless a test drives it).
     static VNBandwidthMeter& shared();
 
     explicit VNBandwidthMeter(Now now);

@@ -312,3 +312,25 @@ TEST_F(VNBandwidthMeterTest, ANewLimitDoesNotChargeWhatMovedBeforeIt)
     EXPECT_EQ(meter.bandwidthUsedInLastSecond(), 0u);
     EXPECT_EQ(meter.readLength(16384), 12'500);
 }
+
+// A new limit's first second is a whole one from when the limit is set,
+// also when nothing has moved yet: the bytes of a first transfer that
+// moves before anything measured are paid back, and a second that ends far
+// ahead of the clock (one that was driven and then put back) holds no
+// stream until then.
+TEST_F(VNBandwidthMeterTest, ANewLimitStartsAWholeSecondWhereverTheLastOneEnded)
+{
+    meter.setMaxBandwidthPerSecond(1000);
+    meter.incrementBandwidthUsedInLastSecond(1500);
+    meter.measureBandwidthUsage();
+    EXPECT_EQ(meter.wakeUpTime(), 101.5);
+
+    VNBandwidthMeter driven([this] { return now; });
+    now = 700.0;
+    driven.measureBandwidthUsage(); // the second ends at 701
+    now = 100.5;
+    driven.setMaxBandwidthPerSecond(1000);
+    driven.incrementBandwidthUsedInLastSecond(1500);
+    driven.measureBandwidthUsage();
+    EXPECT_EQ(driven.wakeUpTime(), 102.0);
+}

@@ -1,10 +1,10 @@
+#include "DrivenRequestClock.h"
 #include "RequestTestSupport.h"
 
 #include "ScriptedHTTPServer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <new>
 
@@ -37,47 +37,6 @@ protected:
 };
 
 struct NotAnException { };
-
-// The requests' clock, moved only by the test. It counts the requests'
-// looks at it since it last moved: a status check looks at least twice, so
-// four looks mean that a whole check has seen the new time.
-class DrivenRequestClock {
-public:
-    using Clock = VNHTTPRequest::Clock;
-    DrivenRequestClock()
-    {
-        m_state->now = Clock::now().time_since_epoch().count();
-        VNHTTPRequest::setTimeSource([state = m_state] {
-            // Counted before it reads: a look counted after a move sees it.
-            ++state->looks;
-            return Clock::time_point(Clock::duration(state->now.load()));
-        });
-    }
-    ~DrivenRequestClock() { VNHTTPRequest::setTimeSource(nullptr); }
-    DrivenRequestClock(const DrivenRequestClock&) = delete;
-    DrivenRequestClock& operator=(const DrivenRequestClock&) = delete;
-
-    void advance(std::chrono::milliseconds by)
-    {
-        m_state->now += std::chrono::duration_cast<Clock::duration>(by).count();
-        m_state->looks = 0;
-    }
-    // Whether the request looked at the clock that often since it moved,
-    // or finished (and looks no more).
-    bool looked(int looks, const VNHTTPRequest& request) const
-    {
-        return waitUntil([&] { return m_state->looks.load() >= looks || request.isFinished(); });
-    }
-
-private:
-    struct State {
-        std::atomic<Clock::rep> now { 0 };
-        std::atomic<int> looks { 0 };
-    };
-    // Shared with the time source, which a request may still call after
-    // the test.
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
 
 } // namespace
 
@@ -114,7 +73,7 @@ TEST_F(HTTPRequestLifecycle, SilentServerTimesOutOnceTheClockPassesTheTimeOut)
     ASSERT_TRUE(clock.looked(3, *r));
 
     clock.advance(599900ms);
-    ASSERT_TRUE(clock.looked(4, *r));
+    ASSERT_TRUE(clock.looked(7, *r));
     drainMainThread();
     EXPECT_FALSE(delegate->ended()) << "timed out before its time";
     EXPECT_FALSE(r->isFinished());
