@@ -254,6 +254,7 @@ void ScriptedHTTPServer::serve(int fd, int connection)
         const ssize_t n = receiveSome(fd, chunk, sizeof chunk);
         if (n <= 0)
             return false;
+        m_received += n;
         buffer.append(chunk, n);
         return true;
     };

@@ -62,6 +62,9 @@ public:
     // Connections the server closed on purpose after answering.
     int closedConnections() const { return m_closed.load(); }
     int acceptedConnections() const { return m_accepted.load(); }
+    // Bytes read from every connection so far, request heads included, as
+    // they arrive (before a script sees the request).
+    qint64 receivedBytes() const { return m_received.load(); }
     // /hold requests waiting now, and the most that ever waited at once.
     int heldRequests() const { return m_held.load(); }
     int mostHeldAtOnce() const { return m_mostHeld.load(); }
@@ -104,6 +107,7 @@ private:
     std::atomic<bool> m_stopping { false };
     std::atomic<int> m_closed { 0 };
     std::atomic<int> m_accepted { 0 };
+    std::atomic<qint64> m_received { 0 };
     std::atomic<int> m_nonces { 0 };
     std::atomic<int> m_held { 0 };
     std::atomic<int> m_mostHeld { 0 };

@@ -1,3 +1,4 @@
+#include "DrivenRequestClock.h"
 #include "ProgressTestSupport.h"
 #include "RequestTestSupport.h"
 
@@ -8,6 +9,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -42,11 +45,67 @@ protected:
     ScriptedHTTPServer server;
 };
 
+// Throttled transfers on the requests' clock, which the test drives: the
+// budget's seconds pass only when the test moves it, however fast or slow
+// the machine runs.
+class HTTPRequestThrottling : public HTTPRequestProgress {
+protected:
+    static constexpr qint64 limit = 50000;
+
+    // The most that may have moved once the clock has gone on that many
+    // seconds: the first second comes free, then one second's allowance a
+    // second, 10 % over at most.
+    static double allowance(double seconds) { return 1.1 * double(limit) * (seconds + 1.0); }
+
+    // Sets the limit, starts the request and drives it to its end. With the
+    // clock standing still, what moved (as the test counts it) stops within
+    // the first second's allowance, however often the request looks at the
+    // clock meanwhile; then the clock goes on half a second at a time, and
+    // after each step what moved stays within the allowance of the time
+    // passed. Answers the driven seconds by which the request was seen to
+    // end. What the test counts may lag behind the transfer, never run
+    // ahead of it, so a slow machine cannot fail these bounds.
+    double drive(VNHTTPRequest& r, const RecordingDelegate& delegate, const std::function<qint64()>& moved)
+    {
+        // Only the budget holds the request back: the inactivity time-out
+        // is not what these tests are about.
+        r.setTimeOutSeconds(3600);
+        VNHTTPRequest::setMaxBandwidthPerSecond(quint64(limit));
+        r.startAsynchronous();
+        double seconds = 0;
+        if (!waitUntil([&] { return moved() >= limit; })) {
+            ADD_FAILURE() << "the first second's allowance never came";
+            return seconds;
+        }
+        clock.advance(0ms);
+        EXPECT_TRUE(clock.looked(12, r));
+        drainMainThread();
+        EXPECT_LE(moved(), allowance(seconds)) << "went on with the clock standing still";
+        EXPECT_FALSE(delegate.ended()) << "ended with the clock standing still";
+
+        for (int step = 0; step < 120 && !delegate.ended(); ++step) {
+            clock.advance(500ms);
+            seconds += 0.5;
+            if (!clock.looked(4, r)) {
+                ADD_FAILURE() << "the request stopped looking at the clock";
+                break;
+            }
+            drainMainThread();
+            EXPECT_LE(moved(), allowance(seconds)) << "after " << seconds << " driven seconds";
+        }
+        EXPECT_TRUE(delegate.ended()) << "not done after " << seconds << " driven seconds";
+        return seconds;
+    }
+
+    DrivenRequestClock clock;
+};
+
 } // namespace
 
-// 200 KB at 50,000 bytes per second cannot arrive in less than three
-// seconds, and every byte is reported once to the receiver and the block.
-TEST_F(HTTPRequestProgress, ThrottledDownloadKeepsToTheBudgetAndReportsEveryByte)
+// 200 KB at 50,000 bytes per second, the first second free, cannot have
+// arrived before the clock has gone on three seconds, and every byte is
+// reported once to the receiver and the block.
+TEST_F(HTTPRequestThrottling, DownloadKeepsToTheBudgetAndReportsEveryByte)
 {
     needNginx();
     const QByteArray content = serve(QStringLiteral("throttled.bin"), 200 * 1024);
@@ -62,17 +121,14 @@ TEST_F(HTTPRequestProgress, ThrottledDownloadKeepsToTheBudgetAndReportsEveryByte
     });
     r->setDownloadSizeIncrementedBlock([&](qint64 amount) { sizeSum += amount; });
 
-    VNHTTPRequest::setMaxBandwidthPerSecond(50000);
+    const double seconds = drive(*r, *delegate, [&] { return progress->received; });
     EXPECT_TRUE(VNHTTPRequest::isBandwidthThrottled());
-    const auto started = std::chrono::steady_clock::now();
-    r->startAsynchronous();
-    ASSERT_TRUE(waitUntil([&] { return delegate->ended(); }, 180s));
-    const auto elapsed = std::chrono::steady_clock::now() - started;
     drainMainThread();
 
+    ASSERT_TRUE(delegate->ended());
     EXPECT_EQ(delegate->events().last(), QStringLiteral("finished"));
     EXPECT_EQ(r->responseData(), content);
-    EXPECT_GE(elapsed, 3s);
+    EXPECT_GE(seconds, double(content.size()) / limit - 1.0);
     EXPECT_EQ(progress->received, content.size());
     EXPECT_EQ(progress->downloadSize, content.size());
     EXPECT_EQ(blockSum, content.size());
@@ -126,23 +182,25 @@ TEST_F(HTTPRequestProgress, UploadReportsAddUpToTheAnnouncedTotal)
     EXPECT_EQ(progress->lastValue(), 1.0);
 }
 
-// The bytes sent through the body stream count against the shared budget.
-TEST_F(HTTPRequestProgress, ThrottledUploadIsCountedAndSlowed)
+// The bytes sent through the body stream count against the shared budget,
+// with those of the answer: 120 KB going out and the echo of it coming
+// back take the allowance of well over four seconds.
+TEST_F(HTTPRequestThrottling, UploadIsCountedAndSlowed)
 {
     auto delegate = std::make_shared<RecordingDelegate>();
+    auto progress = std::make_shared<ProgressRecorder>();
     auto r = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/echo"))));
     const QByteArray body(120 * 1024, 'v');
     r->appendPostData(body);
     r->setDelegate(delegate);
-    VNHTTPRequest::setMaxBandwidthPerSecond(50000);
-    const auto started = std::chrono::steady_clock::now();
-    r->startAsynchronous();
-    ASSERT_TRUE(waitUntil([&] { return delegate->ended(); }, 180s));
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    r->setDownloadProgressDelegate(progress);
+    // What the server received (its head is within the 10 % over) and what
+    // came back.
+    const double seconds = drive(*r, *delegate, [&] { return server.receivedBytes() + progress->received; });
+    ASSERT_TRUE(delegate->ended());
     EXPECT_EQ(delegate->events().last(), QStringLiteral("finished"));
     EXPECT_EQ(EchoedRequest::parse(r->responseData()).body, body);
-    // 120 KB going out and the echo of it coming back: well over 4 s of budget.
-    EXPECT_GE(elapsed, 3s);
+    EXPECT_GE(seconds, 2.0 * double(body.size()) / limit - 1.0);
 }
 
 // A receiver cleared after a message was computed but before it arrived on
@@ -167,27 +225,22 @@ TEST_F(HTTPRequestProgress, AReceiverClearedBeforeDeliveryHearsNothing)
     EXPECT_EQ(progress->values, QList<double> { 0.5 });
 }
 
-// The body goes out within the budget: no more than one second's allowance
-// ahead of the clock (the first second is free), and at most 10 % over it
-// for the rest. A slow machine only takes longer, so the bound holds there.
-TEST_F(HTTPRequestProgress, ThrottledUploadKeepsToTheBudget)
+// The body goes out within the budget, as the server counts what arrives:
+// no more than one second's allowance ahead of the clock (the first second
+// is free), and at most 10 % over it for the rest.
+TEST_F(HTTPRequestThrottling, UploadKeepsToTheBudget)
 {
     server.setScript(QStringLiteral("/sink"), [](ScriptedHTTPServer::Exchange& e) {
         return e.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
-    const qint64 limit = 50000;
     const QByteArray body(200 * 1024, 'u');
     auto delegate = std::make_shared<RecordingDelegate>();
     auto r = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/sink"))));
     r->appendPostData(body);
     r->setDelegate(delegate);
-    VNHTTPRequest::setMaxBandwidthPerSecond(quint64(limit));
-    const auto started = std::chrono::steady_clock::now();
-    r->startAsynchronous();
-    ASSERT_TRUE(waitUntil([&] { return delegate->ended(); }, 180s));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = drive(*r, *delegate, [&] { return server.receivedBytes(); });
+    ASSERT_TRUE(delegate->ended());
     EXPECT_EQ(delegate->events().last(), QStringLiteral("finished"));
     EXPECT_EQ(r->totalBytesSent(), quint64(body.size()));
-    const double budgetSeconds = double(body.size()) / double(limit) - 1.0;
-    EXPECT_GE(elapsed, budgetSeconds / 1.1) << "sent " << body.size() << " bytes in " << elapsed << " s";
+    EXPECT_GE(seconds, double(body.size()) / limit - 1.0);
 }
