@@ -77,6 +77,8 @@ protected:
             ADD_FAILURE() << "the first second's allowance never came";
             return seconds;
         }
+        // Twelve looks: three status checks or more with the stream paused,
+        // time enough for a transfer that the budget failed to stop to run on.
         clock.advance(0ms);
         EXPECT_TRUE(clock.looked(12, r));
         drainMainThread();
@@ -86,6 +88,8 @@ protected:
         for (int step = 0; step < 120 && !delegate.ended(); ++step) {
             clock.advance(500ms);
             seconds += 0.5;
+            // About a status check: time for the request to take what the
+            // step allows. Should it take it later, the test sees it later.
             if (!clock.looked(4, r)) {
                 ADD_FAILURE() << "the request stopped looking at the clock";
                 break;
