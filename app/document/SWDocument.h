@@ -210,6 +210,7 @@ public:
     // The undo and redo action: records the picture of now as the step back,
     // then brings back the step's canvas size and pixels.
     void restoreImageData(const std::shared_ptr<SWUndoStep>& step);
+    static QEvent::Type undoCompletionEvent();
     void undoOperation();
     void redoOperation();
     void undoLevelChanged(const platform::Notification& notification);
@@ -261,6 +262,8 @@ public:
     std::optional<bool> validateUserInterfaceItem(QObject* item, const QString& action, int tag) override;
 
 protected:
+    // Finishes an undo once the window shows it (see restoreImageData()).
+    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void windowControllerDidLoadNib(platform::DocumentWindow* window) override;
     platform::DocumentWindow* makeWindow() override;
@@ -324,6 +327,7 @@ private:
     std::unique_ptr<platform::ImageFileLoader> m_loader;
     std::unique_ptr<SWUndoRecorder> m_undoRecorder;
     bool m_compressScheduled = false;
+    bool m_undoCompletionPosted = false;
     QSizeF m_originCanvasSize;
     std::unique_ptr<SWSizeWindowController> m_sizeController;
     std::unique_ptr<SWResizeWindowController> m_resizeController;

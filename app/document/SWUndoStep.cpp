@@ -134,13 +134,39 @@ std::vector<std::pair<int, int>> SWUndoStep::tilePositions() const
     return positions;
 }
 
+std::ptrdiff_t SWUndoStep::heldIndex(int tx, int ty) const
+{
+    if (tx < 0 || ty < 0 || tx * Side >= m_size.width() || ty * Side >= m_size.height())
+        return -1;
+    return std::ptrdiff_t(std::min(std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx), m_held.size()));
+}
+
+bool SWUndoStep::addUniformTile(int tx, int ty, std::uint32_t pixel)
+{
+    const std::ptrdiff_t at = heldIndex(tx, ty);
+    if (at < 0)
+        return false;
+    const std::size_t held = std::size_t(at);
+    if (held < m_held.size() && m_held[held])
+        return true;
+    if (allocationFault() && allocationFault()())
+        throw std::bad_alloc();
+    Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, std::vector<uchar>(4)};
+    std::memcpy(tile.bytes.data(), &pixel, 4);
+    m_tiles.push_back(std::move(tile));
+    if (held < m_held.size())
+        m_held[held] = true;
+    return true;
+}
+
 bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes)
 {
     const int x0 = tx * Side;
     const int y0 = ty * Side;
-    if (tx < 0 || ty < 0 || x0 >= m_size.width() || y0 >= m_size.height())
+    const std::ptrdiff_t at = heldIndex(tx, ty);
+    if (at < 0)
         return false;
-    const std::size_t held = std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx);
+    const std::size_t held = std::size_t(at);
     if (held < m_held.size() && m_held[held])
         return true;
     if (allocationFault() && allocationFault()())

@@ -37,6 +37,9 @@ public:
     // that starts at the tile row's top (rowBytes apart, canvas pixels).
     // A tile the step already holds keeps its pixels (true).
     bool addTile(int tx, int ty, const uchar* band, std::size_t rowBytes);
+    // The same for a tile the caller already knows to be all one pixel
+    // (a canvas word): nothing is read.
+    bool addUniformTile(int tx, int ty, std::uint32_t pixel);
     bool hasTile(int tx, int ty) const;
     void finish();
     // Deflates the raw tiles (once; later calls do nothing). Takes far longer
@@ -59,6 +62,9 @@ public:
 
 private:
     static std::function<bool()>& allocationFault();
+    // Where tile (tx, ty) lies in m_held, or m_held.size() when outside it;
+    // -1 when the tile lies outside the canvas.
+    std::ptrdiff_t heldIndex(int tx, int ty) const;
     enum class Encoding : std::uint8_t { Uniform, Deflated, Raw };
     struct Tile {
         std::uint16_t tx;
