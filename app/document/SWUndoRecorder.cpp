@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -452,8 +453,13 @@ std::vector<std::pair<int, int>> SWUndoRecorder::keepChanged(const std::vector<s
         // The checkpoint's pages under these tiles are mapped in one call,
         // for reading only: a fault for every few of them would cost more
         // than reading them.
-        const std::vector<Tile> part(tiles.begin() + std::ptrdiff_t(from), tiles.begin() + std::ptrdiff_t(to));
-        m_checkpoint->prepareViewForReading(m_checkpoint->pageRanges(tileRects(part, size)));
+        // Only a hint: without memory for it the pages fault in as read (and
+        // no exception may leave a thread).
+        try {
+            const std::vector<Tile> part(tiles.begin() + std::ptrdiff_t(from), tiles.begin() + std::ptrdiff_t(to));
+            m_checkpoint->prepareViewForReading(m_checkpoint->pageRanges(tileRects(part, size)));
+        } catch (const std::bad_alloc&) {
+        }
         for (std::size_t first = from; first < to;) {
             const int ty = tiles[first].second;
             std::size_t end = first;

@@ -405,12 +405,12 @@ std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, st
 {
 #ifdef MREMAP_DONTUNMAP
     const std::size_t page = pageSize();
-    from = from / page * page;
+    const std::size_t first = from / page * page;
     to = std::min((to + page - 1) / page * page, (rowBytes() * std::size_t(m_size.height()) + page - 1) / page * page);
     if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
-        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes() || from >= to)
+        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes() || first >= to)
         return nullptr;
-    const std::size_t length = to - from;
+    const std::size_t length = to - first;
     // Made first: once the pages moved, nothing may fail.
     struct Moved {
         void* address = nullptr;
@@ -429,7 +429,7 @@ std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, st
         return nullptr;
     // The page table entries move; live's range stays mapped and reads the
     // file again.
-    void* moved = mremap(const_cast<uchar*>(m_live) + from, length, length,
+    void* moved = mremap(const_cast<uchar*>(m_live) + first, length, length,
                          MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, place);
     if (moved == MAP_FAILED) {
         munmap(place, length);
@@ -437,7 +437,7 @@ std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, st
     }
     holder->address = moved;
     holder->length = length;
-    return std::shared_ptr<const uchar>(holder, static_cast<const uchar*>(moved));
+    return std::shared_ptr<const uchar>(holder, static_cast<const uchar*>(moved) + (from - first));
 #else
     (void)live;
     (void)from;

@@ -90,10 +90,10 @@ public:
     // with nothing done, for any other bitmap.
     bool revertAdopted(QImage& live, const std::vector<Range>& ranges);
     // For the live bitmap of adopt(), as long as it is the one adopted: its
-    // pages in bytes [from, to) (whole pages) move as they are to a mapping
-    // of their own, returned (its first byte is live's byte `from`, and it
-    // goes when the last pointer does), and live reads the checkpoint's
-    // bytes there again. Nothing is copied, and live has no hole at any
+    // pages under bytes [from, to) move as they are to a mapping of their
+    // own, returned (pointing at what was live's byte `from`; it goes when
+    // the last pointer does), and live reads the checkpoint's bytes there
+    // again. Nothing is copied, and live has no hole at any
     // moment. Only where live is to equal the checkpoint. Null, with nothing
     // done, for any other bitmap or where the system cannot move pages so.
     std::shared_ptr<const uchar> moveAdoptedPages(QImage& live, std::size_t from, std::size_t to);

@@ -654,7 +654,9 @@ TEST(SWUndoRecorder, AnUndoOfALargeChangeOfTheAdoptedPictureIsExactWhenItsTilesC
             recorder.setSharing(false);
             recorder.setDeferring(deferring);
             recorder.setAuditing(true);
-            QImage live = noise({2400, 1600}, 5, true);
+            // Rows that do not fill whole pages: a band of tiles starts
+            // inside a page.
+            QImage live = noise({2410, 1600}, 5, true);
             platform::CanvasWriteMarks marks;
             recorder.beginStep(live, &marks);
             {
