@@ -134,28 +134,35 @@ std::vector<std::pair<int, int>> SWUndoStep::tilePositions() const
     return positions;
 }
 
-std::ptrdiff_t SWUndoStep::heldIndex(int tx, int ty) const
+std::ptrdiff_t SWUndoStep::slotFor(int tx, int ty) const
 {
     if (tx < 0 || ty < 0 || tx * Side >= m_size.width() || ty * Side >= m_size.height())
-        return -1;
-    return std::ptrdiff_t(std::min(std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx), m_held.size()));
+        return Outside;
+    const std::size_t held = std::min(std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx), m_held.size());
+    if (held < m_held.size() && m_held[held])
+        return Held;
+    if (allocationFault() && allocationFault()())
+        throw std::bad_alloc();
+    return std::ptrdiff_t(held);
+}
+
+void SWUndoStep::keep(Tile&& tile, std::ptrdiff_t slot)
+{
+    m_tiles.push_back(std::move(tile));
+    // Only now: a tile whose memory could not be had is not held, and a
+    // second try keeps it.
+    if (std::size_t(slot) < m_held.size())
+        m_held[std::size_t(slot)] = true;
 }
 
 bool SWUndoStep::addUniformTile(int tx, int ty, std::uint32_t pixel)
 {
-    const std::ptrdiff_t at = heldIndex(tx, ty);
-    if (at < 0)
-        return false;
-    const std::size_t held = std::size_t(at);
-    if (held < m_held.size() && m_held[held])
-        return true;
-    if (allocationFault() && allocationFault()())
-        throw std::bad_alloc();
+    const std::ptrdiff_t slot = slotFor(tx, ty);
+    if (slot < 0)
+        return slot == Held;
     Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, std::vector<uchar>(4)};
     std::memcpy(tile.bytes.data(), &pixel, 4);
-    m_tiles.push_back(std::move(tile));
-    if (held < m_held.size())
-        m_held[held] = true;
+    keep(std::move(tile), slot);
     return true;
 }
 
@@ -163,14 +170,9 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
 {
     const int x0 = tx * Side;
     const int y0 = ty * Side;
-    const std::ptrdiff_t at = heldIndex(tx, ty);
-    if (at < 0)
-        return false;
-    const std::size_t held = std::size_t(at);
-    if (held < m_held.size() && m_held[held])
-        return true;
-    if (allocationFault() && allocationFault()())
-        throw std::bad_alloc();
+    const std::ptrdiff_t slot = slotFor(tx, ty);
+    if (slot < 0)
+        return slot == Held;
     const int w = std::min(Side, m_size.width() - x0);
     const int h = std::min(Side, m_size.height() - y0);
     const std::size_t tileRow = std::size_t(w) * 4;
@@ -196,11 +198,7 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
         }
         m_compressed = false;
     }
-    m_tiles.push_back(std::move(tile));
-    // Only now: a tile whose memory could not be had is not held, and a
-    // second try keeps it.
-    if (held < m_held.size())
-        m_held[held] = true;
+    keep(std::move(tile), slot);
     return true;
 }
 

@@ -62,9 +62,6 @@ public:
 
 private:
     static std::function<bool()>& allocationFault();
-    // Where tile (tx, ty) lies in m_held, or m_held.size() when outside it;
-    // -1 when the tile lies outside the canvas.
-    std::ptrdiff_t heldIndex(int tx, int ty) const;
     enum class Encoding : std::uint8_t { Uniform, Deflated, Raw };
     struct Tile {
         std::uint16_t tx;
@@ -72,6 +69,13 @@ private:
         Encoding encoding;
         std::vector<uchar> bytes;
     };
+    static constexpr std::ptrdiff_t Outside = -1;
+    static constexpr std::ptrdiff_t Held = -2;
+    // Where a new tile (tx, ty) goes: its place in m_held (or m_held.size()
+    // when it is not kept track of), or Outside the canvas, or Held already.
+    // Throws std::bad_alloc as setAllocationFault() says.
+    std::ptrdiff_t slotFor(int tx, int ty) const;
+    void keep(Tile&& tile, std::ptrdiff_t slot);
 
     QSize m_size;
     bool m_whole = false;
