@@ -6,9 +6,9 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/DisplayPlatform.h"
 #include "platform/appkit/DocumentController.h"
-#include "platform/appkit/FontConfigWarmUp.h"
 #include "platform/appkit/ImageResource.h"
 #include "platform/appkit/StandardIconStyle.h"
+#include "platform/appkit/ToolkitWarmUp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StartUpHeap.h"
 #include "platform/foundation/UserDefaults.h"
@@ -96,14 +96,14 @@ private:
 int main(int argc, char** argv)
 {
     platform::StartUpHeap::begin();
-    // The system's font configuration is read beside the toolkit's start,
-    // ready by the time the first window measures its text.
-    const platform::FontConfigWarmUp fontConfig;
     // Keep the arguments as given, before Qt takes out its own options.
     platform::Bundle::captureArguments(argc, argv);
     // On a Wayland desktop with XWayland the program is an X client, as on
     // an X desktop (see DisplayPlatform for why).
     platform::DisplayPlatform::chooseBeforeApplication();
+    // The display plug-in loads and the font configuration is read beside
+    // the toolkit's start, each ready by the time it is needed.
+    const platform::ToolkitWarmUp toolkitWarmUp;
     QApplication app(argc, argv);
     platform::DisplayPlatform::forgetAfterApplication();
     // Every pointer move is a point of a stroke. The toolkit keeps only the

@@ -1,4 +1,4 @@
-#include "platform/appkit/FontConfigWarmUp.h"
+#include "platform/appkit/ToolkitWarmUp.h"
 
 #include "FreshProcessRun.h"
 
@@ -9,17 +9,18 @@
 
 // The font configuration is read once per process: the test needs a process
 // in which no font was used yet, so that the main thread's first measure
-// meets the reading on the other thread.
-TEST(FontConfigWarmUp, TheFirstTextMeasuredMeetsTheReadingBesideIt)
+// meets the reading on the other thread. (The tests' platform is not X: the
+// display plug-in is left to the toolkit.)
+TEST(ToolkitWarmUp, TheFirstTextMeasuredMeetsTheFontReadingBesideIt)
 {
     if (!isFreshProcessChild()) {
-        runInFreshProcess(QStringLiteral("FontConfigWarmUp.TheFirstTextMeasuredMeetsTheReadingBesideIt"));
+        runInFreshProcess(QStringLiteral("ToolkitWarmUp.TheFirstTextMeasuredMeetsTheFontReadingBesideIt"));
         return;
     }
     int width = 0;
     QStringList families;
     {
-        const platform::FontConfigWarmUp warmUp;
+        const platform::ToolkitWarmUp warmUp;
         // The toolkit here reads its fonts through the font configuration.
         EXPECT_TRUE(warmUp.started());
         width = QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("Untitled"));
