@@ -101,8 +101,8 @@ int main(int argc, char** argv)
     // On a Wayland desktop with XWayland the program is an X client, as on
     // an X desktop (see DisplayPlatform for why).
     platform::DisplayPlatform::chooseBeforeApplication();
-    // The display plug-in loads and the font configuration is read beside
-    // the toolkit's start, each ready by the time it is needed.
+    // The font configuration is read beside the toolkit's start, ready by
+    // the time the first window measures text.
     const platform::ToolkitWarmUp toolkitWarmUp;
     QApplication app(argc, argv);
     platform::DisplayPlatform::forgetAfterApplication();

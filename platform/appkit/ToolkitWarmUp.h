@@ -4,22 +4,14 @@
 
 namespace platform {
 
-// Does two pieces of the toolkit's start on a thread of its own, while the
-// main thread makes the application object and the first window:
-// - loads the X display plug-in (and the libraries it needs), which the
-//   application object loads as it connects to the display;
-// - reads the system's font configuration (its rules files and the font
-//   caches they name), which the toolkit reads the first time a window
-//   measures text.
-// Both are a good part of the time to the first window. The system's
-// loader and the font library each do their work once per process,
-// whichever thread comes first, so the main thread finds them done, waits
-// for them to finish, or does them itself as before.
-//
-// The plug-in only where the toolkit will take it: on an X display, where
-// neither the user nor the program asked for another platform or plug-in
-// folder. The font configuration only where the toolkit has loaded the
-// library (it is looked up, never loaded here).
+// Reads the system's font configuration (its rules files and the font
+// caches they name) on a thread of its own, while the main thread makes the
+// application object and the first window; the toolkit reads it the first
+// time a window measures text, and it is a good part of the time to the
+// first window. The font library does this once per process, whichever
+// thread comes first, so the main thread finds it done, waits for it to
+// finish, or does it itself as before. Only where the toolkit has loaded
+// the library (it is looked up, never loaded here).
 class ToolkitWarmUp {
 public:
     // After the display platform is chosen, before the application object.

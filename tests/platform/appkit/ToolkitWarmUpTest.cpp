@@ -9,8 +9,7 @@
 
 // The font configuration is read once per process: the test needs a process
 // in which no font was used yet, so that the main thread's first measure
-// meets the reading on the other thread. (The tests' platform is not X: the
-// display plug-in is left to the toolkit.)
+// meets the reading on the other thread.
 TEST(ToolkitWarmUp, TheFirstTextMeasuredMeetsTheFontReadingBesideIt)
 {
     if (!isFreshProcessChild()) {
