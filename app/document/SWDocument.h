@@ -168,9 +168,10 @@ public:
     void toggleGridShown();
     // Shows or hides the window toolbar; the view tab's box follows.
     void toggleToolbarShownAndValidate();
-    // The window toolbar and its tool controls; null until the window is set
-    // up. The controls are made when first asked for here.
-    QToolBar* windowToolbar() const;
+    // The window toolbar and its tool controls, each made when first asked
+    // for here (the toolbar starts hidden); null while the document has no
+    // window.
+    QToolBar* windowToolbar();
     KZToolboxToolbar* toolboxToolbar();
 
     // -- overlay events
