@@ -287,7 +287,9 @@ TEST(SWUndoRecorder, APictureFromAnyFormatCostsTheFirstStepNoCopy)
         const long start = processMemoryKiB(getpid());
         ASSERT_GT(start, 0);
         std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &store->mainImageMarks());
-        EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "the first step";
+        // A copy would add the whole canvas. Half of it leaves room for what
+        // the process's other threads allocate meanwhile in a whole run.
+        EXPECT_LT(processMemoryKiB(getpid()) - start, 4219 / 2) << "the first step";
         // The step still gives the picture back.
         {
             platform::CanvasWrite write(&store->mainImageMarks(), live, QRect(100, 100, 300, 200));
