@@ -281,6 +281,9 @@ ImageFileInspector::Result inspectPng(const Source& b)
     ImageFileInspector::Result r;
     r.kind = ImageFileInspector::Kind::Png;
     r.complete = pngChunksFit(b, "IEND");
+    // The header chunk comes first, at a fixed place.
+    if (b.has(8, 8 + 8) && b.startsWith(12, "IHDR", 4))
+        r.declaredSize = ImageFileInspector::DeclaredSize{b.be32(16), b.be32(20)};
     // The resolution comes before the image data.
     std::uint64_t at = 8;
     while (b.has(at, 8)) {
@@ -328,7 +331,7 @@ ImageFileInspector::Result inspectMng(const Bytes& b)
 
 // ---- JPEG ----
 
-ImageFileInspector::Result inspectJpeg(const Bytes& b)
+ImageFileInspector::Result inspectJpeg(const Bytes& b, ImageFileInspector::Depth depth)
 {
     ImageFileInspector::Result r;
     r.kind = ImageFileInspector::Kind::Jpeg;
@@ -371,6 +374,11 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b)
             exif = TiffReader(body).read(false).dotsPerMeter;
         }
         at += length;
+        if (marker == 0xDA && depth == ImageFileInspector::Depth::UpToPixels) {
+            // Everything the header tells comes before the first scan.
+            r.complete = true;
+            break;
+        }
         if (marker == 0xDA) {
             // Entropy-coded data runs to the next marker that is neither a
             // stuffed zero nor a restart marker.
@@ -530,7 +538,7 @@ std::optional<ImageFileInspector::Result> ImageFileInspector::inspectPngFile(
     return inspectPng(b);
 }
 
-ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data)
+ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data, Depth depth)
 {
     const Bytes b(data);
     if (b.startsWith(0, "\x89PNG\r\n\x1a\n", 8))
@@ -538,7 +546,7 @@ ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data)
     if (b.startsWith(0, "\x8aMNG\r\n\x1a\n", 8))
         return inspectMng(b);
     if (b.u8(0) == 0xFF && b.u8(1) == 0xD8)
-        return inspectJpeg(b);
+        return inspectJpeg(b, depth);
     if (b.startsWith(0, "GIF87a", 6) || b.startsWith(0, "GIF89a", 6))
         return inspectGif(b);
     if (b.startsWith(0, "BM", 2))
