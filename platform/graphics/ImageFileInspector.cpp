@@ -1,6 +1,7 @@
 #include "ImageFileInspector.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -157,6 +158,7 @@ public:
         double xres = 0, yres = 0;
         std::uint32_t width = 0, height = 0;
         std::uint32_t unit = 2; // inches unless told otherwise
+        std::uint32_t orientation = 1;
         Entry offsets, counts;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint64_t e = ifd + 2 + std::uint64_t(i) * 12;
@@ -177,6 +179,9 @@ public:
             case 296:
                 unit = entry.type == 3 ? u16(entry.valueAt) : u32(entry.valueAt);
                 break;
+            case 274:
+                orientation = u16(entry.valueAt);
+                break;
             case 273: // strip offsets
             case 324: // tile offsets
                 offsets = entry;
@@ -188,6 +193,12 @@ public:
             default:
                 break;
             }
+        }
+        // Orientations 5 to 8 store the picture on its side: its stored
+        // rows are the columns of the picture as it is seen.
+        if (orientation >= 5 && orientation <= 8) {
+            std::swap(width, height);
+            std::swap(xres, yres);
         }
         if (xres > 0 && yres > 0 && (unit == 2 || unit == 3)) {
             const double perMeter = unit == 2 ? InchesPerMeter : CentimetersPerMeter;
