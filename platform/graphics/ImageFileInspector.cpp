@@ -1,11 +1,11 @@
 #include "ImageFileInspector.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
