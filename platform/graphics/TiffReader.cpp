@@ -163,30 +163,28 @@ ImageReadOutcome TiffReader::read(QIODevice* source, std::int64_t maximumPixels)
     // premultiplied (libtiff premultiplies unassociated alpha).
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the RGBA words of libtiff are the canvas's bytes");
     const std::uint16_t orientation = orientationOf(tiff.get());
-    if (orientation < ORIENTATION_LEFTTOP) {
-        // Rows of the picture, only flipped: libtiff turns them so that
-        // the top row comes first.
-        QImage canvas = CanvasBitmap::makePicture(int(width), int(height));
-        if (canvas.isNull())
-            return ImageReadOutcome::failed(Failure::NoMemory);
-        if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<std::uint32_t*>(canvas.bits()),
-                                       ORIENTATION_TOPLEFT, 1)
-            || input.message[0] != '\0')
-            return damaged("the pixels cannot be read");
-        return ImageReadOutcome::read(std::move(canvas));
+    const bool turned = orientation >= ORIENTATION_LEFTTOP;
+    // A picture only flipped is read straight into the canvas: libtiff puts
+    // its top row first. One turned on its side is read as stored (its own
+    // orientation asked back: libtiff only flips rows and columns) and
+    // turned here.
+    QImage stored;
+    QImage canvas;
+    if (!turned) {
+        canvas = CanvasBitmap::makePicture(int(width), int(height));
+    } else {
+        stored = CanvasBitmap::make(int(width), int(height));
+        if (!stored.isNull())
+            canvas = CanvasBitmap::makePicture(int(height), int(width));
     }
-    // A picture turned on its side. libtiff only flips rows and columns, so
-    // it is asked for them as stored (its own orientation asked back), and
-    // they are turned here.
-    QImage stored = CanvasBitmap::make(int(width), int(height));
-    QImage canvas = stored.isNull() ? QImage() : CanvasBitmap::makePicture(int(height), int(width));
     if (canvas.isNull())
         return ImageReadOutcome::failed(Failure::NoMemory);
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<std::uint32_t*>(stored.bits()),
-                                   orientation, 1)
+    QImage& rows = turned ? stored : canvas;
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<std::uint32_t*>(rows.bits()),
+                                   turned ? orientation : ORIENTATION_TOPLEFT, 1)
         || input.message[0] != '\0')
         return damaged("the pixels cannot be read");
-    if (!placeTurned(stored, orientation, canvas))
+    if (turned && !placeTurned(stored, orientation, canvas))
         return ImageReadOutcome::failed(Failure::NoMemory);
     return ImageReadOutcome::read(std::move(canvas));
 }
