@@ -21,6 +21,7 @@ extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
+using TimeSource = VNPACScriptRunner::TimeSource;
 
 // The script's program may take a while to start on a busy machine; the
 // script's own time starts once the engine is ready.
@@ -34,15 +35,15 @@ QString helperPath()
     return platform::LoadableModule::folder() + QStringLiteral("/velumo-pacscript");
 }
 
-int millisecondsUntil(Clock::time_point deadline)
+int millisecondsUntil(Clock::time_point deadline, const TimeSource& now)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now()).count();
     return int(std::clamp<qint64>(left, 0, 1000));
 }
 
 // Reaps the child by its deadline, or kills it then; answers whether it
 // ended by itself with status 0.
-bool reap(pid_t child, Clock::time_point deadline, bool kill)
+bool reap(pid_t child, Clock::time_point deadline, bool kill, const TimeSource& now)
 {
     int status = 0;
     if (!kill) {
@@ -52,7 +53,7 @@ bool reap(pid_t child, Clock::time_point deadline, bool kill)
                 return WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (done < 0 && errno != EINTR)
                 return false;
-            if (Clock::now() >= deadline)
+            if (now() >= deadline)
                 break;
             ::usleep(2000);
         }
@@ -65,7 +66,8 @@ bool reap(pid_t child, Clock::time_point deadline, bool kill)
 
 // Runs the script's program on the input; its answer, or nothing when it
 // fails, does not start, outgrows its memory or outlasts its time.
-std::optional<QByteArray> runHelper(const QByteArray& input, std::chrono::milliseconds timeLimit, qint64 memoryLimit)
+std::optional<QByteArray> runHelper(const QByteArray& input, std::chrono::milliseconds timeLimit, qint64 memoryLimit,
+    const TimeSource& now)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -97,14 +99,14 @@ std::optional<QByteArray> runHelper(const QByteArray& input, std::chrono::millis
     bool ended = false;
     bool failed = false;
     QByteArray answer;
-    Clock::time_point deadline = Clock::now() + StartUpTime;
+    Clock::time_point deadline = now() + StartUpTime;
     while (!ended && !failed) {
-        if (Clock::now() >= deadline) {
+        if (now() >= deadline) {
             failed = true;
             break;
         }
         pollfd watched { mine, short(POLLIN | (inputClosed ? 0 : POLLOUT)), 0 };
-        const int polled = ::poll(&watched, 1, millisecondsUntil(deadline));
+        const int polled = ::poll(&watched, 1, millisecondsUntil(deadline, now));
         if (polled < 0 && errno != EINTR) {
             failed = true;
             break;
@@ -134,7 +136,7 @@ std::optional<QByteArray> runHelper(const QByteArray& input, std::chrono::millis
                     ready = buffer[0] == 'R';
                     failed = !ready;
                     at = 1;
-                    deadline = Clock::now() + timeLimit;
+                    deadline = now() + timeLimit;
                 }
                 answer.append(buffer + at, qsizetype(got) - at);
                 if (answer.size() > MaximumAnswerLength)
@@ -145,7 +147,7 @@ std::optional<QByteArray> runHelper(const QByteArray& input, std::chrono::millis
         }
     }
     ::close(mine);
-    const bool exitedWell = reap(child, Clock::now() + ExitTime, failed);
+    const bool exitedWell = reap(child, now() + ExitTime, failed, now);
     if (failed || !ready || !exitedWell)
         return std::nullopt;
     return answer;
@@ -153,13 +155,14 @@ std::optional<QByteArray> runHelper(const QByteArray& input, std::chrono::millis
 } // namespace
 
 std::optional<QList<VNProxy>> VNPACScriptRunner::proxiesForURL(const QString& script, const QUrl& url,
-    std::chrono::milliseconds timeLimit)
+    std::chrono::milliseconds timeLimit, const TimeSource& now)
 {
     if (script.isEmpty() || script.size() > MaximumScriptLength || timeLimit.count() <= 0)
         return std::nullopt;
     const QByteArray input = url.toString(QUrl::FullyEncoded).toUtf8() + '\n' + url.host().toUtf8() + '\n' + script.toUtf8();
     // Without its program no script can run: the same as a script that fails.
-    const std::optional<QByteArray> answer = runHelper(input, timeLimit, MaximumScriptMemory);
+    const TimeSource clock = now ? now : TimeSource(&Clock::now);
+    const std::optional<QByteArray> answer = runHelper(input, timeLimit, MaximumScriptMemory, clock);
     if (!answer)
         return std::nullopt;
     const QList<VNProxy> proxies = VNProxy::parsePACResult(QString::fromUtf8(*answer));

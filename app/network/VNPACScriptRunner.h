@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // Runs a proxy auto-configuration script for a URL. The script is somebody
@@ -21,6 +22,10 @@ public:
     static constexpr qsizetype MaximumScriptLength = 1024 * 1024;
     static constexpr qint64 MaximumScriptMemory = qint64(256) << 20;
 
+    // The clock the script's time limits read: the steady clock, unless a
+    // caller (a test) drives one of its own.
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
+
     static std::optional<QList<VNProxy>> proxiesForURL(const QString& script, const QUrl& url,
-        std::chrono::milliseconds timeLimit);
+        std::chrono::milliseconds timeLimit, const TimeSource& now = {});
 };

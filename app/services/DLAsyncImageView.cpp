@@ -122,6 +122,23 @@ QThreadPool& decodePool()
     return *pool;
 }
 
+// Set on the main thread, read by the decoding threads.
+struct DecodeWatchSlot {
+    std::mutex lock;
+    DLAsyncImageView::DecodeWatch watch;
+};
+DecodeWatchSlot& decodeWatchSlot()
+{
+    static DecodeWatchSlot slot;
+    return slot;
+}
+DLAsyncImageView::DecodeWatch currentDecodeWatch()
+{
+    DecodeWatchSlot& slot = decodeWatchSlot();
+    std::lock_guard lock(slot.lock);
+    return slot.watch;
+}
+
 // The picture at the size it is shown (never larger than it came), or a
 // null image when the data is no picture or declares one larger than the
 // view accepts; that is judged from the header, before any pixel is
@@ -142,6 +159,13 @@ QImage decodeIcon(const QByteArray& data, QSize shown, int largestSide)
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 } // namespace
+
+void DLAsyncImageView::setDecodeWatch(DecodeWatch watch)
+{
+    DecodeWatchSlot& slot = decodeWatchSlot();
+    std::lock_guard lock(slot.lock);
+    slot.watch = std::move(watch);
+}
 
 DLAsyncImageView::DLAsyncImageView(QWidget* parent)
     : QWidget(parent)
@@ -278,12 +302,17 @@ void DLAsyncImageView::decodeInBackground(const QByteArray& data)
     const int largestSide = largestAcceptedSide();
     QPointer<DLAsyncImageView> view(this);
     decodePool().start([view, generation, data, shown, largestSide] {
+        const DecodeWatch watch = currentDecodeWatch();
+        if (watch)
+            watch(true);
         QImage image;
         try {
             image = decodeIcon(data, shown, largestSide);
         } catch (...) {
             image = QImage();
         }
+        if (watch)
+            watch(false);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [view, generation, image] {
             if (view)
                 view->decodedImage(generation, image);

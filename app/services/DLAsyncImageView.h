@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -86,6 +87,12 @@ public:
     static constexpr int kDecodesAtOnce = 2;
     // A side any icon may have, whatever the view's size.
     static constexpr int kIconSide = 1024;
+
+    // Told as each decode begins (true) and ends (false), on the thread
+    // that runs it; none by default. Tests watch where decodes run and how
+    // many run at once.
+    using DecodeWatch = std::function<void(bool begins)>;
+    static void setDecodeWatch(DecodeWatch watch);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

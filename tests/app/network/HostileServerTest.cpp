@@ -326,15 +326,16 @@ TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
     constexpr int bodySize = 100000;
     for (const auto& d : drips) {
         auto sent = std::make_shared<std::atomic<qint64>>(0);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
         const QByteArray piece(d.bytesAtOnce, 'd');
-        server.setScript(QString::fromLatin1(d.path), [sent, piece, every = d.every, clock = fake](ScriptedHTTPServer::Exchange& e) {
-            if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bodySize) + "\r\n\r\n"))
-                return false;
-            while (*sent < bodySize && e.send(piece)) {
+        server.setScript(QString::fromLatin1(d.path), [sent, finished, piece, every = d.every, clock = fake](ScriptedHTTPServer::Exchange& e) {
+            const bool headed = e.send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bodySize) + "\r\n\r\n");
+            while (headed && *sent < bodySize && e.send(piece)) {
                 *sent += piece.size();
                 advance(clock, every);
                 std::this_thread::sleep_for(5ms);
             }
+            *finished = true;
             return false;
         });
         // Only the rate can end it: the inactivity time-out is far off.
@@ -346,6 +347,10 @@ TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
         const qint64 sends = sent->load() / d.bytesAtOnce;
         EXPECT_GE(sends * d.every.count(), std::chrono::milliseconds(VNHTTPRequest::SlowTransferStretch).count()) << d.path;
         EXPECT_LT(sent->load(), bodySize) << d.path;
+        // The script goes on dripping until it sees the connection gone, and
+        // each drip moves the shared clock: the next transfer must start on
+        // a clock that only its own server moves.
+        ASSERT_TRUE(waitUntil([&] { return finished->load(); })) << d.path;
     }
 
     // A server that reads a request's body and thinks long before a quick

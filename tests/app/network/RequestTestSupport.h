@@ -45,7 +45,6 @@ public:
     }
     void requestFailed(VNHTTPRequest& request) override
     {
-        failedAt = std::chrono::steady_clock::now();
         const auto error = request.error();
         note(QStringLiteral("failed %1").arg(error ? error->code : 0));
     }
@@ -82,7 +81,7 @@ public:
     std::function<void(VNHTTPRequest&)> onData;
     QByteArray received;
     bool allOnMainThread = true;
-    std::chrono::steady_clock::time_point finishedAt, failedAt;
+    std::chrono::steady_clock::time_point finishedAt;
 
 private:
     void note(const QString& event)

@@ -191,7 +191,7 @@ TEST_F(HTTPRequestBody, ASessionCookieWithTheSameDomainPathAndNameReplacesTheOld
     EXPECT_EQ(cookies[1].value(), "3");
 }
 
-TEST_F(HTTPRequestBody, TimedACookieFloodLeavesLaterRequestsBounded)
+TEST_F(HTTPRequestBody, ACookieFloodLeavesLaterRequestsBounded)
 {
     // A hundred answers of two thousand cookies each, every one new.
     constexpr int Answers = 100;
@@ -207,16 +207,17 @@ TEST_F(HTTPRequestBody, TimedACookieFloodLeavesLaterRequestsBounded)
         auto flood = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/flood?round=%1").arg(round))));
         flood->startSynchronous();
         ASSERT_FALSE(flood->error()) << flood->error()->message.toStdString();
+        // Of each answer no more is read than a host may keep.
+        ASSERT_LE(flood->responseCookies().size(), VNHTTPCookieStorage::MaximumCookiesPerHost) << round;
     }
     EXPECT_LE(VNHTTPCookieStorage::shared().allCookies().size(), VNHTTPCookieStorage::MaximumCookiesPerHost);
     EXPECT_LE(VNHTTPRequest::sessionCookies().size(), VNHTTPCookieStorage::MaximumCookiesPerHost);
 
-    const auto started = std::chrono::steady_clock::now();
+    // A later request carries what a host keeps and no more: the newest
+    // answer's cookies, each once.
     auto later = echo();
     const QString cookie = run(later).fields.value(QStringLiteral("cookie"));
-    // Far more than such a request needs; without a bound it took tens of seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    // What goes out is the newest answer's, all of what a host keeps.
+    EXPECT_EQ(later->requestCookies().size(), VNHTTPCookieStorage::MaximumCookiesPerHost);
     EXPECT_EQ(cookie.count(QLatin1Char('=')), VNHTTPCookieStorage::MaximumCookiesPerHost);
     EXPECT_EQ(cookie.count(QStringLiteral("r%1c").arg(Answers - 1)), VNHTTPCookieStorage::MaximumCookiesPerHost);
 

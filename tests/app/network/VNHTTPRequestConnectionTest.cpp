@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -588,7 +590,7 @@ qint64 residentPeak()
 }
 } // namespace
 
-TEST_F(HTTPRequestConnection, TimedAScriptThatGrowsIsStoppedByItsMemoryBound)
+TEST_F(HTTPRequestConnection, AScriptThatGrowsIsStoppedByItsMemoryBound)
 {
     // Half a megabyte more each turn, or all at once in one allocation that
     // no watchdog inside the process could interrupt; the time bound alone
@@ -599,11 +601,23 @@ TEST_F(HTTPRequestConnection, TimedAScriptThatGrowsIsStoppedByItsMemoryBound)
         "function FindProxyForURL(u, h) { var a = new Uint8Array(1.5e9); a.fill(1); return 'PROXY big.test:1'; }",
     };
     for (const char* script : scripts) {
+        // The runner's clock stands still, so its time limit cannot end the
+        // script: only the memory bound can. Should the bound fail, the
+        // clock jumps past the limit after a generous wait, and the script
+        // still ends.
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> timeUp { false };
+        const VNPACScriptRunner::TimeSource clock = [&] { return timeUp ? start + 24h : start; };
         const qint64 before = residentPeak();
-        const auto started = std::chrono::steady_clock::now();
-        const auto proxies = VNPACScriptRunner::proxiesForURL(QString::fromLatin1(script), QUrl(QStringLiteral("http://127.0.0.1/")), 600s);
+        auto run = std::async(std::launch::async, [&] {
+            return VNPACScriptRunner::proxiesForURL(QString::fromLatin1(script), QUrl(QStringLiteral("http://127.0.0.1/")), 1s, clock);
+        });
+        const bool stoppedByItsBound = waitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 10min);
+        timeUp = true;
+        const auto proxies = run.get();
+        EXPECT_TRUE(stoppedByItsBound) << script;
         EXPECT_FALSE(proxies) << script;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 600s) << script;
+        // The script ran in a process of its own: this one did not grow.
         EXPECT_LT(residentPeak() - before, qint64(1) << 30) << script;
     }
 }

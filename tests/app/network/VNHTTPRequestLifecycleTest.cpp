@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <new>
 
 using namespace std::chrono_literals;
@@ -36,6 +38,47 @@ protected:
 
 struct NotAnException { };
 
+// The requests' clock, moved only by the test. It counts the requests'
+// looks at it since it last moved: a status check looks at least twice, so
+// four looks mean that a whole check has seen the new time.
+class DrivenRequestClock {
+public:
+    using Clock = VNHTTPRequest::Clock;
+    DrivenRequestClock()
+    {
+        m_state->now = Clock::now().time_since_epoch().count();
+        VNHTTPRequest::setTimeSource([state = m_state] {
+            // Counted before it reads: a look counted after a move sees it.
+            ++state->looks;
+            return Clock::time_point(Clock::duration(state->now.load()));
+        });
+    }
+    ~DrivenRequestClock() { VNHTTPRequest::setTimeSource(nullptr); }
+    DrivenRequestClock(const DrivenRequestClock&) = delete;
+    DrivenRequestClock& operator=(const DrivenRequestClock&) = delete;
+
+    void advance(std::chrono::milliseconds by)
+    {
+        m_state->now += std::chrono::duration_cast<Clock::duration>(by).count();
+        m_state->looks = 0;
+    }
+    // Whether the request looked at the clock that often since it moved,
+    // or finished (and looks no more).
+    bool looked(int looks, const VNHTTPRequest& request) const
+    {
+        return waitUntil([&] { return m_state->looks.load() >= looks || request.isFinished(); });
+    }
+
+private:
+    struct State {
+        std::atomic<Clock::rep> now { 0 };
+        std::atomic<int> looks { 0 };
+    };
+    // Shared with the time source, which a request may still call after
+    // the test.
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 } // namespace
 
 TEST_F(HTTPRequestLifecycle, RequestWithoutAddressFailsWithCode5OnTheMainThread)
@@ -54,18 +97,31 @@ TEST_F(HTTPRequestLifecycle, RequestWithoutAddressFailsWithCode5OnTheMainThread)
     }
 }
 
-TEST_F(HTTPRequestLifecycle, TimedSilentServerTimesOutAfterTheTimeOut)
+TEST_F(HTTPRequestLifecycle, SilentServerTimesOutOnceTheClockPassesTheTimeOut)
 {
+    DrivenRequestClock clock;
     auto delegate = std::make_shared<RecordingDelegate>();
     auto r = request(QStringLiteral("/silent"), delegate);
-    r->setTimeOutSeconds(1.0);
-    const auto started = std::chrono::steady_clock::now();
+    // Ten minutes: far beyond the test's waits, so only the driven clock
+    // can bring it about.
+    r->setTimeOutSeconds(600);
     r->startAsynchronous();
+    ASSERT_TRUE(waitUntil([&] { return server.requestHeads().size() == 1; }));
+    // Three looks after the server has it: at most one of them is the
+    // request's stamp of its start, so a status check has begun and the
+    // time of the last activity is taken.
+    clock.advance(0ms);
+    ASSERT_TRUE(clock.looked(3, *r));
+
+    clock.advance(599900ms);
+    ASSERT_TRUE(clock.looked(4, *r));
+    drainMainThread();
+    EXPECT_FALSE(delegate->ended()) << "timed out before its time";
+    EXPECT_FALSE(r->isFinished());
+
+    clock.advance(200ms);
     ASSERT_TRUE(waitUntil([&] { return delegate->ended(); }));
     EXPECT_EQ(delegate->events().last(), QStringLiteral("failed 2"));
-    const auto took = delegate->failedAt - started;
-    EXPECT_GE(took, 1000ms);
-    EXPECT_LE(took, 1500ms);
     EXPECT_EQ(r->error()->message, QStringLiteral("The request timed out"));
 }
 

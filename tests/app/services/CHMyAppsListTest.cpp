@@ -31,8 +31,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -459,7 +465,7 @@ TEST_F(MyAppsList, ListArrivesFromAHostThatCompressesItAndFromOneThatDoesNot)
     }
 }
 
-TEST_F(MyAppsList, TimedFiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMainThreadAlone)
+TEST_F(MyAppsList, FiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMainThreadAlone)
 {
     const QByteArray huge = declaredPng(5000, 5000);
     ASSERT_LT(huge.size(), 256 * 1024);
@@ -471,28 +477,41 @@ TEST_F(MyAppsList, TimedFiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMa
                          i == 250 ? QStringLiteral("small.png") : QStringLiteral("huge.png"));
     serveFile(QStringLiteral("myapps.plist"), listOf(entries));
 
+    // Every decode, where it runs and how many run at once.
+    struct Decodes {
+        std::mutex lock;
+        int begun = 0;
+        int running = 0;
+        int mostAtOnce = 0;
+        int onTheMainThread = 0;
+    };
+    auto decodes = std::make_shared<Decodes>();
+    QThread* const mainThread = QThread::currentThread();
+    DLAsyncImageView::setDecodeWatch([decodes, mainThread](bool begins) {
+        std::lock_guard lock(decodes->lock);
+        decodes->onTheMainThread += QThread::currentThread() == mainThread;
+        if (!begins) {
+            --decodes->running;
+            return;
+        }
+        ++decodes->begun;
+        decodes->mostAtOnce = std::max(decodes->mostAtOnce, ++decodes->running);
+    });
+    const auto unwatch = qScopeGuard([] { DLAsyncImageView::setDecodeWatch({}); });
+
     constexpr qint64 MiB = 1 << 20;
     const qint64 baseline = residentBytes();
     ASSERT_GT(baseline, 0);
     load();
     ASSERT_EQ(controller->tableView()->numberOfRows(), 500);
-    // Every row built now (the table builds a few each turn), so the watch
-    // below sees the icons' work alone.
+    // Every row built now (the table builds a few each turn).
     ASSERT_NE(controller->tableView()->rowViewAtRow(499), nullptr);
 
-    // A timer on the main thread, and the memory, watched while the icons load.
+    // The memory, watched on the main thread while the icons load.
     qint64 peak = baseline;
-    auto last = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longestGap {};
     QTimer watch;
     watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const auto now = std::chrono::steady_clock::now();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-        peak = std::max(peak, residentBytes());
-    });
-    last = std::chrono::steady_clock::now();
+    QObject::connect(&watch, &QTimer::timeout, [&] { peak = std::max(peak, residentBytes()); });
     watch.start();
     const auto loading = [&] {
         for (int row = 0; row < 500; ++row) {
@@ -507,8 +526,15 @@ TEST_F(MyAppsList, TimedFiveHundredIconsDeclaringHugePicturesLeaveMemoryAndTheMa
     EXPECT_FALSE(loading());
 
     EXPECT_LT(peak - baseline, 300 * MiB) << "resident memory grew by " << (peak - baseline) / MiB << " MiB";
-    EXPECT_LT(longestGap, std::chrono::milliseconds(100))
-        << "the main thread was held " << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
+    {
+        // Every icon judged and decoded, a few at a time, none of them on
+        // the main thread. (A decode an earlier test left queued may come
+        // too.)
+        std::lock_guard lock(decodes->lock);
+        EXPECT_GE(decodes->begun, 500);
+        EXPECT_EQ(decodes->onTheMainThread, 0);
+        EXPECT_LE(decodes->mostAtOnce, DLAsyncImageView::kDecodesAtOnce);
+    }
     // The pictures too large for a row were refused; the honest one shows,
     // kept at the size the row shows it.
     int refused = 0;

@@ -64,7 +64,8 @@ TEST(PixelUnderPointer, AClickWithPencilOrEraserChangesExactlyThatPixel)
 
 // Every stroke tool draws, zoomed in, the pixels the same gesture draws at
 // 100%, wherever in the pixels' screen squares the pointer went down, moved
-// and came up.
+// and came up. The gestures keep away from the canvas's corner, so that a
+// stroke drawn from anywhere but the press shows beyond the pointer's path.
 TEST(PixelUnderPointer, ZoomedGesturesDrawWhatTheyDrawAtActualSize)
 {
     const struct {
@@ -79,13 +80,13 @@ TEST(PixelUnderPointer, ZoomedGesturesDrawWhatTheyDrawAtActualSize)
                  {"Ellipse", 1, {{2, 2}, {9, 7}}}};
     for (const auto& c : cases) {
         auto run = [&c](double level, QPointF offset) {
-            Zoomed z(level);
+            Zoomed z(level, {32, 24});
             z.f.mainImage().fill(QColor(10, 200, 10));
             z.f.controller()->setLineWidth(c.width);
             z.f.choose(c.tool);
             std::vector<QPointF> points;
             for (const QPointF& p : c.pixels)
-                points.push_back(p + offset);
+                points.push_back(p + QPointF(12, 10) + offset);
             z.f.mouseDrag(points);
             return z.f.mainImage().copy();
         };

@@ -12,7 +12,7 @@ TEST(SWAirbrushTool, WidthOneSpraysOneDotATickWithinTwoPixels)
     f.press({50, 50});
     std::set<std::pair<int, int>> seen;
     for (int tick = 0; tick < 400; ++tick) {
-        airbrush->spray();
+        f.spin(SWAirbrushTool::kSprayIntervalMs);
         ASSERT_EQ(airbrush->lastDots().size(), 1u);
         const QPoint dot = airbrush->lastDots().front();
         const int dx = dot.x() - 50;
@@ -36,11 +36,10 @@ TEST(SWAirbrushTool, DotsThickenWithTicksAndTheReleaseCommitsOneUndoStep)
     EXPECT_TRUE(airbrush->timerIsRunning());
     // The buffer shows the picture under the spray.
     EXPECT_TRUE(sameImage(f.buffer(), before));
-    airbrush->spray();
+    f.spin(SWAirbrushTool::kSprayIntervalMs);
     EXPECT_EQ(airbrush->lastDots().size(), 18u); // ceil(6 * 6 / 2)
     const int afterOne = countPixels(f.buffer(), Qt::black);
-    for (int i = 0; i < 30; ++i)
-        airbrush->spray();
+    f.spin(30 * SWAirbrushTool::kSprayIntervalMs);
     EXPECT_GT(countPixels(f.buffer(), Qt::black), afterOne);
     for (const QPoint dot : airbrush->lastDots())
         EXPECT_LE(QLineF(QPointF(dot), QPointF(100, 70)).length(), 12.0);
@@ -80,7 +79,7 @@ TEST(SWAirbrushTool, TheTimerSpraysOnTheMainLoopAndStopsWithTheWork)
     // under the spray rather than being wiped at the release.
     f.press({100, 70});
     f.document->refreshDisplay();
-    airbrush->spray();
+    f.spin(SWAirbrushTool::kSprayIntervalMs);
     f.release({100, 70});
     EXPECT_EQ(pixelAt(f.mainImage(), 5, 5), QColor(Qt::white));
 }

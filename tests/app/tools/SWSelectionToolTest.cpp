@@ -103,8 +103,11 @@ TEST(SWSelectionTool, DeleteLeavesTheHoleAndOneUndoBringsThePictureBack)
     f.gesture({{20, 10}, {60, 50}});
     f.key(Qt::Key_Delete);
     f.endEvent();
-    EXPECT_EQ(pixelAt(f.mainImage(), 30, 20), QColor(Qt::white));
-    EXPECT_EQ(countPixels(f.mainImage().copy(20, 10, 40, 40), Qt::white), 1600);
+    // The rectangle from the press to the release is the back colour, the
+    // rest of the picture as it was.
+    QImage hole = before.copy();
+    QPainter(&hole).fillRect(QRect(20, 10, 40, 40), Qt::white);
+    EXPECT_TRUE(sameImage(f.mainImage(), hole));
     EXPECT_EQ(f.undo()->undoCount(), 1);
     f.undo()->undo();
     EXPECT_TRUE(sameImage(f.mainImage(), before));
@@ -216,8 +219,16 @@ TEST(SWSelectionTool, BorderTicksDrawWhatAFullRedrawDraws)
         RasterToolFixture f({160, 120}, true);
         paintQuarters(f.mainImage());
         auto* selection = dynamic_cast<SWSelectionTool*>(f.choose(label));
-        f.gesture({{20.5, 10.5}, {130.5, 20.25}, {120.5, 100.5}, {30.75, 90.5}});
+        const std::vector<QPointF> outline{{20.5, 10.5}, {130.5, 20.25}, {120.5, 100.5}, {30.75, 90.5}};
+        f.gesture(outline);
         ASSERT_TRUE(selection->isSelected());
+        // The border and the lifted pixels lie on the pointer's path and
+        // within it (a pixel of the border's width beyond).
+        QImage clear(f.buffer().size(), f.buffer().format());
+        clear.fill(Qt::transparent);
+        const QRect drawn = GestureCheck::changedArea(clear, f.buffer());
+        EXPECT_TRUE(QRectF(20.5, 10.5, 110, 90).adjusted(-1, -1, 1, 1).toAlignedRect().contains(drawn))
+            << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
         std::vector<QImage> ticked;
         for (int i = 0; i < 8; ++i) {
             selection->drawNewBorder();
@@ -248,6 +259,9 @@ TEST(SWSelectionTool, APictureSetUpByTheCallerFloatsWithoutAnUndoStep)
     EXPECT_EQ(pixelAt(f.mainImage(), 110, 60), QColor(10, 20, 30));
     EXPECT_EQ(pixelAt(f.mainImage(), 5, 5), QColor(Qt::white));
     EXPECT_EQ(f.undo()->undoCount(), 0);
+    // The click only put the picture down: nothing is selected after it.
+    EXPECT_FALSE(selection->isSelected());
+    EXPECT_FALSE(selection->isAnimating());
 }
 
 TEST(SWSelectionTool, ClosingTheWindowWithAFloatingSelectionIsClean)
@@ -270,6 +284,8 @@ TEST(SWSelectionTool, SaveWritesTheFloatingSelectionWhereItWasMovedAndRevertDrop
 {
     RasterToolFixture f;
     QPainter(&f.mainImage()).fillRect(QRect(20, 20, 30, 30), Qt::black);
+    // Outside every selection below: it stays where it is.
+    QPainter(&f.mainImage()).fillRect(QRect(2, 2, 4, 4), Qt::red);
     const QImage before = f.mainImage().copy();
     f.controller()->setBackgroundColor(Qt::white);
     QTemporaryDir folder;
