@@ -207,7 +207,12 @@ QImage PngWholeDataReader::read(QIODevice* source, std::int64_t maximumPixels)
     Header header;
     if (!readHeader(source, header) || std::int64_t(header.width) * std::int64_t(header.height) > maximumPixels)
         return {};
-    const std::uint64_t inflated = std::uint64_t(header.height) * (std::uint64_t(header.width) * std::uint64_t(header.step) + 1);
+    // Each row, its filter type first; both sides may be 2^31 - 1, so the
+    // bound is checked before the product is formed.
+    const std::uint64_t stride = std::uint64_t(header.width) * std::uint64_t(header.step) + 1;
+    if (stride > MaximumDataBytes / header.height)
+        return {};
+    const std::uint64_t inflated = std::uint64_t(header.height) * stride;
     // The image data is no longer than the rest of the file.
     const std::uint64_t rest = std::uint64_t(std::max<qint64>(source->size() - source->pos(), 0));
     if (inflated + rest > MaximumDataBytes)
