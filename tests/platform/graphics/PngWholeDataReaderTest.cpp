@@ -47,7 +47,15 @@ void appendTo(png_structp png, png_bytep data, png_size_t length)
 // among them), written by libpng with the filters asked for.
 QByteArray writeWithLibpng(const Written& w)
 {
+    // Everything with a destructor is made before the error return point.
     QByteArray out;
+    const int colorType = w.palette ? PNG_COLOR_TYPE_PALETTE : w.colorType;
+    const int channels = w.palette ? 1 : (colorType == PNG_COLOR_TYPE_RGB ? 3 : 4);
+    const int bytes = w.depth / 8;
+    std::vector<png_byte> row(std::size_t(kWidth * channels * bytes));
+    std::vector<png_color> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[std::size_t(i)] = {png_byte(i), png_byte(255 - i), png_byte(i * 7)};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -55,13 +63,9 @@ QByteArray writeWithLibpng(const Written& w)
         return {};
     }
     png_set_write_fn(png, &out, appendTo, nullptr);
-    const int colorType = w.palette ? PNG_COLOR_TYPE_PALETTE : w.colorType;
     png_set_IHDR(png, info, kWidth, kHeight, w.depth, colorType,
                  w.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> colours(256);
-    for (int i = 0; i < 256; ++i)
-        colours[std::size_t(i)] = {png_byte(i), png_byte(255 - i), png_byte(i * 7)};
     if (w.palette || w.suggestedPalette)
         png_set_PLTE(png, info, colours.data(), 256);
     png_color_16 transparent{};
@@ -75,9 +79,6 @@ QByteArray writeWithLibpng(const Written& w)
     png_write_info(png, info);
     if (w.depth == 16)
         png_set_swap(png);
-    const int channels = w.palette ? 1 : (colorType == PNG_COLOR_TYPE_RGB ? 3 : 4);
-    const int bytes = w.depth / 8;
-    std::vector<png_byte> row(std::size_t(kWidth * channels * bytes));
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < kHeight; ++y) {
