@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
+
+#include <sys/mman.h>
 
 #include <libdeflate.h>
 
@@ -26,6 +29,39 @@ Bytes allocate(std::uint64_t size)
 {
     return Bytes(static_cast<std::uint8_t*>(size > 0 ? std::malloc(std::size_t(size)) : nullptr), &std::free);
 }
+
+// The file's image data and the inflated rows: large and short-lived, they
+// come straight from the system and go straight back to it. From the
+// allocator they could stay in the decoding thread's heap, resident, long
+// after the read (it serves even large blocks from its heap while the
+// program starts).
+class Pages {
+public:
+    explicit Pages(std::uint64_t size)
+    {
+        if (size == 0 || size > std::numeric_limits<std::size_t>::max())
+            return;
+        void* at = mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return;
+        madvise(at, std::size_t(size), MADV_HUGEPAGE); // fewer faults where the system offers huge pages
+        m_data = static_cast<std::uint8_t*>(at);
+        m_size = std::size_t(size);
+    }
+    ~Pages()
+    {
+        if (m_data)
+            munmap(m_data, m_size);
+    }
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+    std::uint8_t* get() const { return m_data; }
+    explicit operator bool() const { return m_data != nullptr; }
+
+private:
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+};
 
 bool readExactly(QIODevice* source, void* into, qint64 count)
 {
@@ -217,10 +253,10 @@ QImage PngWholeDataReader::read(QIODevice* source, std::int64_t maximumPixels)
     const std::uint64_t rest = std::uint64_t(std::max<qint64>(source->size() - source->pos(), 0));
     if (inflated + rest > MaximumDataBytes)
         return {};
-    Bytes rows = allocate(inflated);
+    Pages rows(inflated);
     std::uint64_t used = 0;
     {
-        Bytes data = allocate(rest);
+        Pages data(rest);
         if (!rows || !data || !readImageData(source, data.get(), rest, used))
             return {};
         libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
