@@ -44,7 +44,6 @@ public:
         void* at = mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at == MAP_FAILED)
             return;
-        madvise(at, std::size_t(size), MADV_HUGEPAGE); // fewer faults where the system offers huge pages
         m_data = static_cast<std::uint8_t*>(at);
         m_size = std::size_t(size);
     }
