@@ -8,8 +8,10 @@
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/ImageResource.h"
 #include "platform/appkit/StandardIconStyle.h"
+#include "platform/appkit/ToolkitWarmUp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StartUpHeap.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -103,6 +105,9 @@ int main(int argc, char** argv)
     // On a Wayland desktop with XWayland the program is an X client, as on
     // an X desktop (see DisplayPlatform for why).
     platform::DisplayPlatform::chooseBeforeApplication();
+    // The font configuration is read beside the toolkit's start, ready by
+    // the time the first window measures text.
+    const platform::ToolkitWarmUp toolkitWarmUp;
     QApplication app(argc, argv);
     platform::DisplayPlatform::forgetAfterApplication();
     // Every pointer move is a point of a stroke. The toolkit keeps only the
@@ -126,6 +131,9 @@ int main(int argc, char** argv)
         finest = std::max(finest, screen->devicePixelRatio());
     KZImage::setScreenPixelRatio(finest);
 
+    // The launch count goes to the settings file once the first window has
+    // shown, not before it.
+    platform::UserDefaults::standard().holdWrites();
     int result = 0;
     {
         SWAppController controller;
@@ -138,6 +146,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &app, [] {
             QApplication::setWindowIcon(QIcon(new FileIconEngine(
                 platform::Bundle::pathForResource(QStringLiteral("velumo"), QStringLiteral("png")))));
+            platform::UserDefaults::standard().releaseWrites();
         });
         // The first window paints a moment after it shows; its heap comes
         // from the start-up step too. What start-up freed then goes back to
@@ -149,6 +158,7 @@ int main(int argc, char** argv)
 #endif
         });
         result = app.exec();
+        platform::UserDefaults::standard().releaseWrites();
         // Whatever is still open goes before the application object does.
         platform::DocumentController::shared().closeAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,7 @@
 #include "KZTexturalPopUpButton.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QPainter>
 
 KZTexturalPopUpButton::KZTexturalPopUpButton(QWidget* parent)
@@ -36,8 +38,34 @@ void KZTexturalPopUpButton::setTextColor(const std::optional<QColor>& color)
     update();
 }
 
+void KZTexturalPopUpButton::setFontBeforeLayout(const QFont& font)
+{
+    m_settingFontBeforeLayout = true;
+    setFont(font);
+    m_settingFontBeforeLayout = false;
+}
+
+void KZTexturalPopUpButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange && m_settingFontBeforeLayout) {
+        // Nothing has measured the button yet: only the menu is behind.
+        m_menuFontPending = true;
+        QWidget::changeEvent(event);
+        return;
+    }
+    if (event->type() == QEvent::FontChange)
+        m_menuFontPending = false;
+    QComboBox::changeEvent(event);
+}
+
 void KZTexturalPopUpButton::showPopup()
 {
+    if (m_menuFontPending) {
+        m_menuFontPending = false;
+        // The menu is a window: it takes no font from the button by itself.
+        view()->window()->setFont(font());
+        view()->doItemsLayout();
+    }
     m_cell->setHighlighted(true);
     update();
     QComboBox::showPopup();

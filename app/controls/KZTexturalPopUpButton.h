@@ -22,6 +22,11 @@ public:
     int state() const { return m_cell->state(); }
     void setState(int state);
     void setTextColor(const std::optional<QColor>& color);
+    // A font for the button and its menu, given before the button is first
+    // laid out. The toolkit hands a new font to the menu at once, building
+    // the whole menu (a window of its own) for it; given so, the menu gets
+    // the font as it first opens.
+    void setFontBeforeLayout(const QFont& font);
 
     void showPopup() override;
     void hidePopup() override;
@@ -32,9 +37,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     std::unique_ptr<KZTexturalPopUpButtonCell> m_cell;
     std::unique_ptr<KZTrackingAreaWrapper> m_trackingAreaWrapper;
     bool m_pullsDown = false;
+    bool m_settingFontBeforeLayout = false;
+    bool m_menuFontPending = false;
 };

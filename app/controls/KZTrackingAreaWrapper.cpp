@@ -2,7 +2,6 @@
 
 #include "platform/appkit/TrackingArea.h"
 
-#include <QCursor>
 #include <QWidget>
 
 KZTrackingAreaWrapper::KZTrackingAreaWrapper(QWidget* ownerView, platform::TrackingAreaOwner* receiver)
@@ -35,7 +34,7 @@ void KZTrackingAreaWrapper::addTrackingArea()
     m_trackingArea = new platform::TrackingArea(rect, kTrackingOptions, this);
     m_trackingArea->assumeMouseInside(wasInside);
     platform::TrackingArea::addToView(m_ownerView, m_trackingArea);
-    if (m_ownerView->isVisible() && m_ownerView->rect().contains(m_ownerView->mapFromGlobal(QCursor::pos())))
+    if (platform::TrackingArea::pointerIsOver(m_ownerView))
         m_mouseEnteredTrackingArea = true;
 }
 

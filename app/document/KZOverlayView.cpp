@@ -4,10 +4,10 @@
 #include "KZOverlayViewDelegate.h"
 #include "SWScalingScrollView.h"
 
+#include "platform/appkit/TrackingArea.h"
 #include "platform/foundation/ExceptionGuard.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -216,7 +216,7 @@ void KZOverlayView::showEvent(QShowEvent* event)
 void KZOverlayView::myAddTrackingArea()
 {
     // A pointer that is already inside counts as entered.
-    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos())))
+    if (platform::TrackingArea::pointerIsOver(this))
         m_mouseEnteredTrackingArea.set(true);
 }
 

@@ -39,6 +39,8 @@ SWDocument::SWDocument()
     // again, and every processor forgetting its page translations), which
     // on virtual machines took tens of times longer than the step itself.
     m_undoRecorder->setSharing(false);
+    // An undo shows at once; its steps take their tiles once it shows.
+    m_undoRecorder->setDeferring(true);
     // An emptied history (a revert, closing) leaves nothing for the recorder
     // to complete.
     connect(undoManager(), &platform::UndoManager::changed, this, [this](platform::UndoManager::Change change) {

@@ -168,9 +168,10 @@ public:
     void toggleGridShown();
     // Shows or hides the window toolbar; the view tab's box follows.
     void toggleToolbarShownAndValidate();
-    // The window toolbar and its tool controls; null until the window is set
-    // up. The controls are made when first asked for here.
-    QToolBar* windowToolbar() const;
+    // The window toolbar and its tool controls, each made when first asked
+    // for here (the toolbar starts hidden); null while the document has no
+    // window.
+    QToolBar* windowToolbar();
     KZToolboxToolbar* toolboxToolbar();
 
     // -- overlay events
@@ -210,6 +211,7 @@ public:
     // The undo and redo action: records the picture of now as the step back,
     // then brings back the step's canvas size and pixels.
     void restoreImageData(const std::shared_ptr<SWUndoStep>& step);
+    static QEvent::Type undoCompletionEvent();
     void undoOperation();
     void redoOperation();
     void undoLevelChanged(const platform::Notification& notification);
@@ -261,6 +263,8 @@ public:
     std::optional<bool> validateUserInterfaceItem(QObject* item, const QString& action, int tag) override;
 
 protected:
+    // Finishes an undo once the window shows it (see restoreImageData()).
+    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void windowControllerDidLoadNib(platform::DocumentWindow* window) override;
     platform::DocumentWindow* makeWindow() override;
@@ -324,6 +328,7 @@ private:
     std::unique_ptr<platform::ImageFileLoader> m_loader;
     std::unique_ptr<SWUndoRecorder> m_undoRecorder;
     bool m_compressScheduled = false;
+    bool m_undoCompletionPosted = false;
     QSizeF m_originCanvasSize;
     std::unique_ptr<SWSizeWindowController> m_sizeController;
     std::unique_ptr<SWResizeWindowController> m_resizeController;

@@ -154,23 +154,8 @@ void SWDocument::setUpToolsAndCanvasViews(platform::DocumentWindow* window)
         stack->addWidget(content, 1);
         window->setCentralWidget(holder);
     }
-    // The window toolbar, hidden until asked for; its tool controls are
-    // made when it first shows or when asked for.
-    m_windowToolbar = new QToolBar(tr("Toolbar"), window);
-    m_windowToolbar->setObjectName(QStringLiteral("windowToolbar"));
-    m_windowToolbar->setMovable(false);
-    m_windowToolbar->setFloatable(false);
-    // Shown and hidden only through the document, so that the view tab's
-    // box and the View menu's title always tell the truth: no context menu
-    // of the window's own that would hide it behind their back.
-    m_windowToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    // The ribbon window draws its own title row at the top of its content:
-    // the toolbar goes below it, as a title bar's toolbar would.
-    if (KZRibbonWindow* ribbon = qobject_cast<KZRibbonWindow*>(window))
-        ribbon->setWindowToolbar(m_windowToolbar);
-    else
-        window->addToolBar(Qt::TopToolBarArea, m_windowToolbar);
-    m_windowToolbar->hide();
+    // The window toolbar is made when first asked for (it starts hidden),
+    // its tool controls with it.
     m_toolboxController->setToolbarMaker([this] { toolboxToolbar(); });
     loadDefaultBrush();
     m_scrollView->setDesignTimeViewFrame(m_scrollView->geometry());

@@ -11,6 +11,8 @@
 #include "platform/appkit/UndoManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <new>
@@ -88,6 +90,13 @@ void SWDocument::restoreImageData(const std::shared_ptr<SWUndoStep>& step)
         if (back) {
             registerUndoStep(back);
             paintViewFrameDidChange();
+            // What the steps keep is found, and the pages the undo read go,
+            // once the window shows the undo: after its repaint, which
+            // waits in the queue at low priority.
+            if (!m_undoCompletionPosted) {
+                m_undoCompletionPosted = true;
+                QCoreApplication::postEvent(this, new QEvent(undoCompletionEvent()), Qt::LowEventPriority - 1);
+            }
             return;
         }
     }
@@ -106,6 +115,30 @@ void SWDocument::restoreImageData(const std::shared_ptr<SWUndoStep>& step)
     if (!restored)
         refuseForMemory();
     paintViewFrameDidChange();
+}
+
+QEvent::Type SWDocument::undoCompletionEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void SWDocument::customEvent(QEvent* event)
+{
+    if (event->type() != undoCompletionEvent()) {
+        platform::Document::customEvent(event);
+        return;
+    }
+    m_undoCompletionPosted = false;
+    // Keeping the tiles takes memory: the history makes room as for a new
+    // step (what is pending stays so until it fits).
+    withMemory([this] {
+        m_undoRecorder->completeRevert();
+        return true;
+    });
+    m_undoRecorder->releaseView();
+    followMemoryBudget();
+    undoManager()->trimToBudget();
 }
 
 void SWDocument::undoOperation()

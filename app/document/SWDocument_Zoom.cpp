@@ -2,10 +2,12 @@
 #include "SWDocument.h"
 
 #include "KZDescendantWalk.h"
+#include "KZRibbonWindow.h"
 #include "KZToolboxToolbar.h"
 #include "KZViewPanelController.h"
 #include "SWTool.h"
 
+#include "platform/appkit/DocumentWindow.h"
 #include "platform/appkit/Updatable.h"
 
 #include <QToolBar>
@@ -61,14 +63,32 @@ void SWDocument::changeZoomLevel(bool in)
     m_scrollView->setScaleFactor(scale, false);
 }
 
-QToolBar* SWDocument::windowToolbar() const
+QToolBar* SWDocument::windowToolbar()
 {
+    platform::DocumentWindow* window = this->window();
+    if (m_windowToolbar || !window)
+        return m_windowToolbar;
+    m_windowToolbar = new QToolBar(tr("Toolbar"), window);
+    m_windowToolbar->setObjectName(QStringLiteral("windowToolbar"));
+    m_windowToolbar->setMovable(false);
+    m_windowToolbar->setFloatable(false);
+    // Shown and hidden only through the document, so that the view tab's
+    // box and the View menu's title always tell the truth: no context menu
+    // of the window's own that would hide it behind their back.
+    m_windowToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_windowToolbar->hide();
+    // The ribbon window draws its own title row at the top of its content:
+    // the toolbar goes below it, as a title bar's toolbar would.
+    if (KZRibbonWindow* ribbon = qobject_cast<KZRibbonWindow*>(window))
+        ribbon->setWindowToolbar(m_windowToolbar);
+    else
+        window->addToolBar(Qt::TopToolBarArea, m_windowToolbar);
     return m_windowToolbar;
 }
 
 KZToolboxToolbar* SWDocument::toolboxToolbar()
 {
-    if (m_toolboxToolbar || !m_windowToolbar || !m_toolboxController)
+    if (m_toolboxToolbar || !m_toolboxController || !windowToolbar())
         return m_toolboxToolbar;
     m_toolboxToolbar = new KZToolboxToolbar(m_toolboxController.get());
     m_toolboxToolbar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -83,7 +103,7 @@ KZToolboxToolbar* SWDocument::toolboxToolbar()
 
 void SWDocument::toggleToolbarShownAndValidate()
 {
-    if (!m_windowToolbar)
+    if (!windowToolbar())
         return;
     if (m_windowToolbar->isHidden())
         toolboxToolbar();

@@ -340,7 +340,7 @@ void SWScalingScrollView::makeScalePopUpButton()
     m_scalePopUpButton->setFocusPolicy(Qt::NoFocus);
     QFont font = m_scalePopUpButton->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
-    m_scalePopUpButton->setFont(font);
+    m_scalePopUpButton->setFontBeforeLayout(font);
     connect(m_scalePopUpButton, &QComboBox::activated, this, &SWScalingScrollView::scalePopUpAction);
     addScrollBarWidget(m_scalePopUpButton, Qt::AlignLeft);
     // The square between the two scrollers.

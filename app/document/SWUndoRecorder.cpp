@@ -1,12 +1,18 @@
 #include "SWUndoRecorder.h"
 
+#include "platform/foundation/Processors.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/graphics/CanvasBitmap.h"
 #include "platform/graphics/CanvasCheckpoint.h"
 #include "platform/graphics/CanvasWriteMarks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 
 using platform::CanvasCheckpoint;
 using platform::CanvasWriteMarks;
@@ -42,6 +48,84 @@ bool differs(const QImage& live, const uchar* kept, std::size_t rowBytes, const 
             return true;
     }
     return false;
+}
+
+// What a pass over the rows of one tile finds: whether live differs from
+// the kept pixels, and whether either side holds any pixel other than its
+// first (nonzero when so).
+struct TileLook {
+    std::uint32_t keptPixel = 0;
+    std::uint32_t livePixel = 0;
+    std::uint64_t differ = 0;
+    std::uint64_t keptMixed = 0;
+    std::uint64_t liveMixed = 0;
+
+    // n pixels of a row, live's at now and the kept ones at kept. Whole
+    // words with no way out early: the compiler makes vector instructions
+    // of it, which read a row faster than a comparison that stops could.
+    void add(const uchar* now, const uchar* kept, int n)
+    {
+        const std::uint64_t keptPair = (std::uint64_t(keptPixel) << 32) | keptPixel;
+        const std::uint64_t livePair = (std::uint64_t(livePixel) << 32) | livePixel;
+        std::uint64_t d = 0, k = 0, l = 0;
+        int x = 0;
+        for (; x + 2 <= n; x += 2) {
+            std::uint64_t a, b;
+            std::memcpy(&a, now + std::size_t(x) * 4, 8);
+            std::memcpy(&b, kept + std::size_t(x) * 4, 8);
+            d |= a ^ b;
+            k |= b ^ keptPair;
+            l |= a ^ livePair;
+        }
+        if (x < n) {
+            std::uint32_t a, b;
+            std::memcpy(&a, now + std::size_t(x) * 4, 4);
+            std::memcpy(&b, kept + std::size_t(x) * 4, 4);
+            d |= a ^ b;
+            k |= b ^ keptPixel;
+            l |= a ^ livePixel;
+        }
+        differ |= d;
+        keptMixed |= k;
+        liveMixed |= l;
+    }
+};
+
+// Runs look(from, to) over parts of tiles (in grid order) that together
+// cover them all, each part whole rows of the grid: on a few threads when
+// there are enough tiles to pay for them, else on this one.
+template <class Look>
+void lookInParts(const std::vector<std::pair<int, int>>& tiles, const Look& look)
+{
+    constexpr std::size_t TilesForAThread = 64;
+    constexpr int MostThreads = 4;
+    const int parts = int(std::min<std::size_t>(
+        {std::size_t(std::max(1, platform::Processors::available())), std::size_t(MostThreads),
+         std::max<std::size_t>(1, tiles.size() / TilesForAThread)}));
+    std::vector<std::size_t> bounds{0};
+    for (int p = 1; p < parts; ++p) {
+        std::size_t at = std::max(bounds.back(), tiles.size() * std::size_t(p) / std::size_t(parts));
+        while (at > bounds.back() && at < tiles.size() && tiles[at].second == tiles[at - 1].second)
+            ++at;
+        if (at > bounds.back() && at < tiles.size())
+            bounds.push_back(at);
+    }
+    bounds.push_back(tiles.size());
+    std::vector<std::thread> helpers;
+    std::size_t done = 1; // parts [0, done) are this thread's
+    for (std::size_t p = 1; p + 1 < bounds.size(); ++p) {
+        try {
+            helpers.emplace_back([&look, from = bounds[p], to = bounds[p + 1]] { look(from, to); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: this one does the rest
+        }
+        done = p + 1;
+    }
+    look(bounds[0], bounds[1]);
+    for (std::size_t p = done; p + 1 < bounds.size(); ++p)
+        look(bounds[p], bounds[p + 1]);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 // Row by row, and along each row.
@@ -96,14 +180,17 @@ public:
     }
     ~ViewRelease()
     {
-        if (m_checkpoint && m_checkpoint->isCopy())
+        if (m_checkpoint && m_checkpoint->isCopy() && !m_kept)
             m_checkpoint->releaseView();
     }
     ViewRelease(const ViewRelease&) = delete;
     ViewRelease& operator=(const ViewRelease&) = delete;
+    // The pages stay mapped until the next release.
+    void keep() { m_kept = true; }
 
 private:
     const std::unique_ptr<CanvasCheckpoint>& m_checkpoint;
+    bool m_kept = false;
 };
 
 } // namespace
@@ -113,6 +200,7 @@ SWUndoRecorder::~SWUndoRecorder() = default;
 
 std::shared_ptr<SWUndoStep> SWUndoRecorder::beginStep(QImage& live, CanvasWriteMarks* marks)
 {
+    completeRevert();
     const ViewRelease release(m_checkpoint);
     if (m_open && m_caughtUpKey != 0 && live.cacheKey() == m_caughtUpKey) {
         // live was not opened for writing since the checkpoint caught up:
@@ -137,6 +225,7 @@ std::shared_ptr<SWUndoStep> SWUndoRecorder::beginStep(QImage& live, CanvasWriteM
 
 bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMarks* marks)
 {
+    completeRevert();
     const ViewRelease release(m_checkpoint);
     if (!step.isComplete() || live.size() != step.size() || !platform::CanvasBitmap::isCanvas(live))
         return false;
@@ -200,7 +289,8 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
 std::shared_ptr<SWUndoStep> SWUndoRecorder::revertOpenStep(const SWUndoStep& step, QImage& live,
                                                            CanvasWriteMarks* marks)
 {
-    const ViewRelease release(m_checkpoint);
+    completeRevert();
+    ViewRelease release(m_checkpoint);
     // The open step's picture is the checkpoint's only while it holds no
     // tile (an apply() since it opened gives it some).
     if (!m_open || &step != m_open.get() || m_open->tileCount() != 0 || m_open->isWhole() || !m_checkpoint
@@ -224,45 +314,22 @@ std::shared_ptr<SWUndoStep> SWUndoRecorder::revertOpenStep(const SWUndoStep& ste
             return nullptr;
         }
     }
-    // Both steps take the tiles that differ, the undone one the
-    // checkpoint's and the one that comes back live's; then live takes the
-    // checkpoint's. Each tile comes from memory once and then from the
-    // cache, and the checkpoint stays as it is: it holds the picture that
-    // live returns to.
     auto back = std::make_shared<SWUndoStep>();
     back->begin(size, false);
-    if (!copy)
-        m_checkpoint->prepareView(pages);
-    // Where live shares pages with the checkpoint it is only read: the
-    // pages it wrote are dropped below.
-    const uchar* now = copy && !tiles.empty() ? live.bits() : live.constBits();
-    uchar* writable = copy ? const_cast<uchar*>(now) : nullptr;
-    const std::size_t liveRowBytes = std::size_t(live.bytesPerLine());
-    const std::size_t rowBytes = m_checkpoint->rowBytes();
-    const uchar* kept = m_checkpoint->pixels();
-    const std::vector<QRect> rects = tileRects(tiles, size);
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const QRect& r = rects[i];
-        if (r.isEmpty() || !differs(live, kept, rowBytes, r))
-            continue;
-        const auto [tx, ty] = tiles[i];
-        m_open->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
-        back->addTile(tx, ty, now + std::size_t(ty) * Side * liveRowBytes, liveRowBytes);
-        if (!writable)
-            continue;
-        const std::size_t offset = std::size_t(r.left()) * 4;
-        const std::size_t bytes = std::size_t(r.width()) * 4;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(writable + std::size_t(y) * liveRowBytes + offset, kept + std::size_t(y) * rowBytes + offset,
-                        bytes);
+    if (copy && revertLater(tiles, live, back)) {
+        m_open = back;
+        if (marks)
+            marks->clear(live);
+        m_caughtUpKey = live.cacheKey();
+        return back;
     }
-    if (!copy) {
-        m_checkpoint->releaseView();
-        // Every page live wrote lies in these runs: dropped, they read the
-        // checkpoint again.
-        m_checkpoint->revertRanges(live, pages);
-    }
-    m_open->finish();
+    if (copy) {
+        revertFromCopy(tiles, live, *back);
+        // Letting go of the pages read costs a good part of the undo: it
+        // waits for releaseView(), once the window shows the undo.
+        release.keep();
+    } else
+        revertShared(tiles, pages, live, *back);
     if (!m_open->isCompressed())
         m_uncompressed.push_back(m_open);
     m_open = back;
@@ -270,6 +337,171 @@ std::shared_ptr<SWUndoStep> SWUndoRecorder::revertOpenStep(const SWUndoStep& ste
         marks->clear(live);
     m_caughtUpKey = live.cacheKey();
     return back;
+}
+
+void SWUndoRecorder::revertShared(const std::vector<std::pair<int, int>>& tiles,
+                                  const std::vector<CanvasCheckpoint::Range>& pages, QImage& live, SWUndoStep& back)
+{
+    // Both steps take the tiles that differ, the undone one the
+    // checkpoint's and the one that comes back live's. live is only read:
+    // the pages it wrote are dropped below, and read the checkpoint's again.
+    const QSize size = m_checkpoint->size();
+    m_checkpoint->prepareView(pages);
+    const uchar* now = live.constBits();
+    const std::size_t liveRowBytes = std::size_t(live.bytesPerLine());
+    const std::size_t rowBytes = m_checkpoint->rowBytes();
+    const uchar* kept = m_checkpoint->pixels();
+    const std::vector<QRect> rects = tileRects(tiles, size);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (rects[i].isEmpty() || !differs(live, kept, rowBytes, rects[i]))
+            continue;
+        const auto [tx, ty] = tiles[i];
+        m_open->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
+        back.addTile(tx, ty, now + std::size_t(ty) * Side * liveRowBytes, liveRowBytes);
+    }
+    m_checkpoint->releaseView();
+    m_checkpoint->revertRanges(live, pages);
+    m_open->finish();
+}
+
+void SWUndoRecorder::revertFromCopy(const std::vector<std::pair<int, int>>& tiles, QImage& live, SWUndoStep& back)
+{
+    const std::size_t liveRowBytes = std::size_t(live.bytesPerLine());
+    const uchar* now = live.constBits();
+    const std::vector<Tile> changed = keepChanged(
+        tiles, [&](int ty) { return now + std::size_t(ty) * Side * liveRowBytes; }, liveRowBytes, *m_open, back);
+    m_open->finish();
+    if (changed.empty())
+        return;
+    // Only once both steps hold every changed tile: memory that runs out
+    // while they are made leaves the picture as it was. Where live is the
+    // adopted file's private mapping, the pages it wrote go and it reads
+    // the file again, which holds the checkpoint: nothing is copied (live
+    // equals the checkpoint everywhere else, so whole pages may go).
+    // Otherwise the undone step, which holds exactly the checkpoint's
+    // pixels where live changed, is written into it.
+    uchar* bits = live.bits();
+    if (!m_checkpoint->revertAdopted(live, m_checkpoint->pageRanges(tileRects(changed, m_checkpoint->size()))))
+        m_open->apply(bits, std::size_t(live.bytesPerLine()));
+}
+
+bool SWUndoRecorder::revertLater(const std::vector<std::pair<int, int>>& tiles, QImage& live,
+                                 const std::shared_ptr<SWUndoStep>& back)
+{
+    constexpr std::size_t LargeChange = std::size_t(4) << 20;
+    if (!m_deferring || tiles.empty() || !m_checkpoint->isCopy())
+        return false;
+    // Whole rows from the first tile's top to the last tile's bottom, so
+    // that every tile row of live's earlier pixels lies in what moves.
+    const std::size_t rowBytes = m_checkpoint->rowBytes();
+    const int top = tiles.front().second * Side;
+    const int bottom = std::min(m_checkpoint->size().height(), (tiles.back().second + 1) * Side);
+    const std::size_t from = std::size_t(top) * rowBytes;
+    const std::size_t to = std::size_t(bottom) * rowBytes;
+    if (to - from < LargeChange)
+        return false;
+    // The pixels change: live's cache key says so. (A live picture shared
+    // with another image is copied here and no longer adopted: it is then
+    // reverted at once.)
+    live.bits();
+    std::shared_ptr<const uchar> before = m_checkpoint->moveAdoptedPages(live, from, to);
+    if (!before)
+        return false;
+    m_pending = std::make_unique<PendingRevert>(PendingRevert{m_open, back, tiles, std::move(before), from});
+    return true;
+}
+
+void SWUndoRecorder::completeRevert()
+{
+    if (!m_pending)
+        return;
+    // When memory runs out on the way (std::bad_alloc), the revert stays
+    // pending, and a second try keeps the tiles still missing: a step keeps
+    // the first picture it is given of a tile.
+    const ViewRelease release(m_checkpoint);
+    PendingRevert* pending = m_pending.get();
+    const std::size_t rowBytes = m_checkpoint->rowBytes();
+    const uchar* before = pending->before.get();
+    const std::size_t from = pending->from;
+    keepChanged(
+        pending->tiles, [&](int ty) { return before + (std::size_t(ty) * Side * rowBytes - from); }, rowBytes,
+        *pending->undone, *pending->back);
+    pending->undone->finish();
+    if (!pending->undone->isCompressed())
+        m_uncompressed.push_back(pending->undone);
+    m_pending.reset();
+}
+
+template <class LiveBand>
+std::vector<std::pair<int, int>> SWUndoRecorder::keepChanged(const std::vector<std::pair<int, int>>& tiles,
+                                                             const LiveBand& liveBand, std::size_t liveRowBytes,
+                                                             SWUndoStep& undone, SWUndoStep& back)
+{
+    const QSize size = m_checkpoint->size();
+    const std::size_t rowBytes = m_checkpoint->rowBytes();
+    const uchar* kept = m_checkpoint->pixels();
+    const auto keptBand = [&](int ty) { return kept + std::size_t(ty) * Side * rowBytes; };
+
+    // Whether each tile changed, and whether either side of it is all one
+    // pixel, from one pass down each band's rows along all its tiles at
+    // once: each byte is read once and in order. A large change is looked
+    // at on several threads, a share of the bands each: it takes the time
+    // of reading two pictures, which one processor alone cannot do at the
+    // memory's pace.
+    std::vector<TileLook> looks(tiles.size());
+    const auto lookAt = [&](std::size_t from, std::size_t to) {
+        // The checkpoint's pages under these tiles are mapped in one call,
+        // for reading only: a fault for every few of them would cost more
+        // than reading them.
+        // Only a hint: without memory for it the pages fault in as read (and
+        // no exception may leave a thread).
+        try {
+            const std::vector<Tile> part(tiles.begin() + std::ptrdiff_t(from), tiles.begin() + std::ptrdiff_t(to));
+            m_checkpoint->prepareViewForReading(m_checkpoint->pageRanges(tileRects(part, size)));
+        } catch (const std::bad_alloc&) {
+        }
+        for (std::size_t first = from; first < to;) {
+            const int ty = tiles[first].second;
+            std::size_t end = first;
+            while (end < to && tiles[end].second == ty)
+                ++end;
+            const int h = std::min(Side, size.height() - ty * Side);
+            for (std::size_t i = first; i < end; ++i) {
+                const std::size_t offset = std::size_t(tiles[i].first) * Side * 4;
+                std::memcpy(&looks[i].keptPixel, keptBand(ty) + offset, 4);
+                std::memcpy(&looks[i].livePixel, liveBand(ty) + offset, 4);
+            }
+            for (int r = 0; r < h; ++r) {
+                const uchar* keptRow = keptBand(ty) + std::size_t(r) * rowBytes;
+                const uchar* liveRow = liveBand(ty) + std::size_t(r) * liveRowBytes;
+                for (std::size_t i = first; i < end; ++i) {
+                    const int x0 = tiles[i].first * Side;
+                    const std::size_t offset = std::size_t(x0) * 4;
+                    looks[i].add(liveRow + offset, keptRow + offset, std::min(Side, size.width() - x0));
+                }
+            }
+            first = end;
+        }
+    };
+    lookInParts(tiles, lookAt);
+
+    std::vector<Tile> changed;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const TileLook& look = looks[i];
+        if (!look.differ)
+            continue;
+        const auto [tx, ty] = tiles[i];
+        if (look.keptMixed)
+            undone.addTile(tx, ty, keptBand(ty), rowBytes);
+        else
+            undone.addUniformTile(tx, ty, look.keptPixel);
+        if (look.liveMixed)
+            back.addTile(tx, ty, liveBand(ty), liveRowBytes);
+        else
+            back.addUniformTile(tx, ty, look.livePixel);
+        changed.push_back(tiles[i]);
+    }
+    return changed;
 }
 
 bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWriteMarks* marks)
@@ -287,6 +519,7 @@ bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWri
 
 QImage SWUndoRecorder::snapshot(QImage& live, CanvasWriteMarks* marks)
 {
+    completeRevert();
     const ViewRelease release(m_checkpoint);
     if (live.isNull())
         return {};
@@ -306,6 +539,12 @@ QImage SWUndoRecorder::snapshot(QImage& live, CanvasWriteMarks* marks)
     return frozen;
 }
 
+void SWUndoRecorder::releaseView()
+{
+    if (m_checkpoint && m_checkpoint->isCopy())
+        m_checkpoint->releaseView();
+}
+
 void SWUndoRecorder::compressCompleted()
 {
     for (const auto& weak : m_uncompressed) {
@@ -317,6 +556,7 @@ void SWUndoRecorder::compressCompleted()
 
 void SWUndoRecorder::reset()
 {
+    m_pending.reset();
     m_open.reset();
     m_checkpoint.reset();
     m_caughtUpKey = 0;

@@ -2,13 +2,14 @@
 
 #include "SWUndoStep.h"
 
+#include "platform/graphics/CanvasCheckpoint.h"
+
 #include <QImage>
 
 #include <memory>
 #include <vector>
 
 namespace platform {
-class CanvasCheckpoint;
 class CanvasWriteMarks;
 }
 
@@ -61,7 +62,9 @@ public:
     // as from beginStep()) and brings live back to step's picture, which
     // the checkpoint still holds. The checkpoint is not written: the
     // changed tiles go from it into live (a plain copy), or live lets go of
-    // the pages it wrote and reads the checkpoint's again (a shared one).
+    // the pages it wrote and reads the checkpoint's again (a shared or an
+    // adopted one). The checkpoint's pages read stay mapped until
+    // releaseView().
     // Null, with nothing done, when step is not the open one or already
     // holds tiles, when the sizes differ, or when what changed cannot be
     // told without comparing every tile (a plain copy without marks that
@@ -76,6 +79,20 @@ public:
     // opens), and the checkpoint catches up; otherwise it is a copy. marks
     // as for beginStep(). Null when the memory cannot be had.
     QImage snapshot(QImage& live, platform::CanvasWriteMarks* marks = nullptr);
+    // Whether revertOpenStep() may bring live back at once and find what
+    // the steps keep later (false by default): where live is the private
+    // mapping of an adopted checkpoint and the change is large, the pages
+    // live wrote move aside as they are (nothing is copied) and live reads
+    // the checkpoint there again; the steps take their tiles from the pages
+    // moved aside in completeRevert(), which every other call here makes
+    // first. Until then the undone step is not complete and the returned
+    // one holds no tiles.
+    void setDeferring(bool deferring) { m_deferring = deferring; }
+    void completeRevert();
+    // An undo of the open step leaves the pages of the checkpoint it read
+    // mapped (see CanvasCheckpoint::releaseView()): they go here, or with
+    // the next step; for a moment when nobody waits.
+    void releaseView();
     // Deflates the steps completed since the last call (see
     // SWUndoStep::compress()); for a moment when nobody waits.
     void compressCompleted();
@@ -109,11 +126,43 @@ private:
     std::vector<std::pair<int, int>> markedTiles(const QImage& live, const platform::CanvasWriteMarks& marks);
     // Changed tiles outside the marks (see setAuditing()), by column and row.
     std::vector<std::pair<int, int>> unmarkedChanges(const QImage& live, const platform::CanvasWriteMarks& marks);
+    // revertOpenStep() once the tiles to look at are known (in grid order):
+    // the open step and back take the tiles that differ, and live comes
+    // back to the checkpoint. Where live shares pages with the checkpoint
+    // (pages: the runs the tiles lie in), or is the private mapping of an
+    // adopted one, it lets go of those it wrote; otherwise the checkpoint's
+    // pixels are copied into it.
+    void revertShared(const std::vector<std::pair<int, int>>& tiles,
+                      const std::vector<platform::CanvasCheckpoint::Range>& pages, QImage& live, SWUndoStep& back);
+    void revertFromCopy(const std::vector<std::pair<int, int>>& tiles, QImage& live, SWUndoStep& back);
+    // The deferred way of revertFromCopy() (see setDeferring()); false,
+    // with nothing done, where it cannot be taken.
+    bool revertLater(const std::vector<std::pair<int, int>>& tiles, QImage& live,
+                     const std::shared_ptr<SWUndoStep>& back);
+    // Of tiles (in grid order), those where live's earlier pixels (rows
+    // liveRowBytes apart, from liveBand(tile row) on) differ from the
+    // checkpoint's go into undone (the checkpoint's) and back (live's);
+    // returned in grid order.
+    template <class LiveBand>
+    std::vector<std::pair<int, int>> keepChanged(const std::vector<std::pair<int, int>>& tiles,
+                                                 const LiveBand& liveBand, std::size_t liveRowBytes,
+                                                 SWUndoStep& undone, SWUndoStep& back);
     // apply() straight into live; the next step finds what changed.
     bool applyToLive(const SWUndoStep& step, QImage& live, platform::CanvasWriteMarks* marks);
     void takeCheckpoint(QImage& live);
 
     std::unique_ptr<platform::CanvasCheckpoint> m_checkpoint;
+
+    // An undo whose steps are yet to take their tiles (see setDeferring()).
+    struct PendingRevert {
+        std::shared_ptr<SWUndoStep> undone;
+        std::shared_ptr<SWUndoStep> back;
+        std::vector<std::pair<int, int>> tiles;
+        std::shared_ptr<const uchar> before; // live's earlier pages, from byte `from` of the picture on
+        std::size_t from;
+    };
+    std::unique_ptr<PendingRevert> m_pending;
+    bool m_deferring = false;
 
     std::shared_ptr<SWUndoStep> m_open;
     std::vector<std::weak_ptr<SWUndoStep>> m_uncompressed;

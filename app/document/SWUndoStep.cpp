@@ -134,17 +134,45 @@ std::vector<std::pair<int, int>> SWUndoStep::tilePositions() const
     return positions;
 }
 
+std::ptrdiff_t SWUndoStep::slotFor(int tx, int ty) const
+{
+    if (tx < 0 || ty < 0 || tx * Side >= m_size.width() || ty * Side >= m_size.height())
+        return Outside;
+    const std::size_t held = std::min(std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx), m_held.size());
+    if (held < m_held.size() && m_held[held])
+        return Held;
+    if (allocationFault() && allocationFault()())
+        throw std::bad_alloc();
+    return std::ptrdiff_t(held);
+}
+
+void SWUndoStep::keep(Tile&& tile, std::ptrdiff_t slot)
+{
+    m_tiles.push_back(std::move(tile));
+    // Only now: a tile whose memory could not be had is not held, and a
+    // second try keeps it.
+    if (std::size_t(slot) < m_held.size())
+        m_held[std::size_t(slot)] = true;
+}
+
+bool SWUndoStep::addUniformTile(int tx, int ty, std::uint32_t pixel)
+{
+    const std::ptrdiff_t slot = slotFor(tx, ty);
+    if (slot < 0)
+        return slot == Held;
+    Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, std::vector<uchar>(4)};
+    std::memcpy(tile.bytes.data(), &pixel, 4);
+    keep(std::move(tile), slot);
+    return true;
+}
+
 bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes)
 {
     const int x0 = tx * Side;
     const int y0 = ty * Side;
-    if (tx < 0 || ty < 0 || x0 >= m_size.width() || y0 >= m_size.height())
-        return false;
-    const std::size_t held = std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx);
-    if (held < m_held.size() && m_held[held])
-        return true;
-    if (allocationFault() && allocationFault()())
-        throw std::bad_alloc();
+    const std::ptrdiff_t slot = slotFor(tx, ty);
+    if (slot < 0)
+        return slot == Held;
     const int w = std::min(Side, m_size.width() - x0);
     const int h = std::min(Side, m_size.height() - y0);
     const std::size_t tileRow = std::size_t(w) * 4;
@@ -170,11 +198,7 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
         }
         m_compressed = false;
     }
-    m_tiles.push_back(std::move(tile));
-    // Only now: a tile whose memory could not be had is not held, and a
-    // second try keeps it.
-    if (held < m_held.size())
-        m_held[held] = true;
+    keep(std::move(tile), slot);
     return true;
 }
 

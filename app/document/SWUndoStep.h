@@ -37,6 +37,9 @@ public:
     // that starts at the tile row's top (rowBytes apart, canvas pixels).
     // A tile the step already holds keeps its pixels (true).
     bool addTile(int tx, int ty, const uchar* band, std::size_t rowBytes);
+    // The same for a tile the caller already knows to be all one pixel
+    // (a canvas word): nothing is read.
+    bool addUniformTile(int tx, int ty, std::uint32_t pixel);
     bool hasTile(int tx, int ty) const;
     void finish();
     // Deflates the raw tiles (once; later calls do nothing). Takes far longer
@@ -66,6 +69,13 @@ private:
         Encoding encoding;
         std::vector<uchar> bytes;
     };
+    static constexpr std::ptrdiff_t Outside = -1;
+    static constexpr std::ptrdiff_t Held = -2;
+    // Where a new tile (tx, ty) goes: its place in m_held (or m_held.size()
+    // when it is not kept track of), or Outside the canvas, or Held already.
+    // Throws std::bad_alloc as setAllocationFault() says.
+    std::ptrdiff_t slotFor(int tx, int ty) const;
+    void keep(Tile&& tile, std::ptrdiff_t slot);
 
     QSize m_size;
     bool m_whole = false;

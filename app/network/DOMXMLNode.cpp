@@ -18,11 +18,12 @@
 
 namespace {
 
-// libxml2's parser is set up once as the program loads, before any document
-// is read on any thread (the library asks for that before parsing on
-// several threads at once). Loading the library sets it up
-// (platform/libraries).
-const bool xmlParserReady = platform::systemlibraries::xml().load();
+// libxml2's parser is set up once, before any document is read on any
+// thread (the library asks for that before parsing on several threads at
+// once): loading the library sets it up, under the loader's once-only lock,
+// before any of its functions is handed out (platform/libraries). The
+// library loads with the first document read, not with the program: a
+// fresh window reads none.
 
 // What the text of a tree comes to with its entity references expanded, as
 // reading values would expand them, counted without expanding anything:
@@ -157,7 +158,7 @@ DOMXMLNode::~DOMXMLNode() = default;
 
 xmlDocPtr DOMXMLNode::readDocument(const char* bytes, qsizetype length)
 {
-    if (!xmlParserReady || length < 0 || length > INT_MAX || !platform::systemlibraries::xml().load())
+    if (length < 0 || length > INT_MAX || !platform::systemlibraries::xml().load())
         return nullptr;
     xmlDocPtr doc = xmlReadMemory(bytes, static_cast<int>(length), nullptr, nullptr, ParseOptions);
     if (!doc)

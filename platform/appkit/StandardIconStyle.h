@@ -11,7 +11,9 @@ namespace platform {
 // The toolkit builds them from file names, and an icon made from a file
 // name asks every image format plug-in whether it reads the file, which
 // loads them all (and their codec libraries) when the first window's
-// toolbar is made, long before any picture needs one.
+// toolbar is made, long before any picture needs one. The files are read
+// when an arrow is first drawn or measured: the menu bar asks for its arrow
+// as every window is made, and shows it only when its menus do not fit.
 class StandardIconStyle : public QProxyStyle {
 public:
     // A proxy of the style of that name (the application's current one).
@@ -25,8 +27,8 @@ public:
     static QIcon toolBarExtensionIcon(Qt::Orientation orientation, Qt::LayoutDirection direction);
 
 private:
-    // The arrows read so far, by pixmap and direction: the menu bar and
-    // every toolbar ask for one as a window is made.
+    // The arrows handed out so far, by pixmap and direction: the menu bar
+    // and every toolbar ask for one as a window is made.
     mutable QHash<int, QIcon> m_extensionIcons;
 };
 

@@ -2,9 +2,11 @@
 
 #include "TrackingAreaOwner.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -37,6 +39,16 @@ void TrackingArea::removeFromView(QWidget* view, TrackingArea* area)
         return;
     view->removeEventFilter(area);
     delete area;
+}
+
+bool TrackingArea::pointerIsOver(const QWidget* view)
+{
+    if (!view || !view->isVisible())
+        return false;
+    const QWindow* window = view->window()->windowHandle();
+    if (!window || !window->isExposed())
+        return false;
+    return view->rect().contains(view->mapFromGlobal(QCursor::pos()));
 }
 
 QList<TrackingArea*> TrackingArea::areasOf(const QWidget* view)

@@ -44,6 +44,12 @@ public:
     static void addToView(QWidget* view, TrackingArea* area);
     static void removeFromView(QWidget* view, TrackingArea* area);
     static QList<TrackingArea*> areasOf(const QWidget* view);
+    // Whether the pointer is over the view's rectangle now. Asking the
+    // display where the pointer is waits for its answer: a view whose window
+    // is not on screen yet (a window being shown lays out and shows its
+    // views first) has no pointer over it, and is not asked about; the
+    // pointer entering it once it shows is an entry as any other.
+    static bool pointerIsOver(const QWidget* view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -122,7 +123,23 @@ void UserDefaults::removeValue(const QString& key)
 
 void UserDefaults::synchronize()
 {
+    if (m_holdingWrites) {
+        m_writeAsked = true;
+        return;
+    }
     m_settings->sync();
+}
+
+void UserDefaults::holdWrites()
+{
+    m_holdingWrites = true;
+}
+
+void UserDefaults::releaseWrites()
+{
+    m_holdingWrites = false;
+    if (std::exchange(m_writeAsked, false))
+        m_settings->sync();
 }
 
 QString UserDefaults::fileName() const
@@ -132,6 +149,9 @@ QString UserDefaults::fileName() const
 
 void UserDefaults::useSettingsFile(const QString& path)
 {
+    // The file in use so far gets what was asked for it; the next starts
+    // with nothing held.
+    releaseWrites();
     m_settings->sync();
     if (path.isEmpty())
         m_settings = userSettings();

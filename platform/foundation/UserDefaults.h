@@ -37,12 +37,21 @@ public:
     void setSize(const QString& key, const QSizeF& size);
     void removeValue(const QString& key);
     void synchronize();
+    // Holds the file writes synchronize() asks for until released; the
+    // values are in the defaults at once all the same. The program's start
+    // asks for one before its first window shows, and the toolkit writes a
+    // settings file with care (a lock file, waits for the disk to take the
+    // file), which would keep the window back that long. Releasing writes
+    // what was asked for meanwhile.
+    void holdWrites();
+    void releaseWrites();
 
     // Path of the settings file (for tests and diagnostics).
     QString fileName() const;
 
     // Keeps the stored values in the ini file at path from now on (a missing
-    // file starts empty); an empty path goes back to the user's own file.
+    // file starts empty, its writes not held); an empty path goes back to the
+    // user's own file.
     // Tests give every case a file of its own, so no value outlives its test.
     void useSettingsFile(const QString& path);
     // Replaces the whole registered domain, so a test can put back the
@@ -55,6 +64,8 @@ private:
     UserDefaults();
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
+    bool m_holdingWrites = false;
+    bool m_writeAsked = false;
 };
 
 } // namespace platform

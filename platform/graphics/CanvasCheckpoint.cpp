@@ -225,11 +225,23 @@ std::vector<CanvasCheckpoint::Range> CanvasCheckpoint::pageRanges(const std::vec
     const std::size_t page = pageSize();
     const std::size_t rowBytes = this->rowBytes();
     const std::size_t length = rowBytes * std::size_t(m_size.height());
-    std::vector<Range> runs;
+    // Side by side rectangles of the same rows (a row of tiles) make one:
+    // a run per row of each, not of every tile.
+    std::vector<QRect> joined;
+    joined.reserve(rects.size());
     for (const QRect& rect : rects) {
         const QRect r = rect.intersected(QRect(QPoint(0, 0), m_size));
         if (r.isEmpty())
             continue;
+        QRect* last = joined.empty() ? nullptr : &joined.back();
+        if (last && last->top() == r.top() && last->bottom() == r.bottom() && r.left() <= last->right() + 1
+            && r.right() >= last->left() - 1)
+            *last = last->united(r);
+        else
+            joined.push_back(r);
+    }
+    std::vector<Range> runs;
+    for (const QRect& r : joined) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const std::size_t row = std::size_t(y) * rowBytes;
             const std::size_t from = (row + std::size_t(r.left()) * 4) / page * page;
@@ -237,7 +249,9 @@ std::vector<CanvasCheckpoint::Range> CanvasCheckpoint::pageRanges(const std::vec
             runs.push_back({from, std::min(to, length)});
         }
     }
-    std::sort(runs.begin(), runs.end(), [](const Range& a, const Range& b) { return a.from < b.from; });
+    const auto earlier = [](const Range& a, const Range& b) { return a.from < b.from; };
+    if (!std::is_sorted(runs.begin(), runs.end(), earlier))
+        std::sort(runs.begin(), runs.end(), earlier);
     std::vector<Range> merged;
     for (const Range& run : runs) {
         if (!merged.empty() && run.from <= merged.back().to)
@@ -339,6 +353,22 @@ void CanvasCheckpoint::prepareView(const std::vector<Range>& ranges)
     }
 }
 
+void CanvasCheckpoint::prepareViewForReading(const std::vector<Range>& ranges) const
+{
+#ifdef MADV_POPULATE_READ
+    if (!m_view || !m_adopted)
+        return;
+    const std::size_t page = pageSize();
+    for (const Range& r : ranges) {
+        const std::size_t from = r.from / page * page;
+        if (r.to > from)
+            madvise(m_view + from, r.to - from, MADV_POPULATE_READ);
+    }
+#else
+    (void)ranges;
+#endif
+}
+
 void CanvasCheckpoint::releaseView()
 {
     // Only the page table entries go; the file keeps every page. An adopted
@@ -366,6 +396,60 @@ bool CanvasCheckpoint::updateRanges(QImage& live, const std::vector<Range>& rang
 bool CanvasCheckpoint::revertRanges(QImage& live, const std::vector<Range>& ranges)
 {
     if (!sharesWith(live))
+        return false;
+    dropLivePages(ranges);
+    return true;
+}
+
+std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, std::size_t from, std::size_t to)
+{
+#ifdef MREMAP_DONTUNMAP
+    const std::size_t page = pageSize();
+    const std::size_t first = from / page * page;
+    to = std::min((to + page - 1) / page * page, (rowBytes() * std::size_t(m_size.height()) + page - 1) / page * page);
+    if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
+        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes() || first >= to)
+        return nullptr;
+    const std::size_t length = to - first;
+    // Made first: once the pages moved, nothing may fail.
+    struct Moved {
+        void* address = nullptr;
+        std::size_t length = 0;
+        ~Moved()
+        {
+            if (address)
+                munmap(address, length);
+        }
+    };
+    const auto holder = std::make_shared<Moved>();
+    // A place of our own to move to, so that no other mapping can be
+    // replaced there.
+    void* place = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (place == MAP_FAILED)
+        return nullptr;
+    // The page table entries move; live's range stays mapped and reads the
+    // file again.
+    void* moved = mremap(const_cast<uchar*>(m_live) + first, length, length,
+                         MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, place);
+    if (moved == MAP_FAILED) {
+        munmap(place, length);
+        return nullptr;
+    }
+    holder->address = moved;
+    holder->length = length;
+    return std::shared_ptr<const uchar>(holder, static_cast<const uchar*>(moved) + (from - first));
+#else
+    (void)live;
+    (void)from;
+    (void)to;
+    return nullptr;
+#endif
+}
+
+bool CanvasCheckpoint::revertAdopted(QImage& live, const std::vector<Range>& ranges)
+{
+    if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
+        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes())
         return false;
     dropLivePages(ranges);
     return true;

@@ -82,6 +82,21 @@ public:
     // since it was last shared, so live reads there what the checkpoint
     // holds. False also when that cannot be told.
     bool pagesShared(const QImage& live, const std::vector<Range>& ranges) const;
+    // For the live bitmap of adopt(), as long as it is the one adopted: it
+    // lets go of the pages it wrote in the runs (page boundaries, as from
+    // pageRanges()), which then read the checkpoint's bytes again, as
+    // revertRanges() does for a sharing one. Whatever live wrote there is
+    // lost: only for runs where live is to equal the checkpoint. False,
+    // with nothing done, for any other bitmap.
+    bool revertAdopted(QImage& live, const std::vector<Range>& ranges);
+    // For the live bitmap of adopt(), as long as it is the one adopted: its
+    // pages under bytes [from, to) move as they are to a mapping of their
+    // own, returned (pointing at what was live's byte `from`; it goes when
+    // the last pointer does), and live reads the checkpoint's bytes there
+    // again. Nothing is copied, and live has no hole at any
+    // moment. Only where live is to equal the checkpoint. Null, with nothing
+    // done, for any other bitmap or where the system cannot move pages so.
+    std::shared_ptr<const uchar> moveAdoptedPages(QImage& live, std::size_t from, std::size_t to);
     // Pixels of rect (inside the bitmap) take live's (same size): for a
     // plain copy, or a live bitmap that does not share.
     bool updateRect(const QImage& live, const QRect& rect);
@@ -98,6 +113,11 @@ public:
     void prepareView(std::size_t from, std::size_t to);
     // The same for runs of bytes in order (from writtenRanges()).
     void prepareView(const std::vector<Range>& ranges);
+    // For an adopted checkpoint (whose releaseView() lets go of the whole
+    // view): maps the runs of its view for reading in one call, as
+    // prepareView() does, from any thread (nothing is kept track of). Does
+    // nothing for other checkpoints.
+    void prepareViewForReading(const std::vector<Range>& ranges) const;
     // The checkpoint's own mapping lets go of the pages it has touched (they
     // stay in the memory file), so that no page counts twice in the
     // program's resident memory. An adopted checkpoint lets go of all.

@@ -25,25 +25,28 @@ namespace {
 // How the data is deflated. A picture with transparency keeps the level
 // and strategy PNG writers use unless told otherwise, so its files are as
 // small as they always were. An opaque one, written as RGB (rows a quarter
-// shorter than RGBA), has each piece of rows deflated two ways, and the
-// smaller is kept: with the default matcher at the usual level, which
-// grainy pictures (photographs, noise) need to come out as small as other
-// writers make them, and with run-length matching at the fastest level,
-// which costs little beside it and on drawings (long runs, flat areas)
-// gives smaller files than the slowest level does, in a fraction of its
-// time. Pieces are independent, so each may take either.
+// shorter than RGBA), is deflated a piece of rows at a time with the
+// default matcher at a fast level: on grainy pictures (photographs, noise)
+// the usual level costs three times the time for a file a few hundredths
+// smaller, and it is what the user waits for. A piece that comes out small
+// (a drawing: long runs, flat areas) is deflated a second way too, with
+// run-length matching at the fastest level, which on such data costs
+// little and makes smaller files than the slowest level does; the smaller
+// result is kept. Pieces are independent, so each may take either.
 struct Deflation {
     int level;
     int strategy;
     // The second byte of the zlib header, whose level field and check bits
     // go with the level.
     std::uint8_t headerFlags;
-    // The second way, tried beside the first when set (level > 0).
+    // The second way, tried beside the first when set (level > 0) and the
+    // first made at most this share of the data.
     int alternativeLevel = 0;
     int alternativeStrategy = Z_DEFAULT_STRATEGY;
+    double alternativeBelow = 0;
 };
 constexpr Deflation TransparentDeflation{6, Z_FILTERED, 0x9c};
-constexpr Deflation OpaqueDeflation{6, Z_DEFAULT_STRATEGY, 0x9c, 1, Z_RLE};
+constexpr Deflation OpaqueDeflation{3, Z_DEFAULT_STRATEGY, 0x5e, 1, Z_RLE, 0.25};
 constexpr std::size_t Window = 32768;
 constexpr int MostThreads = 8;
 
@@ -202,6 +205,7 @@ public:
     PieceDeflater(const RowSource& rows, const Deflation& deflation, int rowsPerPiece, int height)
         : m_rows(rows), m_rowsPerPiece(rowsPerPiece), m_height(height)
     {
+        m_alternativeBelow = deflation.alternativeBelow;
         m_ready = m_main.init(deflation.level, deflation.strategy)
             && (deflation.alternativeLevel <= 0 || m_alternative.init(deflation.alternativeLevel, deflation.alternativeStrategy));
     }
@@ -240,7 +244,7 @@ public:
         const bool last = to == m_height;
         if (!m_main.deflate(m_data, dictionary, dictionaryBytes, last, piece.deflated))
             return false;
-        if (m_alternative.ready()) {
+        if (m_alternative.ready() && double(piece.deflated.size()) <= m_alternativeBelow * double(m_data.size())) {
             if (!m_alternative.deflate(m_data, dictionary, dictionaryBytes, last, m_other))
                 return false;
             if (m_other.size() < piece.deflated.size())
@@ -308,6 +312,7 @@ private:
     int m_height;
     Stream m_main;
     Stream m_alternative;
+    double m_alternativeBelow = 0;
     bool m_ready = false;
     std::vector<std::uint8_t> m_data;
     std::vector<std::uint8_t> m_dictionary;

@@ -80,9 +80,9 @@ const char* const kPromotionPage = R"(<!DOCTYPE html>
 
 TEST(OnlineServices, ProgramInitialisesTheXMLParser)
 {
-    // libxml2 is loaded as the program loads (not linked), and its parser
-    // is set up as it loads, before any parse: the program asks the loader
-    // for the set-up function by name.
+    // libxml2 is loaded with the first XML call (not linked), and its
+    // parser is set up as it loads, before any parse: the program asks the
+    // loader for the set-up function by name.
     E2EHarness h;
     int code = -1;
     const QString texts = h.run(QStringLiteral("strings"), {E2EHarness::binaryPath()}, 20000, &code);

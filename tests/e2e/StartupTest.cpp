@@ -182,9 +182,9 @@ TEST(Startup, LibrariesOfLaterFeaturesLoadWithTheirFirstUse)
     ASSERT_TRUE(started.contains("libQt6Widgets.so")); // the look sees what is there
     for (const char* file : kLaterFeatureFiles)
         EXPECT_FALSE(started.contains(file)) << file;
-    // The XML parser is set up as the program loads, before any document
-    // is read on any thread.
-    EXPECT_TRUE(started.contains("libxml2.so"));
+    // The XML library (and its parser's set-up) comes with the first
+    // document read: a fresh window reads none.
+    EXPECT_FALSE(started.contains("libxml2.so"));
     for (const char* file : kCookieFiles)
         EXPECT_FALSE(started.contains(file)) << file;
 

@@ -68,8 +68,10 @@ def startup(args, display, helpers, peers):
     summary("start-up to the first window", names, runs, "appear")
 
 
-def idle_memory(args, display, helpers):
-    names = ["velumo", "minimal-window"]
+def idle_memory(args, display, helpers, peers=()):
+    # Other programs only when named (--peer): the row's measure is the bare
+    # Qt window, the toolkit's floor.
+    names = ["velumo", *peers, "minimal-window"]
     runs = open_time(args, display, helpers, [command(n, args) for n in names])
     summary("idle memory (resident, memory files included)", names, runs, "held", "MiB")
 

@@ -2,6 +2,9 @@
 
 #include "GoldenImage.h"
 
+#include <QAbstractItemView>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 TEST(KZTexturalPopUpButton, HoverAndAnOpenMenuGiveTheBits13AndTheTitleIsTheChosenLevel)
@@ -34,4 +37,35 @@ TEST(KZTexturalPopUpButton, WithoutAnIdentifierThereIsNoSkinButTheTitleKeepsItsC
     KZTexturalPopUpButton popUp(false, QString());
     EXPECT_FALSE(popUp.cell()->skin());
     EXPECT_EQ(popUp.cell()->textColor(), QColor(Qt::white));
+}
+
+// The zoom pop-up takes a smaller font as it is made: showing the button
+// builds no menu for it, and the menu has the font once it opens.
+TEST(KZTexturalPopUpButton, AFontGivenBeforeLayoutReachesTheMenuWhenItFirstOpens)
+{
+    auto* popUp = new KZTexturalPopUpButton(false, "scalebutton_btn_popup");
+    for (const char* level : {"25%", "100%", "400%"})
+        popUp->addItem(level);
+    QFont small = popUp->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    popUp->setFontBeforeLayout(small);
+    // In a window of the program's own style, as the zoom pop-up is.
+    QWidget window;
+    window.resize(120, 60);
+    popUp->setParent(&window);
+    popUp->setGeometry(10, 10, 70, 22);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(popUp->font().pointSizeF(), small.pointSizeF());
+    EXPECT_TRUE(popUp->findChildren<QAbstractItemView*>().isEmpty());
+
+    popUp->showPopup();
+    EXPECT_EQ(popUp->view()->font().pointSizeF(), small.pointSizeF());
+    popUp->hidePopup();
+
+    // A font given later reaches the menu as the toolkit hands it on.
+    QFont smaller = small;
+    smaller.setPointSizeF(6);
+    popUp->setFont(smaller);
+    EXPECT_EQ(popUp->view()->font().pointSizeF(), 6.0);
 }

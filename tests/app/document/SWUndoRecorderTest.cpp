@@ -634,3 +634,68 @@ TEST(SWUndoRecorder, AnUndoOfTheOpenStepTakesThePictureBackFromTheCheckpoint)
         }
     }
 }
+
+// Undo of a large change of a document's picture, right after it: live
+// comes back to the picture of before from the checkpoint's memory file,
+// at once or (deferring, as the document does) with the steps taking their
+// tiles afterwards, in completeRevert() or in whatever call comes next.
+// Either way both steps hold exactly the tiles the change reached, over a
+// flat field (tiles of one pixel) as over noise, and redo and its undo come
+// back to the byte.
+TEST(SWUndoRecorder, AnUndoOfALargeChangeOfTheAdoptedPictureIsExactWhenItsTilesComeLater)
+{
+    const QRect field(64, 256, 1600, 1024);
+    const QRect fill(100, 300, 1500, 1100); // over the field and the noise below it
+    for (const bool deferring : {false, true}) {
+        for (const bool completeFirst : {true, false}) {
+            SCOPED_TRACE(std::string(deferring ? "deferring, " : "at once, ") +
+                         (completeFirst ? "completed" : "completed by the next step"));
+            SWUndoRecorder recorder;
+            recorder.setSharing(false);
+            recorder.setDeferring(deferring);
+            recorder.setAuditing(true);
+            // Rows that do not fill whole pages: a band of tiles starts
+            // inside a page.
+            QImage live = noise({2410, 1600}, 5, true);
+            platform::CanvasWriteMarks marks;
+            recorder.beginStep(live, &marks);
+            {
+                platform::CanvasWrite write(&marks, live, field);
+                paint(write.image(), {field}, 0xff808080u);
+            }
+            std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
+            const QImage before = live.copy();
+            {
+                platform::CanvasWrite write(&marks, live, fill);
+                paint(write.image(), {fill}, 0xff2040c0u);
+            }
+            const QImage after = live.copy();
+
+            std::shared_ptr<SWUndoStep> back = recorder.revertOpenStep(*step, live, &marks);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(live, before) << "undo";
+            if (deferring) {
+                EXPECT_FALSE(step->isComplete()) << "its tiles come later";
+                EXPECT_EQ(back->tileCount(), 0);
+            }
+            std::shared_ptr<SWUndoStep> forth;
+            if (completeFirst) {
+                recorder.completeRevert();
+                EXPECT_EQ(tilesHeld(*step), tilesOf({fill}));
+                EXPECT_EQ(tilesHeld(*back), tilesOf({fill})) << "the redo step";
+                forth = recorder.beginStep(live, &marks);
+            } else {
+                forth = recorder.beginStep(live, &marks);
+                EXPECT_EQ(tilesHeld(*back), tilesOf({fill})) << "the redo step";
+            }
+            EXPECT_TRUE(step->isComplete());
+            EXPECT_EQ(live, before);
+            ASSERT_TRUE(recorder.apply(*back, live, &marks));
+            EXPECT_EQ(live, after) << "redo";
+            recorder.beginStep(live, &marks);
+            ASSERT_TRUE(recorder.apply(*forth, live, &marks));
+            EXPECT_EQ(live, before) << "undo of the redo";
+            EXPECT_EQ(recorder.missedTiles(), 0);
+        }
+    }
+}

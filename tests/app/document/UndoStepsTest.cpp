@@ -241,3 +241,44 @@ TEST(UndoSteps, ShortStrokesKeepOnlyTheirTilesAndTheBudgetDropsTheOldestFirst)
         f.document->undoOperation();
     EXPECT_EQ(f.mainImage(), pictures[size_t(5 - left)]);
 }
+
+// The undo of a fill of most of a large picture, straight after it: the
+// picture is back the moment the undo returns (its steps take their tiles
+// once the window has shown it), and redo and undo after that, before and
+// after the event loop comes round, give the pixels of their moments.
+TEST(UndoSteps, AnUndoOfALargeFillShowsAtOnceAndRedoAndUndoStayExact)
+{
+    RasterToolFixture f({2410, 1610});
+    {
+        QPainter painter(&f.mainImage());
+        painter.fillRect(QRect(0, 0, 2410, 180), QColor(30, 90, 160));
+        painter.fillRect(QRect(1700, 900, 300, 300), QColor(200, 40, 40));
+    }
+    f.undo()->removeAllActions();
+    f.choose(QStringLiteral("Fill"));
+    const QColor colours[] = {QColor(20, 180, 60), QColor(240, 200, 10)};
+    for (const bool eventLoopBetween : {false, true}) {
+        SCOPED_TRACE(eventLoopBetween ? "the event loop comes round between" : "one right after the other");
+        const QImage before = f.mainImage().copy();
+        f.controller()->setForegroundColor(colours[eventLoopBetween ? 1 : 0]);
+        f.gesture({{1000, 1000}});
+        const QImage after = f.mainImage().copy();
+        ASSERT_NE(after, before);
+
+        f.document->undoOperation();
+        EXPECT_EQ(f.mainImage(), before) << "undo";
+        if (eventLoopBetween)
+            f.endEvent();
+        f.document->redoOperation();
+        EXPECT_EQ(f.mainImage(), after) << "redo";
+        if (eventLoopBetween)
+            f.endEvent();
+        f.document->undoOperation();
+        EXPECT_EQ(f.mainImage(), before) << "undo of the redo";
+        f.endEvent();
+        f.document->redoOperation();
+        f.endEvent();
+        EXPECT_EQ(f.mainImage(), after) << "redo at last";
+    }
+    EXPECT_EQ(f.document->undoRecorder()->missedTiles(), 0);
+}

@@ -5,6 +5,7 @@
 #include "platform/appkit/ViewIdentifier.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -96,6 +97,30 @@ TEST(TrackingArea, AnAreaSmallerThanItsViewFindsEntriesAndExitsFromMoves)
 
     platform::TrackingArea::removeFromView(view, area);
     EXPECT_EQ(platform::TrackingArea::areasOf(view), QList<platform::TrackingArea*>({second}));
+}
+
+// Asking the display where the pointer is waits for its answer; a view in a
+// window not yet on screen is never under the pointer and is not asked about.
+TEST(TrackingArea, ThePointerIsOverAViewOnlyWhileItShowsOnScreen)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 200, 100);
+    auto* view = new QWidget(&window);
+    view->setGeometry(50, 0, 100, 100);
+    QCursor::setPos(window.mapToGlobal(QPoint(100, 50)));
+    EXPECT_FALSE(platform::TrackingArea::pointerIsOver(view));
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCursor::setPos(view->mapToGlobal(QPoint(10, 50)));
+    EXPECT_TRUE(platform::TrackingArea::pointerIsOver(view));
+    QCursor::setPos(window.mapToGlobal(QPoint(10, 50)));
+    EXPECT_FALSE(platform::TrackingArea::pointerIsOver(view));
+
+    QCursor::setPos(view->mapToGlobal(QPoint(10, 50)));
+    view->hide();
+    EXPECT_FALSE(platform::TrackingArea::pointerIsOver(view));
+    EXPECT_FALSE(platform::TrackingArea::pointerIsOver(nullptr));
 }
 
 TEST(SegmentedCell, SelectionPerTrackingModeAndHitsOnBoundariesGoLeft)

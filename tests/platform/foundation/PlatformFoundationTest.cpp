@@ -95,6 +95,30 @@ TEST(UserDefaults, RegisteredValuesAreNeverWritten)
     EXPECT_EQ(defaults.string("TestAbsentKey"), "");
 }
 
+// Start-up holds the file writes it asks for until its window shows: the
+// values read back at once, and the file gets them on release.
+TEST(UserDefaults, HeldWritesReachTheFileOnRelease)
+{
+    auto& defaults = UserDefaults::standard();
+    const auto fileText = [&defaults] {
+        QFile file(defaults.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    defaults.holdWrites();
+    defaults.setValue("TestHeldCount", 7);
+    defaults.synchronize();
+    EXPECT_EQ(defaults.integer("TestHeldCount"), 7);
+    EXPECT_FALSE(fileText().contains("TestHeldCount"));
+
+    defaults.releaseWrites();
+    EXPECT_TRUE(fileText().contains("TestHeldCount=7"));
+
+    // Released, a write goes at once again.
+    defaults.setValue("TestHeldCount", 8);
+    defaults.synchronize();
+    EXPECT_TRUE(fileText().contains("TestHeldCount=8"));
+}
+
 // Numbers as a user may write them into the settings file: whatever is
 // out of an int's range reads as the nearest int (and no undefined
 // conversion happens on the way, which the sanitizer build would report).
