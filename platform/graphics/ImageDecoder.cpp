@@ -71,6 +71,10 @@ bool exceedsLimit(const ImageFileInspector::DeclaredSize& size)
     return size.area() > std::uint64_t(ImageDecoder::MaximumPixelCount);
 }
 
+// Every JPEG is decoded by the program's own reader, which finds a cut by
+// itself: its scans are not walked twice, once to judge and once to decode.
+constexpr ImageFileInspector::Depth kDepth = ImageFileInspector::Depth::UpToPixels;
+
 ImageDecoder::Result incomplete()
 {
     return failure(QStringLiteral("The file is incomplete: the picture's data is cut short."));
@@ -257,6 +261,8 @@ ImageDecoder::Result readOwn(QIODevice* source, const ImageFileInspector::Result
         return failure(noMemory(declared));
     case Failure::TooLarge:
         return failure(tooLarge(declared));
+    case Failure::CutShort:
+        return incomplete();
     case Failure::Unsupported:
         return failure(QStringLiteral("The picture is stored in a way Velumo cannot read (%1).").arg(read.detail));
     case Failure::Damaged:
@@ -277,6 +283,20 @@ ImageDecoder::Result decodeFrom(QIODevice* source, const ImageFileInspector::Res
     if (readsItself(facts.kind))
         return readOwn(source, facts);
 
+    // A PNG is read row by row straight into the canvas: no second picture
+    // (a 16-bit one would take twice the canvas's memory beside it), no
+    // conversion pass, the file read in large pieces. Its size comes from
+    // its header chunk, so Qt's readers are not brought in at all (which
+    // lets a picture decode while the program is still starting).
+    if (facts.kind == ImageFileInspector::Kind::Png && source->seek(0) && PngRowReader::takes(source)) {
+        QSize declared;
+        if (const QString refused = checkOwnHeader(facts, declared); !refused.isEmpty())
+            return failure(refused);
+        return withResolution(readPng(source, declared), facts);
+    }
+    if (!source->seek(0))
+        return failure(QStringLiteral("The file cannot be read again."));
+
     // Set before any reader looks at the data.
     limitAllocations();
     QImageReader reader(source);
@@ -285,25 +305,14 @@ ImageDecoder::Result decodeFrom(QIODevice* source, const ImageFileInspector::Res
     if (const QString refused = checkHeader(reader, facts, declared); !refused.isEmpty())
         return failure(refused);
 
-    // A PNG is read row by row straight into the canvas: no second picture
-    // (a 16-bit one would take twice the canvas's memory beside it), no
-    // conversion pass, the file read in large pieces.
-    if (facts.kind == ImageFileInspector::Kind::Png) {
-        // The reader has read the header already, and goes on from there.
-        const qint64 resumeAt = source->pos();
-        if (source->seek(0) && PngRowReader::takes(source))
-            return withResolution(readPng(source, declared), facts);
-        if (!source->seek(resumeAt))
-            return failure(QStringLiteral("The file cannot be read again."));
-    }
-
     // Where the reader will decode to 32 bits a pixel at the size it told,
     // it decodes into the canvas bitmap's own memory (a picture's, which the
     // undo history can keep without a copy).
     const QImage::Format decodedFormat = reader.imageFormat();
     QImage canvas;
     QImage image;
-    if (!facts.declaredSize && declared.isValid() && !declared.isEmpty() && becomesCanvasInPlace(decodedFormat)) {
+    const bool readerTellsSize = !facts.declaredSize || facts.kind == ImageFileInspector::Kind::Png;
+    if (readerTellsSize && declared.isValid() && !declared.isEmpty() && becomesCanvasInPlace(decodedFormat)) {
         canvas = CanvasBitmap::makePicture(declared);
         if (!canvas.isNull())
             image = QImage(canvas.bits(), canvas.width(), canvas.height(), canvas.bytesPerLine(), decodedFormat);
@@ -374,7 +383,7 @@ bool inspectFile(QFile& file, ImageFileInspector::Result& facts)
     if (!mapped)
         return false;
     try {
-        facts = ImageFileInspector::inspect(QByteArrayView(mapped, qsizetype(size)));
+        facts = ImageFileInspector::inspect(QByteArrayView(mapped, qsizetype(size)), kDepth);
     } catch (...) {
         file.unmap(mapped);
         throw;
@@ -390,7 +399,7 @@ ImageDecoder::Result ImageDecoder::decode(const QByteArray& data)
     if (data.isEmpty())
         return failure(QStringLiteral("The file is empty."));
     try {
-        const ImageFileInspector::Result facts = ImageFileInspector::inspect(data);
+        const ImageFileInspector::Result facts = ImageFileInspector::inspect(data, kDepth);
         if (!facts.complete)
             return incomplete();
         QBuffer buffer;
@@ -420,7 +429,7 @@ ImageDecoder::Header ImageDecoder::readHeader(const QString& path)
             header.error = incomplete().error;
             return header;
         }
-        if (readsItself(facts.kind)) {
+        if (readsItself(facts.kind) || facts.kind == ImageFileInspector::Kind::Png) {
             header.error = checkOwnHeader(facts, header.size);
             return header;
         }
@@ -442,7 +451,7 @@ ImageDecoder::Header ImageDecoder::readHeaderOfData(const QByteArray& data)
         return header;
     }
     try {
-        const ImageFileInspector::Result facts = ImageFileInspector::inspect(data);
+        const ImageFileInspector::Result facts = ImageFileInspector::inspect(data, kDepth);
         if (!facts.complete) {
             header.error = incomplete().error;
             return header;

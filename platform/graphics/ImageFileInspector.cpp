@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -157,6 +158,7 @@ public:
         double xres = 0, yres = 0;
         std::uint32_t width = 0, height = 0;
         std::uint32_t unit = 2; // inches unless told otherwise
+        std::uint32_t orientation = 1;
         Entry offsets, counts;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint64_t e = ifd + 2 + std::uint64_t(i) * 12;
@@ -177,6 +179,9 @@ public:
             case 296:
                 unit = entry.type == 3 ? u16(entry.valueAt) : u32(entry.valueAt);
                 break;
+            case 274:
+                orientation = u16(entry.valueAt);
+                break;
             case 273: // strip offsets
             case 324: // tile offsets
                 offsets = entry;
@@ -188,6 +193,12 @@ public:
             default:
                 break;
             }
+        }
+        // Orientations 5 to 8 store the picture on its side: its stored
+        // rows are the columns of the picture as it is seen.
+        if (orientation >= 5 && orientation <= 8) {
+            std::swap(width, height);
+            std::swap(xres, yres);
         }
         if (xres > 0 && yres > 0 && (unit == 2 || unit == 3)) {
             const double perMeter = unit == 2 ? InchesPerMeter : CentimetersPerMeter;
@@ -281,6 +292,9 @@ ImageFileInspector::Result inspectPng(const Source& b)
     ImageFileInspector::Result r;
     r.kind = ImageFileInspector::Kind::Png;
     r.complete = pngChunksFit(b, "IEND");
+    // The header chunk comes first, at a fixed place.
+    if (b.has(8, 8 + 8) && b.startsWith(12, "IHDR", 4))
+        r.declaredSize = ImageFileInspector::DeclaredSize{b.be32(16), b.be32(20)};
     // The resolution comes before the image data.
     std::uint64_t at = 8;
     while (b.has(at, 8)) {
@@ -328,7 +342,7 @@ ImageFileInspector::Result inspectMng(const Bytes& b)
 
 // ---- JPEG ----
 
-ImageFileInspector::Result inspectJpeg(const Bytes& b)
+ImageFileInspector::Result inspectJpeg(const Bytes& b, ImageFileInspector::Depth depth)
 {
     ImageFileInspector::Result r;
     r.kind = ImageFileInspector::Kind::Jpeg;
@@ -371,6 +385,11 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b)
             exif = TiffReader(body).read(false).dotsPerMeter;
         }
         at += length;
+        if (marker == 0xDA && depth == ImageFileInspector::Depth::UpToPixels) {
+            // Everything the header tells comes before the first scan.
+            r.complete = true;
+            break;
+        }
         if (marker == 0xDA) {
             // Entropy-coded data runs to the next marker that is neither a
             // stuffed zero nor a restart marker.
@@ -530,7 +549,7 @@ std::optional<ImageFileInspector::Result> ImageFileInspector::inspectPngFile(
     return inspectPng(b);
 }
 
-ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data)
+ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data, Depth depth)
 {
     const Bytes b(data);
     if (b.startsWith(0, "\x89PNG\r\n\x1a\n", 8))
@@ -538,7 +557,7 @@ ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data)
     if (b.startsWith(0, "\x8aMNG\r\n\x1a\n", 8))
         return inspectMng(b);
     if (b.u8(0) == 0xFF && b.u8(1) == 0xD8)
-        return inspectJpeg(b);
+        return inspectJpeg(b, depth);
     if (b.startsWith(0, "GIF87a", 6) || b.startsWith(0, "GIF89a", 6))
         return inspectGif(b);
     if (b.startsWith(0, "BM", 2))

@@ -48,12 +48,18 @@ public:
         std::optional<QPointF> dotsPerMeter;
         // The size of the picture the file declares, for the formats read
         // by readers of the program's own (BMP, GIF: its logical screen,
-        // JPEG, TIFF: its first picture) and those whose Qt reader cannot tell the size before
+        // JPEG, PNG, TIFF: its first picture) and those whose Qt reader cannot tell the size before
         // decoding (MNG: the largest of its pictures).
         std::optional<DeclaredSize> declaredSize;
     };
 
-    static Result inspect(QByteArrayView data);
+    // How far a JPEG is read. Whole: through its entropy-coded data to its
+    // end marker, so that a cut is found without decoding (a walk through
+    // the whole file). UpToPixels: up to its first scan, for a caller whose
+    // decoder finds a cut by itself; complete then stays true.
+    enum class Depth { Whole, UpToPixels };
+
+    static Result inspect(QByteArrayView data, Depth depth = Depth::Whole);
     // The same for a PNG file, read through read(offset, into, most) (the
     // bytes read, or -1) a few bytes at a time; nothing when the file is no
     // PNG.

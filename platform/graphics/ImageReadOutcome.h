@@ -13,6 +13,7 @@ struct ImageReadOutcome {
     enum class Failure {
         None,
         Damaged,     // the data breaks the format's rules or ends early
+        CutShort,    // the data ends before the picture does (a reader that can tell)
         Unsupported, // a valid form of the format that we do not read
         NoMemory,    // the canvas bitmap could not be had
         TooLarge,    // the picture is larger than the caller allows

@@ -161,6 +161,8 @@ struct Context {
     unsigned char* band;
     std::unique_ptr<unsigned char, decltype(&std::free)> bandStore{nullptr, &std::free};
     bool outOfMemory;
+    // The file ended before the picture did.
+    bool endOfData;
     // The library's own array methods, for everything that is not ours.
     void (*realize)(j_common_ptr);
 };
@@ -188,8 +190,10 @@ boolean fillInput(j_decompress_ptr cinfo)
 {
     Context* context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
     const qint64 got = context->device->read(reinterpret_cast<char*>(context->buffer), qint64(kInputPiece));
-    if (got <= 0)
+    if (got <= 0) {
+        context->endOfData = got == 0;
         ERREXIT(cinfo, JERR_INPUT_EOF);
+    }
     cinfo->src->next_input_byte = context->buffer;
     cinfo->src->bytes_in_buffer = std::size_t(got);
     return TRUE;
@@ -424,6 +428,10 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels)
     }
     if (failure == Failure::Damaged && context->outOfMemory)
         failure = Failure::NoMemory;
+    // Nothing walks a JPEG's scans before it decodes: the decoder is what
+    // finds a file cut short.
+    if (failure == Failure::Damaged && context->endOfData)
+        failure = Failure::CutShort;
     if (failure != Failure::Damaged)
         return ImageReadOutcome::failed(failure);
     return ImageReadOutcome::failed(Failure::Damaged, QString::fromLatin1(context->message));

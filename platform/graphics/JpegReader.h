@@ -16,8 +16,9 @@ namespace platform {
 // the decoded picture has not reached yet, and only what does not fit
 // there (a picture whose colours are not subsampled) takes memory beside
 // it.
-// The data is untrusted: corrupt entropy-coded data, data that ends early
-// and more scans than any encoder writes fail the read.
+// The data is untrusted: corrupt entropy-coded data and more scans than any
+// encoder writes fail the read, and data that ends before the picture does
+// (its end marker included) fails it as cut short.
 class JpegReader {
 public:
     JpegReader() = delete;

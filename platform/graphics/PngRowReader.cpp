@@ -1,6 +1,7 @@
 #include "PngRowReader.h"
 
 #include "CanvasBitmap.h"
+#include "PngWholeDataReader.h"
 
 #include <QIODevice>
 #include <QRgb>
@@ -261,7 +262,18 @@ bool PngRowReader::takes(QIODevice* source)
 
 QImage PngRowReader::read(QIODevice* source, std::int64_t maximumPixels, Failure* failure, QString* detail)
 {
+    // The commonest pictures inflate in one piece, in half the time; the
+    // rest, and any file that reader is not sure of, are read as a stream.
+    const qint64 start = source->pos();
+    if (QImage whole = PngWholeDataReader::read(source, maximumPixels); !whole.isNull()) {
+        *failure = Failure::None;
+        return whole;
+    }
     *failure = Failure::Damaged;
+    if (!source->seek(start)) {
+        *detail = QStringLiteral("the file cannot be read again");
+        return {};
+    }
     constexpr std::size_t kPiece = 256 * 1024;
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kPiece]);
     if (!buffer) {

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include <tiffio.h>
 
@@ -63,6 +64,53 @@ int keepError(TIFF*, void* user, const char*, const char* format, va_list argume
 
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// The file's Orientation: how its stored rows and columns lie in the
+// picture as it is meant to be seen. Absent or of no known value: rows
+// from the top, columns from the left.
+std::uint16_t orientationOf(TIFF* tiff)
+{
+    std::uint16_t value = 0;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &value) && value >= ORIENTATION_TOPLEFT && value <= ORIENTATION_LEFTBOT)
+        return value;
+    return ORIENTATION_TOPLEFT;
+}
+
+// For the orientations 5 to 8 a stored row is a column of the picture:
+// stored (rows and columns as in the file) becomes canvas, its sides
+// swapped. 5: stored rows are columns from the left, stored columns rows
+// from the top; 6: rows are columns from the right; 7: from the right,
+// columns rows from the bottom; 8: from the left, from the bottom. Rows are
+// gathered a band at a time, and written to the canvas's memory file when
+// it has one (see CanvasBitmap::writeRows()).
+bool placeTurned(const QImage& stored, std::uint16_t orientation, QImage& canvas)
+{
+    const int storedWidth = stored.width();
+    const int storedHeight = stored.height();
+    const bool fromLeft = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_LEFTBOT;
+    const bool fromTop = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
+    constexpr int kBandRows = 16;
+    const qsizetype bytesPerLine = canvas.bytesPerLine();
+    const bool inFile = CanvasBitmap::isInFile(canvas);
+    std::unique_ptr<uchar[]> band(inFile ? new (std::nothrow) uchar[std::size_t(bytesPerLine) * kBandRows] : nullptr);
+    if (inFile && !band)
+        return false;
+    for (int top = 0; top < storedWidth; top += kBandRows) {
+        const int count = std::min(kBandRows, storedWidth - top);
+        for (int i = 0; i < count; ++i) {
+            const int column = fromTop ? top + i : storedWidth - 1 - (top + i);
+            auto* to = reinterpret_cast<std::uint32_t*>(band ? band.get() + qsizetype(i) * bytesPerLine
+                                                             : canvas.scanLine(top + i));
+            for (int x = 0; x < storedHeight; ++x) {
+                const int row = fromLeft ? x : storedHeight - 1 - x;
+                to[x] = reinterpret_cast<const std::uint32_t*>(stored.constScanLine(row))[column];
+            }
+        }
+        if (band && !CanvasBitmap::writeRows(canvas, top, count, band.get(), bytesPerLine))
+            return false;
+    }
+    return true;
+}
+
 struct Closer {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
@@ -111,16 +159,33 @@ ImageReadOutcome TiffReader::read(QIODevice* source, std::int64_t maximumPixels)
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tiff.get(), why))
         return ImageReadOutcome::failed(Failure::Unsupported, QString::fromLatin1(why));
-    QImage canvas = CanvasBitmap::makePicture(int(width), int(height));
+    // RGBA words, red in the low byte: the canvas's own bytes, colour
+    // premultiplied (libtiff premultiplies unassociated alpha).
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the RGBA words of libtiff are the canvas's bytes");
+    const std::uint16_t orientation = orientationOf(tiff.get());
+    const bool turned = orientation >= ORIENTATION_LEFTTOP;
+    // A picture only flipped is read straight into the canvas: libtiff puts
+    // its top row first. One turned on its side is read as stored (its own
+    // orientation asked back: libtiff only flips rows and columns) and
+    // turned here.
+    QImage stored;
+    QImage canvas;
+    if (!turned) {
+        canvas = CanvasBitmap::makePicture(int(width), int(height));
+    } else {
+        stored = CanvasBitmap::make(int(width), int(height));
+        if (!stored.isNull())
+            canvas = CanvasBitmap::makePicture(int(height), int(width));
+    }
     if (canvas.isNull())
         return ImageReadOutcome::failed(Failure::NoMemory);
-    // RGBA words, red in the low byte: the canvas's own bytes, colour
-    // premultiplied (libtiff premultiplies unassociated alpha), top row first.
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the RGBA words of libtiff are the canvas's bytes");
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<std::uint32_t*>(canvas.bits()),
-                                   ORIENTATION_TOPLEFT, 1)
+    QImage& rows = turned ? stored : canvas;
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<std::uint32_t*>(rows.bits()),
+                                   turned ? orientation : ORIENTATION_TOPLEFT, 1)
         || input.message[0] != '\0')
         return damaged("the pixels cannot be read");
+    if (turned && !placeTurned(stored, orientation, canvas))
+        return ImageReadOutcome::failed(Failure::NoMemory);
     return ImageReadOutcome::read(std::move(canvas));
 }
 

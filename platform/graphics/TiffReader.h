@@ -14,6 +14,9 @@ namespace platform {
 // one costs its canvas and one strip or tile beside it. No single buffer
 // of the decoder may exceed MaximumStripBytes: a file whose strips each
 // hold a huge picture is refused rather than held twice in memory.
+// The picture opens as the file's Orientation says it is meant to be seen:
+// flipped, or turned on its side (width and height swapped), which costs
+// a second bitmap of the stored rows while it is turned.
 // The data is untrusted: any error libtiff reports fails the read.
 class TiffReader {
 public:

@@ -52,6 +52,12 @@ LazyLibrary& tiff()
     return library;
 }
 
+LazyLibrary& deflate()
+{
+    static LazyLibrary library(VELUMO_SONAME_DEFLATE);
+    return library;
+}
+
 LazyLibrary& xml()
 {
     static LazyLibrary library(VELUMO_SONAME_XML, &setUpXMLParser);

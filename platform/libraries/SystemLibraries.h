@@ -14,5 +14,6 @@ LazyLibrary& gif();    // GIF writing
 LazyLibrary& jpeg();   // JPEG reading and writing
 LazyLibrary& tiff();   // TIFF reading
 LazyLibrary& xml();    // libxml2
+LazyLibrary& deflate(); // inflating a PNG's image data in one piece
 
 } // namespace platform::systemlibraries

@@ -4,6 +4,7 @@
 // on its own, with no structure check in front of it, refusing them
 // without taking what they declare.
 #include "HostileImageFiles.h"
+#include "TestMain.h"
 
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/PngRowReader.h"
@@ -182,6 +183,26 @@ INSTANTIATE_TEST_SUITE_P(
                     pngWithChunkDeclaring("sPLT", 1u << 30, QByteArray("palette\0\x08", 9) + QByteArray(7, 'x')), "png",
                     "The file is incomplete: the picture's data is cut short.", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A JPEG cut in its scan, or missing only its end marker, is told as cut
+// short whichever step finds it, opened or pasted: its header is whole, so
+// it is the decoder that finds the cut.
+TEST(DamagedFilesCutShort, JpegsCutShortAreToldAsIncomplete)
+{
+    const QString incomplete = QStringLiteral("The file is incomplete: the picture's data is cut short.");
+    for (const char* name : {"truncated.jpg", "truncated-end.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QStringLiteral("images/") + QLatin1String(name));
+        const ImageDecoder::Header header = ImageDecoder::readHeader(path);
+        const ImageDecoder::Result opened = ImageDecoder::readFile(path);
+        EXPECT_FALSE(opened.ok());
+        EXPECT_EQ(header.ok() ? opened.error : header.error, incomplete);
+        EXPECT_EQ(opened.error, incomplete);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ImageDecoder::decode(file.readAll()).error, incomplete);
+    }
+}
 
 // The readers as the fuzzers drive them, with no structure check in front.
 TEST(DamagedFilesOwnReaders, TiffSidesTooLargeForAnyIntegerAreRefusedAsTooLarge)

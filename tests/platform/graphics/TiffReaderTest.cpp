@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
@@ -213,4 +216,56 @@ TEST(TiffReader, AFileWhoseOneStripHoldsAHugePictureIsRefusedCheaply)
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.error.contains("strip")) << r.error.toStdString();
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB";
+}
+
+// A picture written with each of the eight orientations a TIFF may declare
+// (by ImageMagick, which only sets the tag) opens as ImageMagick's own
+// -auto-orient shows it: flipped for 2 to 4, turned on its side, its width
+// and height swapped, for 5 to 8. A small picture and one large enough for
+// a memory file of its own, whose rows are written a band at a time.
+TEST(TiffReader, EveryOrientationOpensAsImageMagickTurnsIt)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed; the orientations are not checked against it";
+    QTemporaryDir dir;
+    const char* orientations[] = {"TopLeft",  "TopRight", "BottomRight", "BottomLeft",
+                                  "LeftTop",  "RightTop", "RightBottom", "LeftBottom"};
+    for (const QSize size : {QSize(37, 23), QSize(301, 227)}) {
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x * y + x) % 256));
+        const QString base = dir.filePath(QStringLiteral("base.png"));
+        ASSERT_TRUE(picture.save(base));
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(std::string(orientations[i]) + (size.width() > 100 ? ", large" : ", small"));
+            const QString tiff = dir.filePath(QStringLiteral("turned.tif"));
+            QFile::remove(tiff);
+            QProcess write;
+            write.start(convert, {base, QStringLiteral("-orient"), QLatin1String(orientations[i]), tiff});
+            ASSERT_TRUE(write.waitForFinished(60000));
+            ASSERT_EQ(write.exitCode(), 0) << write.readAllStandardError().toStdString();
+            QProcess shown;
+            shown.start(convert, {tiff, QStringLiteral("-auto-orient"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                  QStringLiteral("rgba:-")});
+            ASSERT_TRUE(shown.waitForFinished(60000));
+            const QByteArray rgba = shown.readAllStandardOutput();
+            const QSize expectedSize = i < 4 ? size : size.transposed();
+            ASSERT_EQ(rgba.size(), expectedSize.width() * expectedSize.height() * 4);
+
+            // The header already tells the size the window will show.
+            EXPECT_EQ(ImageDecoder::readHeader(tiff).size, expectedSize);
+            const ImageDecoder::Result opened = ImageDecoder::readFile(tiff);
+            ASSERT_TRUE(opened.ok()) << opened.error.toStdString();
+            ASSERT_EQ(opened.image.size(), expectedSize);
+            int differing = 0;
+            for (int y = 0; y < expectedSize.height(); ++y)
+                differing += std::memcmp(opened.image.constScanLine(y),
+                                         rgba.constData() + qsizetype(y) * expectedSize.width() * 4,
+                                         std::size_t(expectedSize.width()) * 4)
+                             != 0;
+            EXPECT_EQ(differing, 0) << "rows unlike ImageMagick's";
+        }
+    }
 }
