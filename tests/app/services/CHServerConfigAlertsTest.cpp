@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -342,7 +343,10 @@ TEST_F(ConfigAlerts, LoadingHUDComesOverTheMainWindowAndLeavesIt)
     QWidget window;
     window.resize(500, 400);
     window.show();
-    window.activateWindow();
+    // The main window is the active one: a panel an earlier test showed and
+    // hid may still count as active on a platform without a window manager.
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     config->serverConfigShowLoadingHudWithText(QStringLiteral("Checking for updates"));
     PHProgressHUD* hud = PHProgressHUD::HUDForView(&window);
     ASSERT_NE(hud, nullptr);
