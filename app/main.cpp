@@ -98,10 +98,6 @@ int main(int argc, char** argv)
     platform::StartUpHeap::begin();
     // Keep the arguments as given, before Qt takes out its own options.
     platform::Bundle::captureArguments(argc, argv);
-    // A picture named on the command line decodes while the program starts,
-    // from before the toolkit connects to the display: its readers need
-    // nothing of the toolkit's.
-    SWAppController::readFilesAhead(SWAppController::filesInArguments(platform::Bundle::arguments()));
     // On a Wayland desktop with XWayland the program is an X client, as on
     // an X desktop (see DisplayPlatform for why).
     platform::DisplayPlatform::chooseBeforeApplication();
@@ -115,6 +111,11 @@ int main(int argc, char** argv)
     // a quick stroke's corners into straight lines. It turns this on while
     // it starts, so it is turned off after.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    // A picture named on the command line decodes while the program starts.
+    // Not before the application object: the toolkit takes the first thread
+    // that touches it for its main thread, and the read-ahead runs on one of
+    // its threads.
+    SWAppController::readFilesAhead(SWAppController::filesInArguments(platform::Bundle::arguments()));
     QApplication::setApplicationName(QStringLiteral("Velumo"));
     QApplication::setOrganizationName(QStringLiteral("Velumo"));
     QApplication::setApplicationVersion(platform::Bundle::shortVersion());
