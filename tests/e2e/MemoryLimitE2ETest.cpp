@@ -127,6 +127,12 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     const QRect canvas = h.canvasExtents(window);
     ASSERT_TRUE(canvas.isValid());
     const QPoint probe = canvas.topLeft() - h.windowGeometry(window).topLeft() + QPoint(7, 5);
+    // The window may show a moment before its picture does. The noise has
+    // arrived once neighbouring pixels differ, which a blank canvas's never do.
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QRgb here = screenPixel(h, window, probe);
+        return here != screenPixel(h, window, probe + QPoint(1, 0)) && here != screenPixel(h, window, probe + QPoint(0, 1));
+    }));
     const QRgb plain = screenPixel(h, window, probe);
 
     h.focus(window);
