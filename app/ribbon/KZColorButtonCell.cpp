@@ -1,12 +1,13 @@
 #include "KZColorButtonCell.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPolygonF>
 
 KZColorButtonCell::KZColorButtonCell()
 {
-    setImage(colorImage(Qt::white));
+    // The cell's image gives the swatch its size and place; the colour is
+    // drawn over it as the cell is painted (see drawImage).
+    setImage(groundImage());
     setImagePosition(ImageOnly);
     if (identifier().isEmpty()) {
         setIdentifier(defaultIdentifier());
@@ -21,7 +22,6 @@ void KZColorButtonCell::setColor(const QColor& color)
 {
     m_color = color;
     setEnabled(color.isValid());
-    setImage(colorImage(color));
 }
 
 void KZColorButtonCell::setAlternateImage(const QImage&)
@@ -39,43 +39,39 @@ void KZColorButtonCell::drawColorBackgroundInBounds(QPainter& painter, const QRe
     painter.drawPolygon(QPolygonF({bottomRight, bottomLeft, topRight}));
 }
 
-QImage KZColorButtonCell::colorImage(const QColor& color)
+QImage KZColorButtonCell::groundImage()
 {
-    // The palettes make dozens of cells at start-up, each first white and
-    // then its swatch's colour, many of them the same: an image drawn for a
-    // colour is shared (the image is copied on write) by later cells.
-    if (!color.isValid())
-        return drawnColorImage(color);
-    thread_local QHash<quint64, QImage> drawn;
-    const quint64 key = color.rgba64();
-    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
-        return *found;
-    // A bound for a program that goes through a great many colours.
-    if (drawn.size() >= 256)
-        drawn.clear();
-    return *drawn.insert(key, drawnColorImage(color));
-}
-
-QImage KZColorButtonCell::drawnColorImage(const QColor& color)
-{
-    const QRectF well(8, 8, 28, 28);
     // What lies under the colour is the same for every colour: drawn once.
-    static const QImage ground = [&well] {
+    static const QImage ground = [] {
         QImage image(kImageSide, kImageSide, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(QRectF(6, 6, 32, 32), Qt::white);
-        drawColorBackgroundInBounds(p, well);
+        drawColorBackgroundInBounds(p, kWell);
         return image;
     }();
-    QImage image = ground.copy();
+    return ground;
+}
+
+QImage KZColorButtonCell::colorImage(const QColor& color)
+{
+    QImage image = groundImage().copy();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.fillRect(well, color.isValid() ? color : disabledControlTextColor());
+    p.fillRect(kWell, color.isValid() ? color : disabledControlTextColor());
     p.end();
     return image;
+}
+
+void KZColorButtonCell::drawImage(QPainter& painter, const QImage&, const QRectF& frame, QWidget* view)
+{
+    // The swatch's picture is made as it is painted and let go after: a
+    // palette shows dozens of swatches, and a picture kept by each (or by
+    // colour) held a third of a megabyte for as long as the window lived.
+    // The cell has no alternate image: its colour shows in every state.
+    ButtonCell::drawImage(painter, colorImage(m_color), frame, view);
 }
 
 void KZColorButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, QWidget* view)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,9 @@ QColor over(const QColor& colour, int ground)
 
 // Each cell's image shows its colour in the well, over a black upper-left
 // and a white lower-right half, on a white square with a clear margin; an
-// invalid colour shows the disabled text colour. Images of a colour are
-// shared between cells: asking again, or after a caller painted over its
-// copy, still gives the colour's own picture.
+// invalid colour shows the disabled text colour. Asking again, or after a
+// caller painted over its copy, still gives the colour's own picture; a
+// cell paints the colour it has now, whatever it had before.
 TEST(KZColorButtonCell, TheImageShowsTheColourOverBlackAndWhiteHalvesWhateverCameBefore)
 {
     const QColor colours[] = {QColor(200, 30, 40), QColor(0, 0, 255, 128), Qt::white, QColor(), QColor(200, 30, 40)};
@@ -52,7 +53,16 @@ TEST(KZColorButtonCell, TheImageShowsTheColourOverBlackAndWhiteHalvesWhateverCam
         }
     }
     KZColorButtonCell cell;
-    cell.setColor(QColor(200, 30, 40));
-    EXPECT_TRUE(near(cell.image().pixel(12, 12), QColor(200, 30, 40)));
-    EXPECT_TRUE(cell.isEnabled());
+    for (const QColor& colour : {QColor(200, 30, 40), QColor(10, 120, 250)}) {
+        cell.setColor(colour);
+        QImage shown(KZColorButtonCell::kImageSide, KZColorButtonCell::kImageSide, QImage::Format_ARGB32);
+        shown.fill(Qt::transparent);
+        QPainter painter(&shown);
+        // Whatever image a caller passes, the cell paints its own colour.
+        cell.drawImage(painter, QImage(), QRectF(shown.rect()), nullptr);
+        painter.end();
+        EXPECT_TRUE(near(shown.pixel(12, 12), colour));
+        EXPECT_TRUE(near(shown.pixel(32, 32), colour));
+        EXPECT_TRUE(cell.isEnabled());
+    }
 }
