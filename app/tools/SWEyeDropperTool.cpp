@@ -2,12 +2,11 @@
 
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
-#include "SWToolCursor.h"
 
 #include "platform/appkit/ColorPanel.h"
 
 SWEyeDropperTool::SWEyeDropperTool(KZToolboxController* controller)
-    : SWInstantTool(controller, SWToolCursor::cursorNamed(QStringLiteral("eyedrop-cursor")))
+    : SWInstantTool(controller, QStringLiteral("eyedrop-cursor"))
 {
 }
 

@@ -4,7 +4,6 @@
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
 #include "SWSelectionBuilder.h"
-#include "SWToolCursor.h"
 #include "SWToolEnvironment.h"
 
 #include "platform/graphics/CanvasBitmap.h"
@@ -12,7 +11,7 @@
 #include <cmath>
 
 SWFillTool::SWFillTool(KZToolboxController* controller)
-    : SWInstantTool(controller, SWToolCursor::cursorNamed(QStringLiteral("bucket-cursor")))
+    : SWInstantTool(controller, QStringLiteral("bucket-cursor"))
 {
 }
 

@@ -1,14 +1,21 @@
 #include "SWInstantTool.h"
 
+#include "SWToolCursor.h"
 #include "SWToolEnvironment.h"
 
 #include <QMouseEvent>
 
-SWInstantTool::SWInstantTool(KZToolboxController* controller, const QCursor& customCursor)
+SWInstantTool::SWInstantTool(KZToolboxController* controller, const QString& cursorName)
     : SWTool(controller)
-    , m_customCursor(customCursor)
-    , m_currentCursor(customCursor)
+    , m_cursorName(cursorName)
 {
+}
+
+const QCursor& SWInstantTool::customCursor() const
+{
+    if (!m_customCursor)
+        m_customCursor = SWToolCursor::cursorNamed(m_cursorName);
+    return *m_customCursor;
 }
 
 void SWInstantTool::mouseHasMoved(const QPointF&, QMouseEvent* event)
@@ -32,13 +39,10 @@ void SWInstantTool::updateCurrentCursorIfNeeded(QMouseEvent* event)
     default:
         return;
     }
-    const bool onCanvas = document() && document()->mouseInPaintView(event);
-    m_currentCursor = onCanvas ? m_customCursor : QCursor(Qt::ArrowCursor);
+    m_overCanvas = document() && document()->mouseInPaintView(event);
 }
 
 QCursor SWInstantTool::cursor()
 {
-    if (!m_currentCursor)
-        m_currentCursor = QCursor(Qt::ArrowCursor);
-    return *m_currentCursor;
+    return m_overCanvas ? customCursor() : QCursor(Qt::ArrowCursor);
 }

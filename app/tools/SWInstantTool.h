@@ -2,14 +2,17 @@
 
 #include "SWTool.h"
 
+#include <QString>
+
 #include <optional>
 
 // Base of the tools that act at a click (fill, eyedropper): their cursor
 // shows only while the pointer is over the canvas, the arrow elsewhere.
 class SWInstantTool : public SWTool {
 public:
-    // customCursor: the tool's own cursor, made by the subclass.
-    SWInstantTool(KZToolboxController* controller, const QCursor& customCursor);
+    // cursorName: the tool's own cursor among the tool cursors, made when
+    // it is first shown (every tool is made with the window).
+    SWInstantTool(KZToolboxController* controller, const QString& cursorName);
 
     void mouseHasMoved(const QPointF& point, QMouseEvent* event) override;
     // For presses, releases and plain moves (not drags): the tool's cursor
@@ -17,9 +20,11 @@ public:
     void updateCurrentCursorIfNeeded(QMouseEvent* event);
     QCursor cursor() override;
 
-    const QCursor& customCursor() const { return m_customCursor; }
+    const QCursor& customCursor() const;
 
 private:
-    QCursor m_customCursor;
-    std::optional<QCursor> m_currentCursor;
+    QString m_cursorName;
+    mutable std::optional<QCursor> m_customCursor;
+    // Until an event says where the pointer is, the tool's own cursor.
+    bool m_overCanvas = true;
 };
