@@ -34,7 +34,8 @@ bool hasInk(const QImage& image)
 KZTextTool::KZTextTool(KZToolboxController* controller)
     : KZGraphicTool(controller, &KZTextElement::kind())
 {
-    postInit();
+    // The editing view is made when the first box is placed: every tool is
+    // made with the window, and most pictures never get a text.
 }
 
 KZTextTool::~KZTextTool()

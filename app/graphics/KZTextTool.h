@@ -39,6 +39,7 @@ public:
     // The base's drawing; the text view follows the box at once.
     QRectF draw() override;
 
+    // The editing view; none before the first box is placed.
     platform::TextView* textView() const;
     // Where the text view is on the canvas (whole pixels); empty while no
     // box is edited.
