@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 float DabBrushTool::radiusBaseValueForLineWidth(double width)
 {
@@ -52,6 +53,8 @@ DabBrushTool::~DabBrushTool() = default;
 
 bool DabBrushTool::loadBrushWithFilePath(const QString& path)
 {
+    // A brush chosen now replaces one named for later.
+    m_pendingBrushPath.clear();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     bool taken = false;
@@ -71,16 +74,33 @@ bool DabBrushTool::loadBrushWithFilePath(const QString& path)
     return taken;
 }
 
+void DabBrushTool::loadBrushLaterWithFilePath(const QString& path)
+{
+    m_pendingBrushPath = path;
+}
+
+DabBrushResource* DabBrushTool::dabBrush() const
+{
+    if (!m_pendingBrushPath.isEmpty()) {
+        // Reading the brush changes what the tool holds, not what it is:
+        // the caller asks for the brush it named.
+        const QString path = std::exchange(m_pendingBrushPath, QString());
+        const_cast<DabBrushTool*>(this)->loadBrushWithFilePath(path);
+    }
+    return m_dabBrush.get();
+}
+
 double DabBrushTool::lineWidth() const
 {
-    return m_dabBrush ? 2.0 * m_dabBrush->get_actual_radius() : SWTool::lineWidth();
+    DabBrushResource* brush = dabBrush();
+    return brush ? 2.0 * brush->get_actual_radius() : SWTool::lineWidth();
 }
 
 void DabBrushTool::setLineWidth(double width)
 {
     m_lineWidth = width;
-    if (m_dabBrush)
-        m_dabBrush->set_base_value(BrushSettingIndex::radius_logarithmic, radiusBaseValueForLineWidth(width));
+    if (DabBrushResource* brush = dabBrush())
+        brush->set_base_value(BrushSettingIndex::radius_logarithmic, radiusBaseValueForLineWidth(width));
     createCustomCursor();
 }
 
@@ -128,8 +148,9 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
     QImage& mainImage = dataSource->mainImage();
     QImage& bufferImage = dataSource->bufferImage();
 
-    if (m_dabBrush)
-        m_dabBrush->set_color_rgb((flags() & platform::ModifierFlags::Option) ? m_backColor : m_frontColor);
+    DabBrushResource* brush = dabBrush();
+    if (brush)
+        brush->set_color_rgb((flags() & platform::ModifierFlags::Option) ? m_backColor : m_frontColor);
 
     // The engine counts y upwards from the bottom edge of the picture.
     const double fy = double(mainImage.height()) - point.y();
@@ -148,9 +169,9 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
     }
 
     if (phase == MouseDown) {
-        if (m_dabBrush) {
-            m_dabBrush->set_color_rgb(m_frontColor);
-            m_dabBrush->set_base_value(BrushSettingIndex::radius_logarithmic,
+        if (brush) {
+            brush->set_color_rgb(m_frontColor);
+            brush->set_base_value(BrushSettingIndex::radius_logarithmic,
                                        radiusBaseValueForLineWidth(SWTool::lineWidth()));
         }
     } else if (phase == MouseUp) {
@@ -164,7 +185,8 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
 QRectF DabBrushTool::drawOnContext(const QPointF& enginePoint, QImage& sampled, QImage& target, int phase,
                                    QMouseEvent* event)
 {
-    if (!m_dabBrush || sampled.isNull() || target.isNull())
+    DabBrushResource* brush = dabBrush();
+    if (!brush || sampled.isNull() || target.isNull())
         return QRectF();
     // Detach the target before the source device takes its pixels: both
     // may name the same bitmap.
@@ -180,13 +202,13 @@ QRectF DabBrushTool::drawOnContext(const QPointF& enginePoint, QImage& sampled, 
     const float x = float(enginePoint.x());
     const float y = float(enginePoint.y());
     if (phase == MouseDown) {
-        m_dabBrush->stroke_to_surface(&surface, x, y, kPressure, 0.0f, 0.0f, kPressTimeStep);
+        brush->stroke_to_surface(&surface, x, y, kPressure, 0.0f, 0.0f, kPressTimeStep);
         m_previousTimestamp = timestampOf(event);
     } else {
         const double t = timestampOf(event);
         const double dtime = t - m_previousTimestamp;
         m_previousTimestamp = t;
-        m_dabBrush->stroke_to_surface(&surface, x, y, kPressure, 0.0f, 0.0f, dtime);
+        brush->stroke_to_surface(&surface, x, y, kPressure, 0.0f, 0.0f, dtime);
     }
     return surface.imageDirtyRect();
 }

@@ -43,7 +43,13 @@ public:
     // was taken. The tool's line width reaches the new brush at the next
     // press or the next width change.
     bool loadBrushWithFilePath(const QString& path);
-    DabBrushResource* dabBrush() const { return m_dabBrush.get(); }
+    // The brush file to paint with, read as loadBrushWithFilePath reads it
+    // when the brush is first needed (a stroke, its width, its cursor): the
+    // document names its first brush while its window is made, and the
+    // window shows before anyone paints with it.
+    void loadBrushLaterWithFilePath(const QString& path);
+    // The brush, read now if it was named for later.
+    DabBrushResource* dabBrush() const;
 
     // Twice the brush's reach while a brush is loaded, else the toolbox width.
     double lineWidth() const override;
@@ -76,6 +82,8 @@ private:
     // Seconds of the event, or of a steady clock when there is no event.
     static double timestampOf(const QMouseEvent* event);
 
+    // Named by loadBrushLaterWithFilePath and not read yet.
+    mutable QString m_pendingBrushPath;
     std::unique_ptr<DabBrushResource> m_dabBrush;
     double m_previousTimestamp = 0.0;
     QCursor m_customCursor;

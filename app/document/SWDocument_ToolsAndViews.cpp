@@ -201,7 +201,8 @@ void SWDocument::loadDefaultBrush()
     if (!tool || !m_brushListView)
         return;
     m_brushListView->setDelegate(this);
-    tool->loadBrushWithFilePath(m_brushListView->brushFilePathFromTag(1));
+    // Read when the brush is first needed: the window shows without it.
+    tool->loadBrushLaterWithFilePath(m_brushListView->brushFilePathFromTag(1));
     m_brushListView->selectBrushListItemWithTag(1);
 }
 

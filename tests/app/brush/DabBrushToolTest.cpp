@@ -140,6 +140,35 @@ TEST(DabBrushTool, RefusedOrMissingBrushFilesKeepTheBrushInUse)
     EXPECT_NE(t.tool.dabBrush(), kept);
 }
 
+// A brush named for later is read when first needed: it paints, widths
+// given before included, as the same brush read at once; a brush chosen
+// before that replaces it, and a missing file leaves the tool without one.
+TEST(DabBrushTool, ABrushNamedForLaterPaintsAsOneReadAtOnceUnlessAnotherIsChosenFirst)
+{
+    const QString round = brushFixture(QStringLiteral("solid_round.myb"));
+    ToolOnCanvas now(round);
+    ToolOnCanvas later{QString()};
+    later.tool.loadBrushLaterWithFilePath(round);
+    for (ToolOnCanvas* t : {&now, &later}) {
+        t->controller.setLineWidth(5);
+        t->stroke(QPointF(10, 10), QPointF(100, 60));
+    }
+    ASSERT_NE(later.tool.dabBrush(), nullptr);
+    EXPECT_EQ(later.tool.dabBrush()->filename(), round);
+    EXPECT_EQ(later.image(), now.image());
+    EXPECT_NE(later.image().pixel(55, 35), qRgb(255, 255, 255)) << "the stroke painted";
+
+    ToolOnCanvas chosen{QString()};
+    chosen.tool.loadBrushLaterWithFilePath(round);
+    const QString other = brushFixture(QStringLiteral("unknown_key.myb"));
+    EXPECT_TRUE(chosen.tool.loadBrushWithFilePath(other));
+    EXPECT_EQ(chosen.tool.dabBrush()->filename(), other);
+
+    ToolOnCanvas missing{QString()};
+    missing.tool.loadBrushLaterWithFilePath(brushFixture(QStringLiteral("no_such.myb")));
+    EXPECT_EQ(missing.tool.dabBrush(), nullptr);
+}
+
 TEST(DabBrushTool, APressAlonePaintsNothingAndDragsPaintAlongThePath)
 {
     ToolOnCanvas t;
