@@ -191,8 +191,8 @@ void KZDabBrushListView::constructUIIfNeeded()
     m_tabView->setObjectName(QStringLiteral("tab_tabview"));
     m_tabView->setGeometry(QRect(QPoint(0, 0), size()));
 
-    // The tab view puts every page on a skinned background of its own, made
-    // again at each new tab: the grids go onto the pages once all are made.
+    // The tab view puts every page on a skinned background of its own: the
+    // grids go onto those backgrounds once all the tabs are made.
     QList<std::pair<int, int>> groupTabs; // (group, tab)
     for (int g = 0; g < int(m_brushesOrderArray.size()); ++g) {
         const QStringList& group = m_brushesOrderArray.at(g);

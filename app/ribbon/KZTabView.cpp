@@ -52,6 +52,10 @@ void KZTabView::tabViewDidChangeNumberOfTabViewItems()
         const Item item = tabViewItem(i);
         m_labelSegments->setLabel(item.label, i);
         m_labelSegments->setWidth(kSegmentWidth, i);
+        // A page already on its background at this place keeps it: the
+        // widgets on it stay as they are when a tab is added after it.
+        if (i < m_pages.size() && m_pages[i] && item.view == m_pages[i])
+            continue;
         // The page's contents move onto a skinned background of their own.
         auto* page = new KZTexturalView(QStringLiteral("%1_%2_%3").arg(hash()).arg(i).arg(m_tabviewIdentifier), this);
         page->setGeometry(contentRect());
@@ -65,7 +69,11 @@ void KZTabView::tabViewDidChangeNumberOfTabViewItems()
             }
         }
         setViewForItem(i, page);
+        if (m_pages.size() <= i)
+            m_pages.resize(i + 1);
+        m_pages[i] = page;
     }
+    m_pages.resize(count);
     if (count > 0) {
         m_labelSegments->setSelectedSegment(0);
         selectTabViewItemAtIndex(0);

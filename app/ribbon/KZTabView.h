@@ -3,6 +3,9 @@
 #include "platform/appkit/Responder.h"
 #include "platform/appkit/TabView.h"
 
+#include <QList>
+#include <QPointer>
+
 class KZTexturalSegmentedControl;
 class KZTexturalView;
 
@@ -45,4 +48,6 @@ private:
     QString m_tabviewIdentifier = QStringLiteral("tab_tabview");
     KZTexturalView* m_labelView = nullptr;
     KZTexturalSegmentedControl* m_labelSegments = nullptr;
+    // The background made for the page at each place.
+    QList<QPointer<KZTexturalView>> m_pages;
 };

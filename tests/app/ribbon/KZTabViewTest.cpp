@@ -52,6 +52,9 @@ TEST(KZTabView, ThreeTabsMakeA180PointSelectorAndAddingATabSelectsTheFirst)
     EXPECT_EQ(selector->selectedSegment(), 0);
     EXPECT_EQ(selector->width(), 240);
     EXPECT_EQ(tabs->tabViewItem(1).view->findChild<QLabel*>()->text(), "two");
+    // The pages before the new tab keep their backgrounds, and the widgets on them.
+    EXPECT_EQ(tabs->tabViewItem(1).view.data(), page);
+    EXPECT_EQ(tabs->tabViewItem(3).view->findChild<QLabel*>()->text(), "four");
 }
 
 TEST(KZTabView, NoTabsLeaveAnEmptySelectorWithNothingSelected)
