@@ -49,12 +49,17 @@ function(velumo_glob_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# Shared libraries find their siblings next to themselves.
+# Shared libraries find their siblings next to themselves. Their inline
+# member functions stay inside each binary that uses them: exported, every
+# one is a name in the library's symbol table that the loader reads and
+# keeps resident at start-up, for calls that are made within the binary
+# anyway. (Static variables inside them stay one per process.)
 function(velumo_shared_library_rpath target)
   set_target_properties(${target} PROPERTIES
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN"
-    CXX_VISIBILITY_PRESET default)
+    CXX_VISIBILITY_PRESET default
+    VISIBILITY_INLINES_HIDDEN ON)
   install(TARGETS ${target} LIBRARY DESTINATION lib)
   velumo_autogen_follow_sources(${target})
 endfunction()
