@@ -49,12 +49,17 @@ function(velumo_glob_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# Shared libraries find their siblings next to themselves.
+# Shared libraries find their siblings next to themselves. Their inline
+# member functions stay inside each binary that uses them: exported, every
+# one is a name in the library's symbol table that the loader reads and
+# keeps resident at start-up, for calls that are made within the binary
+# anyway. (Static variables inside them stay one per process.)
 function(velumo_shared_library_rpath target)
   set_target_properties(${target} PROPERTIES
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN"
-    CXX_VISIBILITY_PRESET default)
+    CXX_VISIBILITY_PRESET default
+    VISIBILITY_INLINES_HIDDEN ON)
   install(TARGETS ${target} LIBRARY DESTINATION lib)
   velumo_autogen_follow_sources(${target})
 endfunction()
@@ -118,4 +123,53 @@ function(velumo_precompile_headers target)
   endforeach()
   list(TRANSFORM headers REPLACE "^(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:\\1$<ANGLE-R>>")
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# velumo_link_in_startup_order(TARGET LIST [COMPILED_WITH...]) : the
+# functions named in cmake/startup-order/LIST (what start-up runs, written
+# by tools/startup-order) are linked side by side at the start of TARGET's
+# code. The kernel maps code a block of pages at a time; start-up's
+# functions scattered among thousands of others would keep most of the
+# binary's code resident. Each function gets a section of its own to be
+# placed by (in TARGET and in the static libraries named after it, whose
+# code TARGET links). A name the list holds that no longer exists matches
+# nothing, and a function it lacks goes with the rest. Only a linker that
+# shows its own script (GNU ld) is given one: the same script, with the
+# list's sections first in its .text, so that the code stays in one .text
+# as debuggers and profilers expect.
+function(velumo_link_in_startup_order target list)
+  set(list_file ${PROJECT_SOURCE_DIR}/cmake/startup-order/${list})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(kind -shared)
+  else()
+    set(kind -pie)
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${kind} -Wl,--verbose -o ${CMAKE_CURRENT_BINARY_DIR}/${target}-no-input
+    OUTPUT_VARIABLE verbose ERROR_QUIET RESULT_VARIABLE ignored)
+  file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}-no-input)
+  string(REGEX MATCH "\n=+\n(.*)\n=+\n" found "${verbose}")
+  set(default_script "${CMAKE_MATCH_1}")
+  set(text_start "\n  \\.text +:\n  {\n")
+  if(NOT found OR NOT default_script MATCHES "${text_start}")
+    message(STATUS "${target}: the linker shows no script of its own; start-up's code is not gathered")
+    return()
+  endif()
+  file(STRINGS ${list_file} names REGEX "^[A-Za-z_][A-Za-z0-9_.$]*$")
+  list(TRANSFORM names PREPEND "    *(.text.")
+  list(TRANSFORM names APPEND ")")
+  list(JOIN names "\n" patterns)
+  # The program's entry and the static constructors (.text.startup) run at
+  # start-up too.
+  string(REGEX REPLACE "${text_start}"
+    "\n  .text           :\n  {\n    /* Start-up's code, from cmake/startup-order/${list} */\n    *(.text.startup .text.startup.*)\n${patterns}\n"
+    script_text "${default_script}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}-startup-order.ld)
+  file(CONFIGURE OUTPUT ${script} CONTENT "${script_text}\n" @ONLY)
+  foreach(compiled IN ITEMS ${target} ${ARGN})
+    target_compile_options(${compiled} PRIVATE -ffunction-sections)
+  endforeach()
+  target_link_options(${target} PRIVATE "LINKER:-T,${script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()

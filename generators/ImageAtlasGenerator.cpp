@@ -1,11 +1,13 @@
-// Gathers the images the build has drawn into the resource folder into one
-// file of decoded pixels (see platform/appkit/ImageAtlasLayout.h), so that
-// the program maps them at start-up instead of inflating each PNG file.
-//   velumo-image-atlas-generator SHARE_DIR FOLDER...
+// Gathers the images the build has drawn into the resource folder into files
+// of decoded pixels (see platform/appkit/ImageAtlasLayout.h), so that the
+// program maps them at start-up instead of inflating each PNG file.
+//   velumo-image-atlas-generator SHARE_DIR [--leave-out NAME]... FOLDER...
 // reads every FOLDER/*.png below SHARE_DIR ("." for SHARE_DIR itself) and
-// writes SHARE_DIR/images.atlas. An image that would not come back the same
-// from the atlas (a colour table, a colour space, text) is left out: the
-// program decodes its file as before.
+// writes SHARE_DIR/images.atlas, and the second resolution's images (named
+// "@2x.png") to SHARE_DIR/images@2x.atlas. An image that would not come back
+// the same from the atlas (a colour table, a colour space, text) is left
+// out, as is each NAME (a path relative to SHARE_DIR): the program decodes
+// its file as before.
 #include "platform/appkit/ImageAtlasLayout.h"
 
 #include <QByteArray>
@@ -14,10 +16,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -44,43 +48,10 @@ qsizetype aligned(qsizetype offset)
 {
     return (offset + Layout::kPixelAlignment - 1) / Layout::kPixelAlignment * Layout::kPixelAlignment;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The atlas file of the given images; false when it cannot be written.
+bool writeAtlas(const QString& path, const std::vector<Held>& held)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: velumo-image-atlas-generator SHARE_DIR FOLDER...\n");
-        return 2;
-    }
-    const QDir share(QString::fromLocal8Bit(argv[1]));
-    std::vector<Held> held;
-    for (int i = 2; i < argc; ++i) {
-        const QString folder = QString::fromLocal8Bit(argv[i]);
-        const QDir dir(share.filePath(folder));
-        // Sorted by name, so that the same images make the same file.
-        for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
-            QImageReader reader(dir.filePath(file), "png");
-            reader.setAutoDetectImageFormat(false);
-            QImage image = reader.read();
-            if (image.isNull()) {
-                std::fprintf(stderr, "cannot read %s\n", qPrintable(dir.filePath(file)));
-                return 1;
-            }
-            if (!wrappable(image))
-                continue;
-            const QString relative = folder == QLatin1String(".") ? file : folder + QLatin1Char('/') + file;
-            held.push_back({relative.toUtf8(), image});
-        }
-    }
-    if (held.size() > Layout::kMaxRecords)
-        return 1;
-    // A screen shows one resolution: the images of each lie together, so
-    // that the pages the kernel maps around those read are of the same
-    // resolution and the other one stays on disk.
-    std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
-        return isSecondResolution(a.name) < isSecondResolution(b.name);
-    });
-
     QByteArray out(Layout::kHeaderSize + qsizetype(held.size()) * Layout::kRecordSize, '\0');
     std::copy(std::begin(Layout::kMagic), std::end(Layout::kMagic), out.begin());
     put32(out, 8, Layout::kVersion);
@@ -106,11 +77,56 @@ int main(int argc, char** argv)
         qToLittleEndian<qint32>(qint32(image.dotsPerMeterX()), out.data() + record + Layout::kDotsPerMeterX);
         qToLittleEndian<qint32>(qint32(image.dotsPerMeterY()), out.data() + record + Layout::kDotsPerMeterY);
     }
-
-    QSaveFile file(share.filePath(QStringLiteral("images.atlas")));
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
-        return 1;
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
     }
-    return 0;
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: velumo-image-atlas-generator SHARE_DIR [--leave-out NAME]... FOLDER...\n");
+        return 2;
+    }
+    const QDir share(QString::fromLocal8Bit(argv[1]));
+    QStringList leftOut;
+    QStringList folders;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--leave-out") == 0 && i + 1 < argc)
+            leftOut << QString::fromLocal8Bit(argv[++i]);
+        else
+            folders << QString::fromLocal8Bit(argv[i]);
+    }
+    std::vector<Held> single;
+    std::vector<Held> twice;
+    for (const QString& folder : folders) {
+        const QDir dir(share.filePath(folder));
+        // Sorted by name, so that the same images make the same file.
+        for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+            const QString relative = folder == QLatin1String(".") ? file : folder + QLatin1Char('/') + file;
+            if (leftOut.contains(relative))
+                continue;
+            QImageReader reader(dir.filePath(file), "png");
+            reader.setAutoDetectImageFormat(false);
+            QImage image = reader.read();
+            if (image.isNull()) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(dir.filePath(file)));
+                return 1;
+            }
+            if (!wrappable(image))
+                continue;
+            const QByteArray name = relative.toUtf8();
+            (isSecondResolution(name) ? twice : single).push_back({name, image});
+        }
+    }
+    if (single.size() > Layout::kMaxRecords || twice.size() > Layout::kMaxRecords)
+        return 1;
+    return writeAtlas(share.filePath(QStringLiteral("images.atlas")), single) &&
+                   writeAtlas(share.filePath(QStringLiteral("images@2x.atlas")), twice)
+               ? 0
+               : 1;
 }

@@ -78,16 +78,21 @@ void SWCenteringClipView::paintEvent(QPaintEvent* event)
         return;
     const QRect sheet = sheetView->geometry();
     drawShadow(painter, event->region(), sheet);
-    // The sheet under the canvas. The tile follows the zoom like the canvas
-    // does: one pattern pixel to one canvas pixel.
+    drawSheet(painter, sheet);
+}
+
+void SWCenteringClipView::drawSheet(QPainter& painter, const QRect& sheet) const
+{
+    // The tile follows the zoom like the canvas does: one pattern pixel to
+    // one canvas pixel.
     if (m_bgImagePattern.isNull()) {
         painter.fillRect(sheet, Qt::white);
-    } else {
-        QBrush tiles(m_bgImagePattern);
-        const double scale = actualMagnification();
-        tiles.setTransform(QTransform(scale, 0, 0, scale, sheet.x(), sheet.y()));
-        painter.fillRect(sheet, tiles);
+        return;
     }
+    QBrush tiles(m_bgImagePattern);
+    const double scale = actualMagnification();
+    tiles.setTransform(QTransform(scale, 0, 0, scale, sheet.x(), sheet.y()));
+    painter.fillRect(sheet, tiles);
 }
 
 void SWCenteringClipView::drawShadow(QPainter& painter, const QRegion& exposed, const QRect& sheet) const

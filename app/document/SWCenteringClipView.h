@@ -29,6 +29,10 @@ public:
     // Opacity of the sheet's shadow at a point, for a sheet at `sheet`
     // (both in the clip view's coordinates).
     static double shadowAlpha(const QRectF& sheet, const QPointF& point);
+    // Fills `sheet` (in the painter's coordinates) as the sheet under the
+    // canvas: the tiled pattern from the sheet's corner, or white. A canvas
+    // view that paints every pixel of its own draws this under its picture.
+    void drawSheet(QPainter& painter, const QRect& sheet) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

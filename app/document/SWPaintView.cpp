@@ -6,6 +6,7 @@
 #include "KZOverlayView.h"
 #include "KZRibbonWindow.h"
 #include "KZToolboxController.h"
+#include "SWCenteringClipView.h"
 #include "SWDocument.h"
 #include "SWImageDataSource.h"
 #include "SWImageTools.h"
@@ -47,6 +48,8 @@ SWPaintView::SWPaintView(QWidget* parent)
     setAccessibleDescription(tr("The picture"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
+    // Made in its clip view, it paints the sheet itself (see event()).
+    setAttribute(Qt::WA_OpaquePaintEvent, qobject_cast<SWCenteringClipView*>(parent) != nullptr);
     setAcceptDrops(true);
 }
 
@@ -93,6 +96,21 @@ SWScalingScrollView* SWPaintView::enclosingScrollView() const
     QWidget* clip = parentWidget();
     auto* scrollView = clip ? qobject_cast<SWScalingScrollView*>(clip->parentWidget()) : nullptr;
     return scrollView && scrollView->documentView() == this ? scrollView : nullptr;
+}
+
+SWCenteringClipView* SWPaintView::enclosingClipView() const
+{
+    return enclosingScrollView() ? qobject_cast<SWCenteringClipView*>(parentWidget()) : nullptr;
+}
+
+bool SWPaintView::event(QEvent* event)
+{
+    // In a clip view this view paints every pixel it covers, the sheet under
+    // the picture included, so the clip view paints only around it: a
+    // repaint of the canvas no longer fills the whole view twice.
+    if (event->type() == QEvent::ParentChange)
+        setAttribute(Qt::WA_OpaquePaintEvent, qobject_cast<SWCenteringClipView*>(parentWidget()) != nullptr);
+    return QWidget::event(event);
 }
 
 double SWPaintView::viewScale() const
@@ -462,10 +480,18 @@ QPainterPath SWPaintView::gridInRect(const QRectF& r) const
 void SWPaintView::paintEvent(QPaintEvent* event)
 {
     const QRect dirty = event->rect();
-    if (dirty.width() == 0 || dirty.height() == 0 || !m_dataSource)
+    if (dirty.width() == 0 || dirty.height() == 0)
         return;
     QPainter painter(this);
     painter.setClipRegion(event->region());
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        if (const SWCenteringClipView* clip = enclosingClipView())
+            clip->drawSheet(painter, rect());
+        else
+            painter.fillRect(dirty, Qt::white);
+    }
+    if (!m_dataSource)
+        return;
     // The canvas is drawn in device pixels from a whole device pixel, each
     // canvas pixel on whole device pixels, as the pointer is read: at a
     // ratio such as 1.5 the view's own position may fall between two device

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class KZToolboxController;
+class SWCenteringClipView;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
@@ -62,6 +63,8 @@ public:
     QRectF widgetRectFromCanvasRect(const QRectF& canvasRect) const;
     QRectF canvasRectFromWidgetRect(const QRectF& widgetRect) const;
     SWScalingScrollView* enclosingScrollView() const;
+    // The zooming scroll view's viewport this view shows in, if any.
+    SWCenteringClipView* enclosingClipView() const;
 
     // Events the document hands on.
     void mouseDown(QMouseEvent* event);
@@ -110,6 +113,7 @@ public:
     bool performDragOperation(const class QMimeData* data, const QPointF& canvasPoint);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

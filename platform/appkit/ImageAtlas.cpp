@@ -1,16 +1,17 @@
 #include "ImageAtlas.h"
 
 #include "ImageAtlasLayout.h"
+#include "platform/graphics/MemoryFileIO.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QtEndian>
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,39 +31,61 @@ const ImageAtlas& ImageAtlas::inFolder(const QString& resourceDirectory)
     QMutexLocker locked(&lock);
     std::unique_ptr<ImageAtlas>& atlas = atlases[resourceDirectory];
     if (!atlas)
-        atlas = std::make_unique<ImageAtlas>(resourceDirectory + QLatin1Char('/') + fileName());
+        atlas = std::make_unique<ImageAtlas>(QStringList{resourceDirectory + QLatin1Char('/') + fileName(),
+                                                         resourceDirectory + QLatin1Char('/') + secondResolutionFileName()});
     return *atlas;
 }
 
 ImageAtlas::ImageAtlas(const QString& path)
 {
+    open(path);
+}
+
+ImageAtlas::ImageAtlas(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        open(path);
+}
+
+ImageAtlas::~ImageAtlas()
+{
+    for (const int fd : m_files)
+        ::close(fd);
+}
+
+void ImageAtlas::open(const QString& path)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat facts {};
-    void* mapped = MAP_FAILED;
-    if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size >= off_t(Layout::kHeaderSize))
-        mapped = ::mmap(nullptr, std::size_t(facts.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED)
+    QHash<QString, Entry> images;
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size < off_t(Layout::kHeaderSize) ||
+        !index(fd, std::size_t(facts.st_size), images)) {
+        ::close(fd);
         return;
-    if (!index(static_cast<const uchar*>(mapped), std::size_t(facts.st_size))) {
-        // Nothing points into a file that was refused.
-        m_images.clear();
-        ::munmap(mapped, std::size_t(facts.st_size));
     }
+    m_files.push_back(fd);
+    m_images.insert(images);
 }
 
-bool ImageAtlas::index(const uchar* bytes, std::size_t size)
+bool ImageAtlas::index(int fd, std::size_t size, QHash<QString, Entry>& images)
 {
-    if (std::memcmp(bytes, Layout::kMagic, sizeof Layout::kMagic) != 0 || u32(bytes + 8) != Layout::kVersion)
+    uchar header[Layout::kHeaderSize];
+    if (!readAllAt(fd, header, sizeof header, 0))
         return false;
-    const std::uint64_t count = u32(bytes + 12);
+    if (std::memcmp(header, Layout::kMagic, sizeof Layout::kMagic) != 0 || u32(header + 8) != Layout::kVersion)
+        return false;
+    const std::uint64_t count = u32(header + 12);
     if (count > Layout::kMaxRecords || Layout::kHeaderSize + count * Layout::kRecordSize > size)
         return false;
-    m_images.reserve(qsizetype(count));
+    std::vector<uchar> records(std::size_t(count) * Layout::kRecordSize);
+    if (!readAllAt(fd, records.data(), records.size(), off_t(Layout::kHeaderSize)))
+        return false;
+    QByteArray name;
+    images.reserve(qsizetype(count));
     for (std::uint64_t i = 0; i < count; ++i) {
-        const uchar* record = bytes + Layout::kHeaderSize + i * Layout::kRecordSize;
+        const uchar* record = records.data() + i * Layout::kRecordSize;
         const std::uint64_t data = qFromLittleEndian<quint64>(record + Layout::kDataOffset);
         const std::uint64_t nameAt = u32(record + Layout::kNameOffset);
         const std::uint64_t nameBytes = u32(record + Layout::kNameBytes);
@@ -80,11 +103,13 @@ bool ImageAtlas::index(const uchar* bytes, std::size_t size)
             return false;
         if (data % 4 != 0 || data > size || bytesPerLine * height > size - data)
             return false;
-        const QString name =
-            QString::fromUtf8(reinterpret_cast<const char*>(bytes + nameAt), qsizetype(nameBytes));
-        m_images.insert(name, {bytes + data, int(width), int(height), qsizetype(bytesPerLine),
-                               QImage::Format(format), int(qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterX)),
-                               int(qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterY))});
+        name.resize(qsizetype(nameBytes));
+        if (!readAllAt(fd, reinterpret_cast<uchar*>(name.data()), std::size_t(nameBytes), off_t(nameAt)))
+            return false;
+        images.insert(QString::fromUtf8(name),
+                      {fd, std::size_t(data), int(width), int(height), qsizetype(bytesPerLine),
+                       QImage::Format(format), int(qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterX)),
+                       int(qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterY))});
     }
     return true;
 }
@@ -94,9 +119,19 @@ QImage ImageAtlas::image(const QString& relativePath) const
     const auto found = m_images.constFind(relativePath);
     if (found == m_images.constEnd())
         return {};
-    // The const constructor keeps the mapped rows read-only: whoever paints
-    // into the image gets a copy of its own first.
-    QImage image(found->pixels, found->width, found->height, found->bytesPerLine, found->format);
+    const std::size_t bytes = std::size_t(found->bytesPerLine) * std::size_t(found->height);
+    auto* pixels = static_cast<uchar*>(std::malloc(bytes));
+    // A file cut short since it was opened gives no image.
+    if (!pixels || !readAllAt(found->fd, pixels, bytes, off_t(found->offset))) {
+        std::free(pixels);
+        return {};
+    }
+    QImage image(pixels, found->width, found->height, found->bytesPerLine, found->format,
+                 [](void* info) { std::free(info); }, pixels);
+    if (image.isNull()) {
+        std::free(pixels);
+        return {};
+    }
     image.setDotsPerMeterX(found->dotsPerMeterX);
     image.setDotsPerMeterY(found->dotsPerMeterY);
     return image;

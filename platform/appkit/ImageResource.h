@@ -32,8 +32,8 @@ public:
     // Unlike a plain QImage(path), it does not ask every image format
     // plug-in whether it reads the file, which loads them all: start-up
     // reads hundreds of images and needs none of the plug-ins. A file of
-    // the bundle that its image atlas holds is not read at all: the image
-    // comes read-only over the atlas's mapped pixels.
+    // the bundle that its image atlas holds is not decoded at all: the
+    // image's pixels are read from the atlas as they are.
     static QImage readFile(const QString& path);
     // Searched before the bundle's own folders, in the order added (tests
     // put their fixture images here).

@@ -43,6 +43,10 @@ struct Asker {
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targets = XCB_ATOM_NONE;
     xcb_atom_t property = XCB_ATOM_NONE;
+    // Whether the display tells the toolkit of every change of the
+    // clipboard's owner (the XFIXES extension): its notice then forgets the
+    // kept answer, and no key press has to ask the server who owns it.
+    bool ownerChangesReported = false;
 
     bool open()
     {
@@ -63,6 +67,10 @@ struct Asker {
         clipboard = intern(connection, "CLIPBOARD");
         targets = intern(connection, "TARGETS");
         property = intern(connection, "VELUMO_SELECTION_TARGETS");
+        static const char fixes[] = "XFIXES";
+        auto extension = owned(xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, uint16_t(sizeof fixes - 1), fixes), nullptr));
+        ownerChangesReported = extension && extension->present;
         return clipboard != XCB_ATOM_NONE && targets != XCB_ATOM_NONE && property != XCB_ATOM_NONE;
     }
 
@@ -166,8 +174,13 @@ QStringList X11SelectionTargets::offeredTypes(bool* ok)
             *ok = false;
         return {};
     }
-    const xcb_window_t owner = asker.owner();
     Kept& answer = kept();
+    // A round trip to the server on every key press waits for whatever the
+    // server is busy with (another client's large read of the screen, say)
+    // before the key may act.
+    if (answer.valid && asker.ownerChangesReported)
+        return answer.types;
+    const xcb_window_t owner = asker.owner();
     if (answer.valid && answer.owner == owner)
         return answer.types;
     answer.owner = owner;

@@ -8,8 +8,9 @@ namespace platform {
 // server on a connection of our own: the toolkit's clipboard, asked again
 // about the same offer, matches it against every image reader it has and
 // loads them all (nine plug-ins for a line of text). Menu validation asks
-// at every key press and mouse move; the answer is kept until the clipboard
-// changes hands or the toolkit reports a change.
+// at every key press and mouse move; the answer is kept until the toolkit
+// reports a change (on a display that reports every change of owner), or
+// else until the clipboard changes hands.
 class X11SelectionTargets {
 public:
     // How long an owner may take to list its types before it counts as

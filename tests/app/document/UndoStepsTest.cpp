@@ -11,6 +11,7 @@
 #include "SWUndoStep.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -281,4 +282,44 @@ TEST(UndoSteps, AnUndoOfALargeFillShowsAtOnceAndRedoAndUndoStayExact)
         EXPECT_EQ(f.mainImage(), after) << "redo at last";
     }
     EXPECT_EQ(f.document->undoRecorder()->missedTiles(), 0);
+}
+
+// What the window shows after an undo of a fill, read back from the
+// window's own backing store: the picture of before, with the white sheet
+// where it is transparent (not the fill it no longer holds), and the
+// surround around the canvas.
+TEST(UndoSteps, TheWindowShowsTheUndonePictureWithTheSheetThroughItsTransparentPart)
+{
+    RasterToolFixture f({300, 200});
+    f.mainImage().fill(Qt::transparent);
+    {
+        QPainter painter(&f.mainImage());
+        painter.fillRect(QRect(150, 0, 150, 200), QColor(200, 30, 30));
+    }
+    f.undo()->removeAllActions();
+    f.document->paintView()->update();
+    f.endEvent();
+    const QPoint clear(50, 100), red(250, 100), surround(-40, 100);
+    const auto shown = [&](QPoint canvas) {
+        QWidget* window = f.document->window();
+        const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+        const QPoint at = f.document->paintView()->mapTo(window, canvas * f.document->paintView()->viewScale());
+        return screen.pixelColor(at * screen.devicePixelRatio());
+    };
+    EXPECT_EQ(shown(clear), QColor(Qt::white));
+    EXPECT_EQ(shown(red), QColor(200, 30, 30));
+    EXPECT_EQ(shown(surround), QColor(224, 224, 224));
+
+    f.choose(QStringLiteral("Fill"));
+    f.controller()->setForegroundColor(QColor(20, 40, 220));
+    f.gesture({clear});
+    ASSERT_EQ(f.mainImage().pixelColor(clear), QColor(20, 40, 220));
+    EXPECT_EQ(shown(clear), QColor(20, 40, 220));
+
+    f.document->undoOperation();
+    f.endEvent();
+    EXPECT_EQ(f.mainImage().pixelColor(clear).alpha(), 0);
+    EXPECT_EQ(shown(clear), QColor(Qt::white));
+    EXPECT_EQ(shown(red), QColor(200, 30, 30));
+    EXPECT_EQ(shown(surround), QColor(224, 224, 224));
 }

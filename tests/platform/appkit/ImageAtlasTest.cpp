@@ -31,23 +31,46 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+QStringList atlasFiles()
+{
+    return {shareDir() + QLatin1Char('/') + platform::ImageAtlas::fileName(),
+            shareDir() + QLatin1Char('/') + platform::ImageAtlas::secondResolutionFileName()};
+}
+
+bool isSecondResolution(const QString& name) { return name.endsWith(QLatin1String("@2x.png")); }
+
+// The first skin image of the resolution asked for.
+QString firstSkin(bool secondResolution)
+{
+    const QStringList skins = QDir(shareDir() + QStringLiteral("/skins")).entryList({QStringLiteral("*.png")});
+    for (const QString& skin : skins)
+        if (isSecondResolution(skin) == secondResolution)
+            return QStringLiteral("skins/") + skin;
+    return {};
+}
 } // namespace
 
 // Every image the build drew comes out of the atlas as Qt's own PNG reader
-// decodes its file: same format, size, pixel density and bytes.
+// decodes its file: same format, size, pixel density and bytes. The
+// program's icon alone is not held.
 TEST(ImageAtlas, HoldsEveryDrawnImageAsItsPngDecodes)
 {
     const QString share = shareDir();
     ASSERT_FALSE(share.isEmpty());
-    const platform::ImageAtlas atlas(share + QStringLiteral("/images.atlas"));
+    const platform::ImageAtlas atlas(atlasFiles());
     int compared = 0;
     for (const QString& folder : {QStringLiteral("."), QStringLiteral("skins"), QStringLiteral("ribbon")}) {
         const QDir dir(share + QLatin1Char('/') + folder);
         for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
             const QString relative = folder == QLatin1String(".") ? file : folder + QLatin1Char('/') + file;
             SCOPED_TRACE(relative.toStdString());
-            const QImage expected = decodePng(dir.filePath(file));
             const QImage held = atlas.image(relative);
+            if (relative == QLatin1String("velumo.png")) {
+                EXPECT_TRUE(held.isNull());
+                continue;
+            }
+            const QImage expected = decodePng(dir.filePath(file));
             ASSERT_FALSE(held.isNull());
             EXPECT_EQ(held.format(), expected.format());
             EXPECT_EQ(held.dotsPerMeterX(), expected.dotsPerMeterX());
@@ -63,18 +86,41 @@ TEST(ImageAtlas, HoldsEveryDrawnImageAsItsPngDecodes)
     EXPECT_TRUE(atlas.image(QStringLiteral("skins/no-such-image.png")).isNull());
 }
 
-// The pixels are the mapped file's: painting into an image handed out gives
-// that image a copy and leaves the atlas as it was.
+// Each file holds the images of one resolution: a screen that shows one
+// never maps pages of the other.
+TEST(ImageAtlas, KeepsEachResolutionInAFileOfItsOwn)
+{
+    const QStringList files = atlasFiles();
+    const platform::ImageAtlas single(files.at(0));
+    const platform::ImageAtlas twice(files.at(1));
+    const platform::ImageAtlas both(files);
+    ASSERT_GT(single.count(), 0);
+    ASSERT_GT(twice.count(), 0);
+    EXPECT_EQ(single.count() + twice.count(), both.count());
+    const QString skin = firstSkin(false);
+    const QString skin2x = firstSkin(true);
+    ASSERT_FALSE(skin.isEmpty());
+    ASSERT_FALSE(skin2x.isEmpty());
+    EXPECT_FALSE(single.image(skin).isNull());
+    EXPECT_TRUE(twice.image(skin).isNull());
+    EXPECT_TRUE(single.image(skin2x).isNull());
+    EXPECT_FALSE(twice.image(skin2x).isNull());
+}
+
+// Each image handed out has pixels of its own: painting into one changes
+// neither the atlas nor another image of the same name.
 TEST(ImageAtlas, ImagesHandedOutAreCopiedOnWrite)
 {
-    const platform::ImageAtlas atlas(shareDir() + QStringLiteral("/images.atlas"));
-    const QString name = QStringLiteral("velumo.png");
+    const platform::ImageAtlas atlas(atlasFiles());
+    const QString name = firstSkin(false);
     const QImage original = decodePng(shareDir() + QLatin1Char('/') + name);
     QImage image = atlas.image(name);
     ASSERT_FALSE(image.isNull());
+    const QImage other = atlas.image(name);
     image.fill(Qt::red);
     EXPECT_EQ(image.pixel(0, 0), QColor(Qt::red).rgba());
     EXPECT_TRUE(samePixels(atlas.image(name), original));
+    EXPECT_TRUE(samePixels(other, original));
 }
 
 // A damaged atlas is refused whole, and the bundle's files are decoded as
@@ -113,18 +159,26 @@ TEST(ImageAtlas, DamagedFilesHoldNothing)
         ASSERT_TRUE(writeAll(path, c.bytes));
         const platform::ImageAtlas atlas(path);
         EXPECT_EQ(atlas.count(), 0);
-        EXPECT_TRUE(atlas.image(QStringLiteral("velumo.png")).isNull());
+        EXPECT_TRUE(atlas.image(firstSkin(false)).isNull());
+        // A sound file beside a damaged one still gives its images.
+        const platform::ImageAtlas beside(QStringList{path, atlasFiles().at(1)});
+        EXPECT_TRUE(beside.image(firstSkin(false)).isNull());
+        EXPECT_FALSE(beside.image(firstSkin(true)).isNull());
     }
     EXPECT_EQ(platform::ImageAtlas(dir.filePath(QStringLiteral("missing"))).count(), 0);
 }
 
-// Reading a bundle file answers the same picture with or without an atlas.
+// Reading a bundle file answers the same picture with or without an atlas,
+// of either resolution, and the program's icon, which no atlas holds.
 TEST(ImageAtlas, BundleFilesReadTheSameWithAndWithoutIt)
 {
-    const QString path = shareDir() + QStringLiteral("/skins/") +
-                         QDir(shareDir() + QStringLiteral("/skins")).entryList({QStringLiteral("*.png")}).value(0);
-    const QImage viaResource = platform::ImageResource::readFile(path);
-    const QImage decoded = decodePng(path);
-    EXPECT_EQ(viaResource.format(), decoded.format());
-    EXPECT_TRUE(samePixels(viaResource, decoded));
+    for (const QString& name : {firstSkin(false), firstSkin(true), QStringLiteral("velumo.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = shareDir() + QLatin1Char('/') + name;
+        const QImage viaResource = platform::ImageResource::readFile(path);
+        const QImage decoded = decodePng(path);
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_EQ(viaResource.format(), decoded.format());
+        EXPECT_TRUE(samePixels(viaResource, decoded));
+    }
 }
