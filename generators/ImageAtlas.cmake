@@ -1,9 +1,7 @@
 # The images drawn above, decoded once more at build time into
-# share/velumo/images.atlas and images@2x.atlas (the second resolution), which
-# the program maps at start-up instead of inflating each file. The PNG files
-# stay: the atlas only saves decoding. The program's icon is left out: it is
-# read once for each new window and handed to the display, and mapped, its
-# large pixels would stay resident for nothing.
+# share/velumo/images.atlas and images@2x.atlas (the second resolution), whose
+# pixels the program reads as they are instead of inflating each file. The PNG
+# files stay: the atlas only saves decoding.
 add_executable(velumo_image_atlas_generator ImageAtlasGenerator.cpp)
 target_include_directories(velumo_image_atlas_generator PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(velumo_image_atlas_generator PRIVATE Qt6::Gui)
@@ -20,8 +18,7 @@ list(APPEND atlas_folders ${brush_groups})
 set(VELUMO_IMAGE_ATLAS ${VELUMO_SHARE_DIR}/images.atlas ${VELUMO_SHARE_DIR}/images@2x.atlas)
 add_custom_command(
   OUTPUT ${VELUMO_IMAGE_ATLAS}
-  COMMAND ${CMAKE_COMMAND} -E env ${VELUMO_GENERATOR_ENV} $<TARGET_FILE:velumo_image_atlas_generator> ${VELUMO_SHARE_DIR}
-    --leave-out velumo.png ${atlas_folders}
+  COMMAND ${CMAKE_COMMAND} -E env ${VELUMO_GENERATOR_ENV} $<TARGET_FILE:velumo_image_atlas_generator> ${VELUMO_SHARE_DIR} ${atlas_folders}
   DEPENDS velumo_image_atlas_generator ${VELUMO_SKIN_DIR}/skins.list ${VELUMO_RIBBON_ICON_DIR}/ribbon-icons.list
           ${template_images} ${service_images} ${VELUMO_SHARE_DIR}/velumo.png ${brush_previews}
   VERBATIM)

@@ -1,13 +1,12 @@
 // Gathers the images the build has drawn into the resource folder into files
 // of decoded pixels (see platform/appkit/ImageAtlasLayout.h), so that the
-// program maps them at start-up instead of inflating each PNG file.
-//   velumo-image-atlas-generator SHARE_DIR [--leave-out NAME]... FOLDER...
+// program reads them as they are instead of inflating each PNG file.
+//   velumo-image-atlas-generator SHARE_DIR FOLDER...
 // reads every FOLDER/*.png below SHARE_DIR ("." for SHARE_DIR itself) and
 // writes SHARE_DIR/images.atlas, and the second resolution's images (named
 // "@2x.png") to SHARE_DIR/images@2x.atlas. An image that would not come back
 // the same from the atlas (a colour table, a colour space, text) is left
-// out, as is each NAME (a path relative to SHARE_DIR): the program decodes
-// its file as before.
+// out: the program decodes its file as before.
 #include "platform/appkit/ImageAtlasLayout.h"
 
 #include <QByteArray>
@@ -16,12 +15,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
-#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -89,27 +86,18 @@ bool writeAtlas(const QString& path, const std::vector<Held>& held)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: velumo-image-atlas-generator SHARE_DIR [--leave-out NAME]... FOLDER...\n");
+        std::fprintf(stderr, "usage: velumo-image-atlas-generator SHARE_DIR FOLDER...\n");
         return 2;
     }
     const QDir share(QString::fromLocal8Bit(argv[1]));
-    QStringList leftOut;
-    QStringList folders;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--leave-out") == 0 && i + 1 < argc)
-            leftOut << QString::fromLocal8Bit(argv[++i]);
-        else
-            folders << QString::fromLocal8Bit(argv[i]);
-    }
     std::vector<Held> single;
     std::vector<Held> twice;
-    for (const QString& folder : folders) {
+    for (int i = 2; i < argc; ++i) {
+        const QString folder = QString::fromLocal8Bit(argv[i]);
         const QDir dir(share.filePath(folder));
         // Sorted by name, so that the same images make the same file.
         for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
             const QString relative = folder == QLatin1String(".") ? file : folder + QLatin1Char('/') + file;
-            if (leftOut.contains(relative))
-                continue;
             QImageReader reader(dir.filePath(file), "png");
             reader.setAutoDetectImageFormat(false);
             QImage image = reader.read();

@@ -7,7 +7,7 @@
 namespace platform {
 
 // How the bundle's image atlas is laid out on disk: the images that the
-// build draws, already decoded, so that start-up maps them instead of
+// build draws, already decoded, so that start-up reads them instead of
 // inflating a few hundred PNG files. All numbers little-endian.
 //
 //   header   magic, version, record count

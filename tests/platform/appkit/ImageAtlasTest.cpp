@@ -52,8 +52,7 @@ QString firstSkin(bool secondResolution)
 } // namespace
 
 // Every image the build drew comes out of the atlas as Qt's own PNG reader
-// decodes its file: same format, size, pixel density and bytes. The
-// program's icon alone is not held.
+// decodes its file: same format, size, pixel density and bytes.
 TEST(ImageAtlas, HoldsEveryDrawnImageAsItsPngDecodes)
 {
     const QString share = shareDir();
@@ -65,12 +64,8 @@ TEST(ImageAtlas, HoldsEveryDrawnImageAsItsPngDecodes)
         for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
             const QString relative = folder == QLatin1String(".") ? file : folder + QLatin1Char('/') + file;
             SCOPED_TRACE(relative.toStdString());
-            const QImage held = atlas.image(relative);
-            if (relative == QLatin1String("velumo.png")) {
-                EXPECT_TRUE(held.isNull());
-                continue;
-            }
             const QImage expected = decodePng(dir.filePath(file));
+            const QImage held = atlas.image(relative);
             ASSERT_FALSE(held.isNull());
             EXPECT_EQ(held.format(), expected.format());
             EXPECT_EQ(held.dotsPerMeterX(), expected.dotsPerMeterX());
@@ -87,7 +82,7 @@ TEST(ImageAtlas, HoldsEveryDrawnImageAsItsPngDecodes)
 }
 
 // Each file holds the images of one resolution: a screen that shows one
-// never maps pages of the other.
+// never reads the pixels of the other.
 TEST(ImageAtlas, KeepsEachResolutionInAFileOfItsOwn)
 {
     const QStringList files = atlasFiles();
@@ -169,7 +164,7 @@ TEST(ImageAtlas, DamagedFilesHoldNothing)
 }
 
 // Reading a bundle file answers the same picture with or without an atlas,
-// of either resolution, and the program's icon, which no atlas holds.
+// of either resolution, the program's icon among them.
 TEST(ImageAtlas, BundleFilesReadTheSameWithAndWithoutIt)
 {
     for (const QString& name : {firstSkin(false), firstSkin(true), QStringLiteral("velumo.png")}) {
