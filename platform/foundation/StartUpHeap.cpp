@@ -34,6 +34,9 @@ bool g_begun = false;
 // page boundary, so that what start-up allocates lies on whole huge pages.
 // Its own pages are never touched.
 void* g_alignment = nullptr;
+// Where the part of the heap hinted for huge pages begins; it reaches to
+// the heap's end, however far the heap has grown since.
+std::uintptr_t g_hintedFrom = 0;
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
@@ -78,7 +81,10 @@ void StartUpHeap::begin()
         g_alignment = std::malloc(first - from - 2 * sizeof(std::size_t));
     // Only a hint: where the system has no huge page at hand, or does not
     // take hints, the heap is made of ordinary pages as before.
+    // (The free above may have handed the heap's end back already: the
+    // hint then holds for the part still there.)
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    g_hintedFrom = first;
 }
 
 void StartUpHeap::end()
@@ -89,6 +95,17 @@ void StartUpHeap::end()
     std::free(std::exchange(g_alignment, nullptr));
     mallopt(M_TOP_PAD, int(kDefaultPad));
     mallopt(M_MMAP_THRESHOLD, int(kDefaultMapFrom));
+    // A huge page is resident as a whole for as long as one byte of it is
+    // in use: what start-up freed inside one would stay resident, and the
+    // system's background collapsing would make whole huge pages of the
+    // heap's free ends again later. The hint is taken back, so that the
+    // pages freed there go back to the system when the heap is trimmed
+    // (the huge page is split for it) and stay gone.
+    if (const std::uintptr_t from = std::exchange(g_hintedFrom, 0)) {
+        const std::uintptr_t end = address(sbrk(0));
+        if (end != std::uintptr_t(-1) && end > from)
+            madvise(reinterpret_cast<void*>(from), end - from, MADV_NOHUGEPAGE);
+    }
     // What is left of the step goes back to the system now, not at some
     // later free: until then a block as large as a picture would still be
     // taken from it, and not given back when the picture closes.

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,7 +63,8 @@ bool libraryAllocator()
 } // namespace
 
 // Start-up's allocations land on heap hinted for huge pages; afterwards
-// large blocks are their own mappings again, so that closing a picture
+// that heap is made of ordinary pages again, and large blocks are their own
+// mappings again, so that closing a picture
 // gives its memory back to the system. The heap must be as a process starts
 // with it, not as the tests before this one left it: the test runs in a
 // process of its own.
@@ -90,6 +92,13 @@ TEST(StartUpHeap, StartUpAllocationsLieOnHugePageHintedHeapAndLargeBlocksAreMapp
     EXPECT_LT(reinterpret_cast<char*>(during), static_cast<char*>(sbrk(0)));
     std::free(during);
     platform::StartUpHeap::end();
+    // Afterwards the heap that start-up used is no longer hinted: a huge
+    // page stays resident whole while any byte of it is in use, and the
+    // system would collapse the freed parts of the heap into huge pages
+    // again, however often they were given back.
+    const QStringList flags = mappingFlags(blocks.back().get()).split(QLatin1Char(' '));
+    EXPECT_FALSE(flags.contains(QLatin1String("hg"))) << flags.join(' ').toStdString();
+    EXPECT_TRUE(flags.contains(QLatin1String("nh"))) << flags.join(' ').toStdString();
 
     void* after = std::malloc(std::size_t(3) << 20);
     ASSERT_NE(after, nullptr);
