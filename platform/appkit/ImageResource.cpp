@@ -26,12 +26,22 @@ QStringList& extraDirectories()
 
 const char* const kTypes[] = {"png", "tiff", "jpg"}; // in the order they are preferred
 
-// What find() answers in one of the bundle's folders, for every name it
-// holds. Those folders do not change while the program runs, so each is
-// listed and indexed once: a window's set-up looks up hundreds of names,
-// and trying every type and resolution of each, even against a listing,
-// made up a good part of start-up.
-using FolderIndex = QHash<QString, ImageResource::Files>;
+// What a folder of the bundle holds under one name: the type its files
+// share (an index into kTypes) and which resolutions there are. Paths are
+// made when asked for: kept for every file of a folder, they were most of
+// the index's memory, held for the life of the program.
+struct Held {
+    quint8 type = 0;
+    bool single = false;
+    bool twice = false;
+    bool isNull() const { return !single && !twice; }
+};
+
+// Those folders do not change while the program runs, so each is listed and
+// indexed once: a window's set-up looks up hundreds of names, and trying
+// every type and resolution of each, even against a listing, made up a good
+// part of start-up.
+using FolderIndex = QHash<QString, Held>;
 
 // The names of the files in a folder (hidden ones too; links that lead to a
 // file count as files), unsorted. Read straight from the folder's entries,
@@ -67,13 +77,12 @@ FolderIndex indexFolder(const QString& directory)
 {
     // For each file name without its type: which types it has at one and
     // at two pixels per point ("name@2x.type" is the second resolution of
-    // "name", and itself the first of "name@2x").
+    // "name", and itself the first of "name@2x"), a bit for each type.
     struct Types {
-        QString path[std::size(kTypes)];
-        QString path2x[std::size(kTypes)];
+        quint8 single = 0;
+        quint8 twice = 0;
     };
     QHash<QString, Types> names;
-    const QString prefix = directory + QLatin1Char('/');
     for (const QString& file : filesIn(directory)) {
         const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
         if (dot <= 0)
@@ -83,17 +92,19 @@ FolderIndex indexFolder(const QString& directory)
                                         [&](const char* t) { return type == QLatin1String(t); });
         if (known == std::end(kTypes))
             continue;
-        const auto t = std::size_t(known - std::begin(kTypes));
+        const auto bit = quint8(1u << (known - std::begin(kTypes)));
         const QString stem = file.left(dot);
-        names[stem].path[t] = prefix + file;
+        names[stem].single |= bit;
         if (stem.size() > 3 && stem.endsWith(QLatin1String("@2x")))
-            names[stem.chopped(3)].path2x[t] = prefix + file;
+            names[stem.chopped(3)].twice |= bit;
     }
     FolderIndex index;
+    index.reserve(names.size());
     for (auto name = names.cbegin(); name != names.cend(); ++name) {
         for (std::size_t t = 0; t < std::size(kTypes); ++t) {
-            if (!name->path[t].isEmpty() || !name->path2x[t].isEmpty()) {
-                index.insert(name.key(), {name->path[t], name->path2x[t]});
+            const quint8 bit = quint8(1u << t);
+            if ((name->single | name->twice) & bit) {
+                index.insert(name.key(), {quint8(t), (name->single & bit) != 0, (name->twice & bit) != 0});
                 break;
             }
         }
@@ -101,7 +112,28 @@ FolderIndex indexFolder(const QString& directory)
     return index;
 }
 
-ImageResource::Files filesInBundleFolder(const QString& directory, const QString& name)
+// Where a name was found in a folder of the bundle: the folder (one copy of
+// its path, shared by every answer from it) and what it holds there.
+struct BundleAnswer {
+    QString directory;
+    Held held;
+
+    ImageResource::Files files(const QString& name) const
+    {
+        ImageResource::Files files;
+        if (held.isNull())
+            return files;
+        const QString stem = directory + QLatin1Char('/') + name;
+        const QLatin1String type(kTypes[held.type]);
+        if (held.single)
+            files.path = stem + QLatin1Char('.') + type;
+        if (held.twice)
+            files.path2x = stem + QLatin1String("@2x.") + type;
+        return files;
+    }
+};
+
+BundleAnswer inBundleFolder(const QString& directory, const QString& name)
 {
     static QMutex lock;
     static QHash<QString, FolderIndex> indexes;
@@ -109,7 +141,7 @@ ImageResource::Files filesInBundleFolder(const QString& directory, const QString
     auto index = indexes.constFind(directory);
     if (index == indexes.constEnd())
         index = indexes.insert(directory, indexFolder(directory));
-    return index->value(name);
+    return {index.key(), index->value(name)};
 }
 
 bool isBundleFolder(const QString& directory, const QString& resources)
@@ -143,12 +175,12 @@ ImageResource::Files ImageResource::find(const QString& name)
     // change, and the same names are asked for many times (a skin part by
     // every control that shows it): each is searched once. The answers
     // hold while the folders searched stay the same (folders are only ever
-    // added), so a known name costs one look-up and no new text.
+    // added), so a known name costs one look-up and its paths.
     static QMutex lock;
     static QString answeredResources;
     static qsizetype answeredExtraCount = -1;
     static bool onlyBundle = false;
-    static QHash<QString, Files> found;
+    static QHash<QString, BundleAnswer> found;
     bool answersKept = false;
     {
         QMutexLocker locked(&lock);
@@ -162,14 +194,16 @@ ImageResource::Files ImageResource::find(const QString& name)
         answersKept = onlyBundle;
         if (answersKept) {
             if (const auto known = found.constFind(name); known != found.constEnd())
-                return *known;
+                return known->files(name);
         }
     }
     QStringList directories = extraDirectories();
     directories << resources << resources + QStringLiteral("/skins");
+    BundleAnswer answer;
     for (const QString& directory : directories) {
         if (isBundleFolder(directory, resources)) {
-            files = filesInBundleFolder(directory, name);
+            answer = inBundleFolder(directory, name);
+            files = answer.files(name);
         } else {
             for (const char* type : kTypes) {
                 files.path = existing(directory, name + QLatin1Char('.') + QLatin1String(type));
@@ -185,7 +219,7 @@ ImageResource::Files ImageResource::find(const QString& name)
         QMutexLocker locked(&lock);
         // Folders added meanwhile make the answer stale: it is not kept.
         if (answeredExtraCount == extraDirectories().size() && answeredResources == resources)
-            found.insert(name, files);
+            found.insert(name, files.isNull() ? BundleAnswer() : answer);
     }
     return files;
 }
