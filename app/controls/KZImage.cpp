@@ -27,11 +27,6 @@ struct SourceRect {
 };
 } // namespace
 
-QSizeF KZImage::Part::size() const
-{
-    return representations.isEmpty() ? QSizeF() : representations.first().deviceIndependentSize();
-}
-
 KZImage::KZImage(const QList<QImage>& representations)
     : m_representations(representations)
 {
@@ -113,24 +108,23 @@ KZImage::Ptr KZImage::imageWithCapInsets(const KZEdgeInsets& c)
         {std::min(W - 1, L), 0, std::max(R - L, 1.0), std::max(T, 1.0)},
         {std::min(W - 1, R), 0, std::max(W - R, 1.0), std::max(T, 1.0)},
     };
-    std::array<Part, 9> parts;
-    for (int i = 0; i < 9; ++i) {
-        const SourceRect& s = sources[i];
-        if (!(s.width > 0 && s.height > 0))
-            continue;
-        for (const QImage& representation : m_representations) {
-            const double scale = representation.devicePixelRatio();
+    // Rectangles, not images: an image of each part of every skin held
+    // for the life of the program cost more memory than its pixels.
+    std::vector<QRect> parts(std::size_t(9 * m_representations.size()));
+    for (qsizetype r = 0; r < m_representations.size(); ++r) {
+        const double scale = m_representations[r].devicePixelRatio();
+        for (int i = 0; i < 9; ++i) {
+            const SourceRect& s = sources[i];
+            if (!(s.width > 0 && s.height > 0))
+                continue;
             // From the image's y-up space to the top-down rows of the bitmap.
-            const QRect pixels(int(std::lround(s.x * scale)), int(std::lround((H - s.y - s.height) * scale)),
-                               std::max(1, int(std::lround(s.width * scale))),
-                               std::max(1, int(std::lround(s.height * scale))));
-            QImage part = representation.copy(pixels);
-            part.setDevicePixelRatio(scale);
-            parts[i].representations << part;
+            parts[std::size_t(r * 9 + i)] =
+                QRect(int(std::lround(s.x * scale)), int(std::lround((H - s.y - s.height) * scale)),
+                      std::max(1, int(std::lround(s.width * scale))), std::max(1, int(std::lround(s.height * scale))));
         }
     }
     Ptr result = copy();
-    result->m_parts = parts;
+    result->m_partPixels = std::move(parts);
     result->m_capInsets = c;
     return result;
 }
@@ -150,7 +144,7 @@ KZImage::Ptr KZImage::resizableImageWithCapInsets(const KZEdgeInsets& capInsets)
 KZImage::Ptr KZImage::copy() const
 {
     Ptr result = create(m_representations);
-    result->m_parts = m_parts;
+    result->m_partPixels = m_partPixels;
     result->m_capInsets = m_capInsets;
     result->m_resizingMode = m_resizingMode;
     result->m_stockName = m_stockName;
@@ -160,6 +154,20 @@ KZImage::Ptr KZImage::copy() const
 bool KZImage::isEqualTo(const KZImage* other) const
 {
     return other && other->m_stockName == m_stockName && other->m_capInsets == m_capInsets;
+}
+
+QRect KZImage::partPixels(PartIndex part, qsizetype representation) const
+{
+    const std::size_t at = std::size_t(representation * 9 + part);
+    return representation >= 0 && at < m_partPixels.size() ? m_partPixels[at] : QRect();
+}
+
+QSizeF KZImage::partSize(PartIndex part) const
+{
+    const QRect pixels = partPixels(part);
+    if (pixels.isNull() || m_representations.isEmpty())
+        return {};
+    return QSizeF(pixels.size()) / m_representations.first().devicePixelRatio();
 }
 
 const QImage* KZImage::representationFor(const QList<QImage>& representations, double devicePixelRatio)
@@ -203,10 +211,14 @@ void KZImage::drawInRect(QPainter& painter, const QRectF& rect, QPainter::Compos
 void KZImage::drawNinePart(QPainter& painter, const QRectF& d) const
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    double left = m_parts[TopLeft].size().width();
-    double right = m_parts[TopRight].size().width();
-    double top = m_parts[TopLeft].size().height();
-    double bottom = m_parts[BottomLeft].size().height();
+    const QImage* const image = representationFor(m_representations, ratio);
+    if (!image)
+        return;
+    const qsizetype representation = image - m_representations.constData();
+    double left = partSize(TopLeft).width();
+    double right = partSize(TopRight).width();
+    double top = partSize(TopLeft).height();
+    double bottom = partSize(BottomLeft).height();
     // A target smaller than the corners shrinks the corners alike.
     if (left + right > d.width() && left + right > 0) {
         const double k = d.width() / (left + right);
@@ -228,8 +240,9 @@ void KZImage::drawNinePart(QPainter& painter, const QRectF& d) const
             const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
             if (target.isEmpty())
                 continue;
-            if (const QImage* image = representationFor(m_parts[row * 3 + column].representations, ratio))
-                painter.drawImage(target, *image);
+            const QRect source = partPixels(PartIndex(row * 3 + column), representation);
+            if (!source.isNull())
+                painter.drawImage(target, *image, QRectF(source));
         }
     }
 }

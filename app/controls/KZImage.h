@@ -8,7 +8,6 @@
 #include <QSizeF>
 #include <QString>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -25,11 +24,6 @@ class KZImage : public std::enable_shared_from_this<KZImage> {
 public:
     using Ptr = std::shared_ptr<KZImage>;
 
-    // One of the nine parts: its representations, cut from the image's.
-    struct Part {
-        QList<QImage> representations;
-        QSizeF size() const;
-    };
     enum PartIndex { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
 
     static Ptr create(const QList<QImage>& representations);
@@ -61,8 +55,12 @@ public:
 
     QSizeF size() const;
     QList<QImage> representations() const { return m_representations; }
-    const std::array<Part, 9>& partImages() const { return m_parts; }
-    void setPartImages(const std::array<Part, 9>& parts) { m_parts = parts; }
+    // Where one of the nine parts of a cut image lies in one of its
+    // representations, in that representation's pixels (a null rectangle
+    // for an uncut image); and the part's size in points. The parts are
+    // drawn from the representations themselves, never copied out.
+    QRect partPixels(PartIndex part, qsizetype representation = 0) const;
+    QSizeF partSize(PartIndex part) const;
     KZEdgeInsets capInsets() const { return m_capInsets; }
     void setCapInsets(const KZEdgeInsets& insets) { m_capInsets = insets; }
     int resizingMode() const { return m_resizingMode; }
@@ -82,7 +80,9 @@ private:
     explicit KZImage(const QList<QImage>& representations);
     void drawNinePart(QPainter& painter, const QRectF& rect) const;
     QList<QImage> m_representations;
-    std::array<Part, 9> m_parts;
+    // For a cut image, the nine parts' rectangles in each representation:
+    // those of the first representation, then those of the next.
+    std::vector<QRect> m_partPixels;
     KZEdgeInsets m_capInsets;
     int m_resizingMode = 0;
     QString m_stockName;

@@ -8,11 +8,14 @@
 namespace {
 QSize partSize(const KZImage::Ptr& image, int part)
 {
-    return image->partImages()[part].size().toSize();
+    return image->partSize(KZImage::PartIndex(part)).toSize();
 }
+// The source's pixel that a part shows at (x, y) of its own.
 QRgb partPixel(const KZImage::Ptr& image, int part, int x = 0, int y = 0)
 {
-    return image->partImages()[part].representations.first().pixel(x, y);
+    const QRect pixels = image->partPixels(KZImage::PartIndex(part));
+    EXPECT_TRUE(image->representations().first().rect().contains(pixels)) << part;
+    return image->representations().first().pixel(pixels.topLeft() + QPoint(x, y));
 }
 } // namespace
 
@@ -135,9 +138,8 @@ TEST(KZImage, TheSecondResolutionIsCutAtTheSamePointsAndDrawnOnFineDevices)
     KZImage::Ptr cut = KZImage::imageNamed("fixture_res")->resizableImageWithCapInsets(KZEdgeInsets::automatic());
     ASSERT_EQ(cut->representations().size(), 2);
     EXPECT_EQ(cut->size(), QSizeF(6, 6));
-    const KZImage::Part& corner = cut->partImages()[KZImage::TopLeft];
-    ASSERT_EQ(corner.representations.size(), 2);
-    EXPECT_EQ(corner.representations[1].size(), corner.representations[0].size() * 2);
+    EXPECT_EQ(cut->partPixels(KZImage::TopLeft, 1).size(), cut->partPixels(KZImage::TopLeft, 0).size() * 2);
+    EXPECT_EQ(cut->partPixels(KZImage::TopLeft, 2), QRect()) << "there is no third representation";
 
     for (const double ratio : {1.0, 2.0}) {
         QImage target(QSize(12, 12) * ratio, QImage::Format_ARGB32_Premultiplied);
