@@ -3,7 +3,28 @@
 #include "platform/foundation/ExceptionGuard.h"
 #include "platform/foundation/SystemLog.h"
 
+#include <cstring>
+#include <string_view>
 #include <utility>
+
+namespace {
+// The state letters in skinStateArray() order, for a bit each.
+constexpr char kLetters[] = "nhspd";
+
+int letterIndex(char letter)
+{
+    const char* const at = letter ? std::strchr(kLetters, letter) : nullptr;
+    return at ? int(at - kLetters) : -1;
+}
+
+// The letters as the keys of the images, made once.
+const QString& letterKey(int index)
+{
+    static const QString keys[] = {QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("s"), QStringLiteral("p"),
+                                   QStringLiteral("d")};
+    return keys[index];
+}
+} // namespace
 
 KZTexturalSkin::KZTexturalSkin(const QString& identifier)
     : KZTexturalSkin(identifier, KZEdgeInsets())
@@ -29,11 +50,27 @@ void KZTexturalSkin::setUp(const QString& identifier)
 
 void KZTexturalSkin::loadIfNeeded() const
 {
+    for (const char letter : std::string_view(kLetters))
+        loadIfNeeded(letter);
+}
+
+void KZTexturalSkin::loadIfNeeded(char letter) const
+{
     if (m_pendingIdentifier.isEmpty())
         return;
-    const QString identifier = std::exchange(m_pendingIdentifier, QString());
-    auto* self = const_cast<KZTexturalSkin*>(this);
-    platform::exceptionGuard([&] { m_stateImages = self->loadImages(identifier); });
+    const int index = letterIndex(letter);
+    if (index < 0 || (m_lookedUp & (1u << index)))
+        return;
+    m_lookedUp |= 1u << index;
+    platform::exceptionGuard([&] {
+        const KZImage::Ptr image = lookUp(m_pendingIdentifier, letterKey(index));
+        if (image)
+            m_stateImages.insert(letterKey(index), image);
+        if (index == 0)
+            m_currentImage = image;
+    });
+    if (m_lookedUp == (1u << (sizeof kLetters - 1)) - 1)
+        m_pendingIdentifier.clear();
 }
 
 QMap<QString, KZImage::Ptr> KZTexturalSkin::stateImages() const
@@ -44,20 +81,22 @@ QMap<QString, KZImage::Ptr> KZTexturalSkin::stateImages() const
 
 void KZTexturalSkin::setStateImages(const QMap<QString, KZImage::Ptr>& images)
 {
-    // A later look-up must not replace what is set here.
-    loadIfNeeded();
+    // A later look-up must not replace what is set here; the current image
+    // stays the normal one looked up.
+    loadIfNeeded('n');
+    m_pendingIdentifier.clear();
     m_stateImages = images;
 }
 
 KZImage::Ptr KZTexturalSkin::currentImage() const
 {
-    loadIfNeeded();
+    loadIfNeeded('n');
     return m_currentImage;
 }
 
 void KZTexturalSkin::setCurrentImage(const KZImage::Ptr& image)
 {
-    loadIfNeeded();
+    loadIfNeeded('n');
     m_currentImage = image;
 }
 
@@ -93,23 +132,28 @@ QMap<QString, KZImage::Ptr> KZTexturalSkin::loadImages(const QString& identifier
         return images;
     }
     for (const QString& letter : skinStateArray()) {
-        for (const QString& name : candidateNames(identifier, letter)) {
-            KZImage::Ptr image = KZImage::imageNamed(name);
-            if (image)
-                image = image->resizableImageWithCapInsets(m_capInsets);
-            if (image) {
-                images.insert(letter, image);
-                break;
-            }
-        }
+        if (const KZImage::Ptr image = lookUp(identifier, letter))
+            images.insert(letter, image);
     }
     m_currentImage = images.value(QStringLiteral("n"));
     return images;
 }
 
+KZImage::Ptr KZTexturalSkin::lookUp(const QString& identifier, const QString& letter) const
+{
+    for (const QString& name : candidateNames(identifier, letter)) {
+        KZImage::Ptr image = KZImage::imageNamed(name);
+        if (image)
+            image = image->resizableImageWithCapInsets(m_capInsets);
+        if (image)
+            return image;
+    }
+    return nullptr;
+}
+
 void KZTexturalSkin::drawWithFrame(QPainter& painter, const QRectF& frame, QWidget*)
 {
-    loadIfNeeded();
+    loadIfNeeded('n');
     if (!m_stateImages.value(QStringLiteral("n")))
         return;
     static const struct {
@@ -119,6 +163,7 @@ void KZTexturalSkin::drawWithFrame(QPainter& painter, const QRectF& frame, QWidg
     for (const auto& layer : layers) {
         if (!(m_oldState & layer.bit))
             continue;
+        loadIfNeeded(*layer.letter);
         if (const KZImage::Ptr image = m_stateImages.value(QLatin1String(layer.letter)))
             image->drawInRect(painter, frame, QPainter::CompositionMode_SourceOver, 1.0);
     }

@@ -19,9 +19,10 @@
 // set, that state's image over it, in the order n, s, h, p, d. Without a
 // normal image nothing is drawn.
 //
-// The images are looked up when first drawn or asked for: a window makes
-// hundreds of skins at start-up, many of them for controls that are hidden
-// (pop-ups, a toolbar, states such as pressed) and not drawn for a while.
+// Each state's image is looked up when first drawn or asked for: a window
+// makes hundreds of skins at start-up, many of them for controls that are
+// hidden (pop-ups, a toolbar) and not drawn for a while, and most controls
+// are never hovered or pressed in a session.
 class KZTexturalSkin : public KZMultiStateTexture {
 public:
     // Images drawn whole, stretched.
@@ -50,12 +51,17 @@ public:
 
 private:
     void setUp(const QString& identifier);
-    // Looks the images up the first time they are needed.
+    // The image of a letter, or null.
+    KZImage::Ptr lookUp(const QString& identifier, const QString& letter) const;
+    // Looks every image up that is not yet; or only that letter's.
     void loadIfNeeded() const;
+    void loadIfNeeded(char letter) const;
     KZEdgeInsets m_capInsets;
     std::uint64_t m_oldState = Normal;
     // Empty once the images are looked up (or set).
     mutable QString m_pendingIdentifier;
+    // The letters already looked up, a bit each in skinStateArray() order.
+    mutable unsigned m_lookedUp = 0;
     mutable QMap<QString, KZImage::Ptr> m_stateImages;
     mutable KZImage::Ptr m_currentImage;
 };

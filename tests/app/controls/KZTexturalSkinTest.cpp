@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 QRgb drawnCentre(KZTexturalSkin& skin)
 {
@@ -61,6 +63,31 @@ TEST(KZTexturalSkin, ImagesSetBeforeTheFirstDrawingStay)
     states.setStateImages({{"n", other}});
     EXPECT_EQ(QStringList(states.stateImages().keys()), QStringList({"n"}));
     EXPECT_EQ(drawnCentre(states), qRgba(0, 0, 255, 255));
+}
+
+// A state's image is read when that state is first drawn (or the images are
+// asked for): most controls are never hovered or pressed.
+TEST(KZTexturalSkin, AStateImageIsReadWhenTheStateIsFirstDrawn)
+{
+    SkinFixtures fixtures;
+    fixtures.addFilled("lazytest_n", 4, 4, qRgba(255, 0, 0, 255));
+    fixtures.addFilled("lazytest_h", 4, 4, qRgba(0, 255, 0, 255));
+    fixtures.addFilled("lazytest_p", 4, 4, qRgba(0, 0, 255, 255));
+    const auto cached = [](const char* name) {
+        const auto& cache = KZImage::cache();
+        return std::any_of(cache.begin(), cache.end(),
+                           [&](const KZImage::Ptr& image) { return image->stockName() == QLatin1String(name); });
+    };
+    KZTexturalSkin skin("lazytest");
+    EXPECT_FALSE(cached("lazytest_n")) << "nothing is read before the first drawing";
+    EXPECT_EQ(drawnCentre(skin), qRgba(255, 0, 0, 255));
+    EXPECT_TRUE(cached("lazytest_n"));
+    EXPECT_FALSE(cached("lazytest_h"));
+    skin.changeState(1 | 4);
+    EXPECT_EQ(drawnCentre(skin), qRgba(0, 255, 0, 255));
+    EXPECT_TRUE(cached("lazytest_h"));
+    EXPECT_FALSE(cached("lazytest_p"));
+    EXPECT_EQ(skin.stateImages().value("p")->stockName(), "lazytest_p");
 }
 
 TEST(KZTexturalSkin, StateBitsChooseTheLayersOverTheNormalImage)
