@@ -7,7 +7,9 @@
 #include <QMutex>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -55,21 +57,42 @@ ImageAtlas::~ImageAtlas()
 
 void ImageAtlas::open(const QString& path)
 {
+    // An entry names its file in a byte.
+    if (m_files.size() > std::numeric_limits<std::uint8_t>::max())
+        return;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat facts {};
-    QHash<QString, Entry> images;
+    const qsizetype namesBefore = m_names.size();
+    std::vector<Entry> images;
     if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size < off_t(Layout::kHeaderSize) ||
         !index(fd, std::size_t(facts.st_size), images)) {
+        m_names.truncate(namesBefore);
         ::close(fd);
         return;
     }
     m_files.push_back(fd);
-    m_images.insert(images);
+    // Sorted by name, the later of two images of the same name first, so
+    // that the one kept for the name is the last one read.
+    m_images.insert(m_images.end(), images.begin(), images.end());
+    std::stable_sort(m_images.begin(), m_images.end(), [&](const Entry& a, const Entry& b) {
+        const int order = nameOf(a).compare(nameOf(b));
+        return order < 0 || (order == 0 && (a.file > b.file || (a.file == b.file && a.nameAt > b.nameAt)));
+    });
+    m_images.erase(std::unique(m_images.begin(), m_images.end(),
+                               [&](const Entry& a, const Entry& b) { return nameOf(a) == nameOf(b); }),
+                   m_images.end());
+    m_images.shrink_to_fit();
+    m_names.squeeze();
 }
 
-bool ImageAtlas::index(int fd, std::size_t size, QHash<QString, Entry>& images)
+QByteArrayView ImageAtlas::nameOf(const Entry& entry) const
+{
+    return QByteArrayView(m_names.constData() + entry.nameAt, qsizetype(entry.nameBytes));
+}
+
+bool ImageAtlas::index(int fd, std::size_t size, std::vector<Entry>& images)
 {
     uchar header[Layout::kHeaderSize];
     if (!readAllAt(fd, header, sizeof header, 0))
@@ -82,8 +105,7 @@ bool ImageAtlas::index(int fd, std::size_t size, QHash<QString, Entry>& images)
     std::vector<uchar> records(std::size_t(count) * Layout::kRecordSize);
     if (!readAllAt(fd, records.data(), records.size(), off_t(Layout::kHeaderSize)))
         return false;
-    QByteArray name;
-    images.reserve(qsizetype(count));
+    images.reserve(std::size_t(count));
     for (std::uint64_t i = 0; i < count; ++i) {
         const uchar* record = records.data() + i * Layout::kRecordSize;
         const std::uint64_t data = qFromLittleEndian<quint64>(record + Layout::kDataOffset);
@@ -103,30 +125,36 @@ bool ImageAtlas::index(int fd, std::size_t size, QHash<QString, Entry>& images)
             return false;
         if (data % 4 != 0 || data > size || bytesPerLine * height > size - data)
             return false;
-        name.resize(qsizetype(nameBytes));
-        if (!readAllAt(fd, reinterpret_cast<uchar*>(name.data()), std::size_t(nameBytes), off_t(nameAt)))
+        const qsizetype at = m_names.size();
+        if (std::uint64_t(at) + nameBytes > std::numeric_limits<std::uint32_t>::max())
             return false;
-        images.insert(QString::fromUtf8(name),
-                      {fd, std::size_t(data), int(width), int(height), qsizetype(bytesPerLine),
-                       QImage::Format(format), int(qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterX)),
-                       int(qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterY))});
+        m_names.resize(at + qsizetype(nameBytes));
+        if (!readAllAt(fd, reinterpret_cast<uchar*>(m_names.data() + at), std::size_t(nameBytes), off_t(nameAt)))
+            return false;
+        images.push_back({data, std::uint32_t(at), std::uint32_t(nameBytes), std::uint32_t(bytesPerLine),
+                          std::uint16_t(width), std::uint16_t(height),
+                          qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterX),
+                          qFromLittleEndian<qint32>(record + Layout::kDotsPerMeterY), std::uint8_t(m_files.size()),
+                          std::uint8_t(format)});
     }
     return true;
 }
 
 QImage ImageAtlas::image(const QString& relativePath) const
 {
-    const auto found = m_images.constFind(relativePath);
-    if (found == m_images.constEnd())
+    const QByteArray name = relativePath.toUtf8();
+    const auto found = std::lower_bound(m_images.begin(), m_images.end(), name,
+                                        [&](const Entry& entry, const QByteArray& key) { return nameOf(entry) < key; });
+    if (found == m_images.end() || nameOf(*found) != name)
         return {};
     const std::size_t bytes = std::size_t(found->bytesPerLine) * std::size_t(found->height);
     auto* pixels = static_cast<uchar*>(std::malloc(bytes));
     // A file cut short since it was opened gives no image.
-    if (!pixels || !readAllAt(found->fd, pixels, bytes, off_t(found->offset))) {
+    if (!pixels || !readAllAt(m_files[found->file], pixels, bytes, off_t(found->offset))) {
         std::free(pixels);
         return {};
     }
-    QImage image(pixels, found->width, found->height, found->bytesPerLine, found->format,
+    QImage image(pixels, found->width, found->height, qsizetype(found->bytesPerLine), QImage::Format(found->format),
                  [](void* info) { std::free(info); }, pixels);
     if (image.isNull()) {
         std::free(pixels);

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QHash>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -37,28 +38,37 @@ public:
     // "skins/name.png"); null when it holds none, or when its file can no
     // longer give its pixels or memory for them cannot be had.
     QImage image(const QString& relativePath) const;
-    qsizetype count() const { return m_images.size(); }
+    qsizetype count() const { return qsizetype(m_images.size()); }
 
     // The images of one resolution lie in a file of their own.
     static QString fileName() { return QStringLiteral("images.atlas"); }
     static QString secondResolutionFileName() { return QStringLiteral("images@2x.atlas"); }
 
 private:
+    // An image's place and shape. Its name is in m_names: the index is
+    // held for the life of the program, so it is kept small.
     struct Entry {
-        int fd;
-        std::size_t offset;
-        int width;
-        int height;
-        qsizetype bytesPerLine;
-        QImage::Format format;
-        int dotsPerMeterX;
-        int dotsPerMeterY;
+        std::uint64_t offset;
+        std::uint32_t nameAt;
+        std::uint32_t nameBytes;
+        std::uint32_t bytesPerLine;
+        std::uint16_t width;
+        std::uint16_t height;
+        std::int32_t dotsPerMeterX;
+        std::int32_t dotsPerMeterY;
+        std::uint8_t file; // in m_files
+        std::uint8_t format;
     };
     void open(const QString& path);
-    static bool index(int fd, std::size_t size, QHash<QString, Entry>& images);
+    bool index(int fd, std::size_t size, std::vector<Entry>& images);
+    QByteArrayView nameOf(const Entry& entry) const;
 
     std::vector<int> m_files;
-    QHash<QString, Entry> m_images;
+    // Every name, one after the other, in UTF-8.
+    QByteArray m_names;
+    // Sorted by name, one for each name (a later file's image replacing an
+    // earlier one's).
+    std::vector<Entry> m_images;
 };
 
 } // namespace platform
