@@ -161,9 +161,11 @@ function(velumo_link_in_startup_order target list)
   list(TRANSFORM names APPEND ")")
   list(JOIN names "\n" patterns)
   # The program's entry and the static constructors (.text.startup) run at
-  # start-up too.
+  # start-up too, and so does the compiler's own run-time code linked in
+  # (the processor's features are read before main), which sits last in
+  # .text otherwise.
   string(REGEX REPLACE "${text_start}"
-    "\n  .text           :\n  {\n    /* Start-up's code, from cmake/startup-order/${list} */\n    *(.text.startup .text.startup.*)\n${patterns}\n"
+    "\n  .text           :\n  {\n    /* Start-up's code, from cmake/startup-order/${list} */\n    *(.text.startup .text.startup.*)\n    *libgcc.a:*(.text .text.*)\n${patterns}\n"
     script_text "${default_script}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}-startup-order.ld)
   file(CONFIGURE OUTPUT ${script} CONTENT "${script_text}\n" @ONLY)
