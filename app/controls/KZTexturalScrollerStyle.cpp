@@ -65,11 +65,6 @@ QRect KZTexturalScrollerStyle::subControlRect(ComplexControl control, const QSty
     const QRect knob = horizontal ? QRect(whole.left() + knobStart, whole.top(), knobLength, whole.height())
                                   : QRect(whole.left(), whole.top() + knobStart, whole.width(), knobLength);
 
-    // The style's groove keeps room for arrows of the style's size at both
-    // ends; the arrows themselves have no size.
-    const int arrow = proxy()->styleHint(SH_ScrollBar_Transient, bar, widget)
-                          ? 0
-                          : proxy()->pixelMetric(PM_ScrollBarExtent, bar, widget);
     QRect logical;
     switch (part) {
     case SC_ScrollBarSlider:
@@ -84,15 +79,14 @@ QRect KZTexturalScrollerStyle::subControlRect(ComplexControl control, const QSty
                         whole.bottomRight());
         break;
     case SC_ScrollBarGroove:
-        logical = horizontal ? whole.adjusted(arrow, 0, -arrow, 0) : whole.adjusted(0, arrow, 0, -arrow);
+        // A drag is measured along the groove: the whole length, where the
+        // knob is drawn, so that the knob stays under the pointer.
+        logical = whole;
         break;
     case SC_ScrollBarSubLine:
-        logical = horizontal ? QRect(whole.right() + 1 - arrow, whole.top(), 0, 0)
-                             : QRect(whole.right() + 1, whole.top() + arrow, 0, 0);
-        break;
     case SC_ScrollBarAddLine:
-        logical = horizontal ? QRect(whole.right() + 1 - arrow, whole.bottom() + 1, 0, 0)
-                             : QRect(whole.right() + 1, whole.bottom() + 1 - arrow, 0, 0);
+        // No arrows: empty parts that nothing hits.
+        logical = QRect(whole.topLeft(), QSize(0, 0));
         break;
     default:
         break;

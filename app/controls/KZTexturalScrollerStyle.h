@@ -8,10 +8,9 @@
 // least 20 px long. The scrollers draw themselves; everything else (hints,
 // polish, the other controls) is the application's style.
 //
-// The numbers are those the scrollers have always had, quirks included: the
-// knob is placed over the whole length while a drag is measured along the
-// style's groove, which leaves room for arrows at both ends, and each page
-// area takes in the knob's edge pixel.
+// A drag is measured along the same length the knob is placed over, so the
+// knob moves with the pointer. As the toolkit's own scroll bars do, each
+// page area takes in the knob's edge pixel.
 class KZTexturalScrollerStyle : public QProxyStyle {
 public:
     static constexpr int kMinimumKnobLength = 20;

@@ -1,8 +1,10 @@
 // The scroller's parts measured against the toolkit itself: a plain scroll
 // bar shaped by a style sheet (no arrows, the knob the whole length, a knob
 // of at least 20 px) is the reference, and the scroller must report the
-// same rectangles, hit the same parts and take the same values from the
-// same mouse events.
+// same knob and page areas, hit the same parts and page alike. Its groove,
+// along which a drag is measured, is the whole length the knob is drawn
+// over, so a dragged knob stays under the pointer (the style-sheet bar's
+// groove keeps room for arrows it does not have, and its knob runs ahead).
 #include "KZTexturalScroller.h"
 
 #include <QScrollBar>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -149,6 +152,19 @@ QPoint along(const QScrollBar* bar, int distance)
                                                 : QPoint(bar->width() / 2, distance);
 }
 
+// Where the scroller's knob starts along the bar, and its length.
+int knobStart(const ScrollerBar* bar)
+{
+    const QRect knob = partRect(bar, QStyle::SC_ScrollBarSlider);
+    return bar->orientation() == Qt::Vertical ? knob.top() : knob.left();
+}
+
+int knobLength(const ScrollerBar* bar)
+{
+    const QRect knob = partRect(bar, QStyle::SC_ScrollBarSlider);
+    return bar->orientation() == Qt::Vertical ? knob.height() : knob.width();
+}
+
 int length(const QScrollBar* bar)
 {
     return bar->orientation() == Qt::Horizontal ? bar->width() : bar->height();
@@ -160,8 +176,15 @@ TEST(KZTexturalScrollerGeometry, EveryPartAndEveryHitIsTheStyleSheetBars)
     for (const BarCase& c : barCases()) {
         SCOPED_TRACE(::testing::PrintToString(c));
         SideBySide bars(c);
-        for (QStyle::SubControl part : kParts)
-            EXPECT_EQ(partRect(bars.scroller, part), partRect(bars.reference, part)) << "part " << int(part);
+        for (QStyle::SubControl part : kParts) {
+            const QRect rect = partRect(bars.scroller, part);
+            if (part == QStyle::SC_ScrollBarGroove)
+                EXPECT_EQ(rect, bars.scroller->rect());
+            else if (part == QStyle::SC_ScrollBarAddLine || part == QStyle::SC_ScrollBarSubLine)
+                EXPECT_TRUE(rect.isEmpty()) << "part " << int(part);
+            else
+                EXPECT_EQ(rect, partRect(bars.reference, part)) << "part " << int(part);
+        }
         EXPECT_EQ(bars.scroller->knobRect(), partRect(bars.reference, QStyle::SC_ScrollBarSlider));
         const int thickness = KZTexturalScroller::kScrollerWidth;
         for (int distance = -2; distance <= c.length + 1; ++distance) {
@@ -175,7 +198,7 @@ TEST(KZTexturalScrollerGeometry, EveryPartAndEveryHitIsTheStyleSheetBars)
     }
 }
 
-TEST(KZTexturalScrollerGeometry, DraggingTheKnobGivesTheStyleSheetBarsValues)
+TEST(KZTexturalScrollerGeometry, ADraggedKnobStaysUnderThePointer)
 {
     for (const BarCase& c : barCases()) {
         if (c.length < 40 || c.maximum == c.minimum)
@@ -183,30 +206,26 @@ TEST(KZTexturalScrollerGeometry, DraggingTheKnobGivesTheStyleSheetBarsValues)
         SCOPED_TRACE(::testing::PrintToString(c));
         SideBySide bars(c);
         bars.show();
+        ScrollerBar* bar = bars.scroller;
+        const int knobSize = knobLength(bar);
         // Both ways, by a little and past either end.
         for (int by : {7, -7, c.length / 3, -c.length / 3, c.length * 2, -c.length * 2}) {
-            // The same events to both, from where the reference shows its knob.
-            bars.reference->setValue(c.value);
-            const QPoint knob = partRect(bars.reference, QStyle::SC_ScrollBarSlider).center();
+            bar->setValue(c.value);
+            const int from = knobStart(bar);
+            const QPoint knob = partRect(bar, QStyle::SC_ScrollBarSlider).center();
             const QPoint to = c.orientation == Qt::Horizontal ? knob + QPoint(by, 0) : knob + QPoint(0, by);
-            std::vector<int> moved, released;
-            for (QScrollBar* bar : bars.bars()) {
-                bar->setValue(c.value);
-                QTest::mousePress(bar, Qt::LeftButton, {}, knob);
-                EXPECT_TRUE(bar->isSliderDown());
-                QTest::mouseMove(bar, (knob + to) / 2);
-                QTest::mouseMove(bar, to);
-                moved.push_back(bar->sliderPosition());
-                QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
-                released.push_back(bar->value());
-            }
-            EXPECT_EQ(moved[1], moved[0]) << "dragged by " << by;
-            EXPECT_EQ(released[1], released[0]) << "dragged by " << by;
+            QTest::mousePress(bar, Qt::LeftButton, {}, knob);
+            EXPECT_TRUE(bar->isSliderDown());
+            QTest::mouseMove(bar, (knob + to) / 2);
+            QTest::mouseMove(bar, to);
+            // Values are whole steps: the knob may land a pixel off.
+            EXPECT_NEAR(knobStart(bar), std::clamp(from + by, 0, c.length - knobSize), 1) << "dragged by " << by;
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
         }
     }
 }
 
-TEST(KZTexturalScrollerGeometry, ClickingAlongTheBarGivesTheStyleSheetBarsValues)
+TEST(KZTexturalScrollerGeometry, ClickingAlongTheBarPagesOrTakesTheKnobThere)
 {
     for (const BarCase& c : barCases()) {
         if (c.length < 10)
@@ -219,7 +238,11 @@ TEST(KZTexturalScrollerGeometry, ClickingAlongTheBarGivesTheStyleSheetBarsValues
         for (int distance : {2, length(bars.reference) / 2 - 3, length(bars.reference) / 2 + 3,
                              length(bars.reference) - 3}) {
             for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
-                std::vector<int> pressed, released;
+                std::vector<int> pressed;
+                bars.scroller->setValue(c.value);
+                const int knobBefore = knobStart(bars.scroller);
+                const bool onKnob =
+                    hitPart(bars.scroller, along(bars.scroller, distance)) == QStyle::SC_ScrollBarSlider;
                 for (QScrollBar* bar : bars.bars()) {
                     bar->setValue(c.value);
                     const QPoint at = along(bar, distance);
@@ -229,11 +252,16 @@ TEST(KZTexturalScrollerGeometry, ClickingAlongTheBarGivesTheStyleSheetBarsValues
                     QTest::mousePress(bar, button, {}, at);
                     pressed.push_back(bar->sliderPosition());
                     QTest::mouseRelease(bar, button, {}, at);
-                    released.push_back(bar->value());
                 }
-                EXPECT_EQ(pressed[1], pressed[0]) << "button " << int(button) << " at " << distance;
-                if (button == Qt::MiddleButton) {
-                    EXPECT_EQ(released[1], released[0]) << "at " << distance;
+                if (button == Qt::LeftButton) {
+                    EXPECT_EQ(pressed[1], pressed[0]) << "at " << distance;
+                } else if (onKnob || c.maximum == c.minimum) {
+                    EXPECT_EQ(knobStart(bars.scroller), knobBefore) << "at " << distance;
+                } else {
+                    // The knob is taken there, centred on the pointer.
+                    const int knobSize = knobLength(bars.scroller);
+                    EXPECT_NEAR(knobStart(bars.scroller), std::clamp(distance - knobSize / 2, 0, c.length - knobSize), 1)
+                        << "at " << distance;
                 }
             }
         }
