@@ -1,6 +1,7 @@
 #include "KZTexturalScroller.h"
 
 #include "KZTexturalButton.h"
+#include "KZTexturalScrollerStyle.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -45,12 +46,10 @@ KZTexturalScroller::KZTexturalScroller(Qt::Orientation orientation, const QStrin
                                                   KZEdgeInsets::automatic());
     m_trackingAreaWrapper = std::make_unique<KZTrackingAreaWrapper>(this, this);
     // The legacy look: no arrows of the style's own, the knob runs the whole
-    // length. The style sheet only shapes the parts the style reports; the
-    // drawing is ours.
-    setStyleSheet(QStringLiteral(
-        "QScrollBar { border: none; background: transparent; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }"
-        "QScrollBar::handle { min-width: 20px; min-height: 20px; }"));
+    // length. The style only shapes the parts the toolkit asks for; the
+    // drawing is ours. A style sheet would do as well, but it brings the
+    // toolkit's whole style-sheet machinery into the first window.
+    setStyle(KZTexturalScrollerStyle::shared());
     if (m_horizontal)
         setFixedHeight(kScrollerWidth);
     else
