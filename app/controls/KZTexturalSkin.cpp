@@ -4,11 +4,12 @@
 #include "platform/foundation/SystemLog.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
 namespace {
-// The state letters in skinStateArray() order, for a bit each.
+// The state letters, in skinStateArray() order, for a bit each.
 constexpr char kLetters[] = "nhspd";
 
 int letterIndex(char letter)
@@ -17,12 +18,9 @@ int letterIndex(char letter)
     return at ? int(at - kLetters) : -1;
 }
 
-// The letters as the keys of the images, made once.
-const QString& letterKey(int index)
+QString letterKey(int index)
 {
-    static const QString keys[] = {QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("s"), QStringLiteral("p"),
-                                   QStringLiteral("d")};
-    return keys[index];
+    return QString(QLatin1Char(kLetters[index]));
 }
 } // namespace
 
@@ -63,9 +61,10 @@ void KZTexturalSkin::loadIfNeeded(char letter) const
         return;
     m_lookedUp |= 1u << index;
     platform::exceptionGuard([&] {
-        const KZImage::Ptr image = lookUp(m_pendingIdentifier, letterKey(index));
+        const QString key = letterKey(index);
+        const KZImage::Ptr image = lookUp(m_pendingIdentifier, key);
         if (image)
-            m_stateImages.insert(letterKey(index), image);
+            m_stateImages.insert(key, image);
         if (index == 0)
             m_currentImage = image;
     });
@@ -113,7 +112,10 @@ QString KZTexturalSkin::nextLevelTitle(const QString& name)
 
 QStringList KZTexturalSkin::skinStateArray()
 {
-    return {QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("d")};
+    QStringList letters;
+    for (int index = 0; index < int(std::size(kLetters)) - 1; ++index)
+        letters << letterKey(index);
+    return letters;
 }
 
 QStringList KZTexturalSkin::candidateNames(const QString& identifier, const QString& letter)

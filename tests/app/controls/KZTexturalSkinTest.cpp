@@ -69,25 +69,30 @@ TEST(KZTexturalSkin, ImagesSetBeforeTheFirstDrawingStay)
 // asked for): most controls are never hovered or pressed.
 TEST(KZTexturalSkin, AStateImageIsReadWhenTheStateIsFirstDrawn)
 {
+    // The image cache lasts as long as the process: a name of its own for
+    // each run of the test.
+    static int run = 0;
+    const QString skinName = QStringLiteral("lazytest%1").arg(++run);
     SkinFixtures fixtures;
-    fixtures.addFilled("lazytest_n", 4, 4, qRgba(255, 0, 0, 255));
-    fixtures.addFilled("lazytest_h", 4, 4, qRgba(0, 255, 0, 255));
-    fixtures.addFilled("lazytest_p", 4, 4, qRgba(0, 0, 255, 255));
-    const auto cached = [](const char* name) {
+    fixtures.addFilled(skinName + "_n", 4, 4, qRgba(255, 0, 0, 255));
+    fixtures.addFilled(skinName + "_h", 4, 4, qRgba(0, 255, 0, 255));
+    fixtures.addFilled(skinName + "_p", 4, 4, qRgba(0, 0, 255, 255));
+    const auto cached = [&](const char* letter) {
+        const QString name = skinName + QLatin1Char('_') + QLatin1String(letter);
         const auto& cache = KZImage::cache();
         return std::any_of(cache.begin(), cache.end(),
-                           [&](const KZImage::Ptr& image) { return image->stockName() == QLatin1String(name); });
+                           [&](const KZImage::Ptr& image) { return image->stockName() == name; });
     };
-    KZTexturalSkin skin("lazytest");
-    EXPECT_FALSE(cached("lazytest_n")) << "nothing is read before the first drawing";
+    KZTexturalSkin skin(skinName);
+    EXPECT_FALSE(cached("n")) << "nothing is read before the first drawing";
     EXPECT_EQ(drawnCentre(skin), qRgba(255, 0, 0, 255));
-    EXPECT_TRUE(cached("lazytest_n"));
-    EXPECT_FALSE(cached("lazytest_h"));
+    EXPECT_TRUE(cached("n"));
+    EXPECT_FALSE(cached("h"));
     skin.changeState(1 | 4);
     EXPECT_EQ(drawnCentre(skin), qRgba(0, 255, 0, 255));
-    EXPECT_TRUE(cached("lazytest_h"));
-    EXPECT_FALSE(cached("lazytest_p"));
-    EXPECT_EQ(skin.stateImages().value("p")->stockName(), "lazytest_p");
+    EXPECT_TRUE(cached("h"));
+    EXPECT_FALSE(cached("p"));
+    EXPECT_EQ(skin.stateImages().value("p")->stockName(), skinName + "_p");
 }
 
 TEST(KZTexturalSkin, StateBitsChooseTheLayersOverTheNormalImage)
