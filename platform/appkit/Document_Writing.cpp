@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+
 namespace platform {
 
 namespace {
@@ -114,6 +116,8 @@ bool Document::writeInBackground(const QString& path, const QString& type,
     std::thread worker;
     try {
         worker = std::thread([job = std::move(job), path, writing, finish, this] {
+            // Named so that a debugger or a process viewer shows which thread saves.
+            pthread_setname_np(pthread_self(), "document-save");
             makeAndWrite(job, path, *writing);
             QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
         });

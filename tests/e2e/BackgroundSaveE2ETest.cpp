@@ -1,11 +1,15 @@
 // Saving a large picture on the real program: the window keeps answering the
 // window manager's ping while the file is written, a stroke drawn meanwhile
 // shows on the screen, and the file (read back by an independent decoder)
-// holds the picture as it was when the save began.
+// holds the picture as it was when the save began. The saving thread is held
+// still meanwhile, as a slow disk would hold it, so the stroke lands during
+// the save however quick the machine.
 #include "E2EHarness.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -14,10 +18,15 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -179,6 +188,54 @@ private:
     std::vector<std::pair<qint64, qint64>> m_pings; // sent, answered (-1: not yet)
 };
 
+// Holds one thread of another process still until released, the rest of the
+// process running on: ptrace's seize and interrupt stop that thread alone.
+class HeldThread {
+public:
+    ~HeldThread() { release(); }
+
+    // Waits for a thread of process pid named name and stops it; false when
+    // none showed while worthWaiting held, or it ended before it stopped.
+    bool hold(qint64 pid, const QByteArray& name, const std::function<bool()>& worthWaiting)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < E2EHarness::kDeadlineMs && worthWaiting()) {
+            if (const pid_t thread = threadNamed(pid, name)) {
+                if (ptrace(PTRACE_SEIZE, thread, nullptr, nullptr) != 0)
+                    return false;
+                m_thread = thread;
+                int status = 0;
+                return ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr) == 0
+                    && waitpid(thread, &status, __WALL) == thread && WIFSTOPPED(status);
+            }
+            QThread::usleep(200);
+        }
+        return false;
+    }
+    void release()
+    {
+        if (m_thread)
+            ptrace(PTRACE_DETACH, m_thread, nullptr, nullptr);
+        m_thread = 0;
+    }
+
+private:
+    static pid_t threadNamed(qint64 pid, const QByteArray& name)
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& thread : threads) {
+            QFile comm(tasks + QLatin1Char('/') + thread + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                return pid_t(thread.toInt());
+        }
+        return 0;
+    }
+
+    pid_t m_thread = 0;
+};
+
 // Grain on a gradient, opaque: a picture that takes its time to deflate.
 QImage noisePicture(QSize size)
 {
@@ -194,10 +251,10 @@ QImage noisePicture(QSize size)
     return picture;
 }
 
-// One save of the picture at path with a stroke drawn right after Ctrl+S.
-// False when the save had already replaced the file by the time the stroke
-// showed, so this run could not show a stroke drawn during the save; the
-// checks of a run that could are made here.
+// One save of the picture at path, its thread held still while a stroke is
+// drawn. False when the save ended before its thread could be held (a very
+// quick machine), so this run could not draw during the save; the checks of
+// a run that could are made here.
 bool saveWithAStrokeMeanwhile(const QString& path, const QImage& original)
 {
     E2EHarness h;
@@ -219,40 +276,45 @@ bool saveWithAStrokeMeanwhile(const QString& path, const QImage& original)
     EXPECT_TRUE(pinger.ready());
     pinger.start();
     const QDateTime written = QFileInfo(path).lastModified();
-    const QString progress = QStringLiteral("Saving “noise.png”");
+    const auto fileUntouched = [&] { return QFileInfo(path).lastModified() == written; };
 
-    const qint64 saveBegan = Pinger::now();
     h.key(QStringLiteral("ctrl+s"));
-    // A stroke goes onto the picture at once and shows on the screen.
-    const QPoint from = canvas.topLeft() + QPoint(40, 60);
-    const QPoint to = from + QPoint(200, 0);
-    h.drag(from, to, window);
-    const QPoint middle = (from + to) / 2;
-    const QRgb before = original.pixel(middle - canvas.topLeft());
-    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.screenshot().pixel(middle) != before; }))
-        << "the stroke drawn during the save did not show";
-    // The file is replaced only when the save ends.
-    const bool duringTheSave = QFileInfo(path).lastModified() == written;
-    // The progress window of a long save goes when the save ends.
-    EXPECT_TRUE(h.waitForNoWindow(progress));
-    EXPECT_TRUE(E2EHarness::waitUntil([&] { return QFileInfo(path).lastModified() != written; }));
-    const qint64 saveEnded = Pinger::now();
-    pinger.stop();
-    if (duringTheSave) {
-        const Pinger::Tally tally = pinger.between(saveBegan, saveEnded);
+    HeldThread save;
+    const bool held = save.hold(h.processId(), QByteArrayLiteral("document-save"), fileUntouched) && fileUntouched();
+    const qint64 heldSince = Pinger::now();
+    if (held) {
+        // A stroke goes onto the picture at once and shows on the screen.
+        const QPoint from = canvas.topLeft() + QPoint(40, 60);
+        const QPoint middle = from + QPoint(100, 0);
+        const QRgb before = original.pixel(middle - canvas.topLeft());
+        h.drag(from, from + QPoint(200, 0), window);
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.screenshot().pixel(middle) != before; }))
+            << "the stroke drawn during the save did not show";
+        // A save that takes its time says so.
+        EXPECT_FALSE(h.waitForWindow(QStringLiteral("^Saving “noise.png”")).isEmpty()) << "no progress window";
+        // The file is replaced only when the save ends.
+        EXPECT_TRUE(fileUntouched());
+        const Pinger::Tally tally = pinger.between(heldSince, Pinger::now());
         EXPECT_GT(tally.answered, 0) << "no ping was answered while the save wrote";
         ::testing::Test::RecordProperty("longest_unanswered_ms", int(tally.longestMs));
-        std::printf("save took %lld ms; %d pings answered meanwhile, the longest wait %lld ms\n",
-                    static_cast<long long>(saveEnded - saveBegan), tally.answered,
+        std::printf("%d pings answered while the save was held, the longest wait %lld ms\n", tally.answered,
                     static_cast<long long>(tally.longestMs));
+        save.release();
 
-        // The file holds the picture of the save's start, without the stroke.
+        // The progress window goes when the save ends, and the file then
+        // holds the picture of the save's start, without the stroke.
+        EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Saving “noise.png”")));
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return !fileUntouched(); }));
         const QImage saved = h.decodeIndependently(path);
         EXPECT_EQ(saved.size(), original.size());
         EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == original) << "the file is not the picture of the save's start";
         // The picture still holds the stroke (it is the document's, unsaved).
         EXPECT_NE(h.screenshot().pixel(middle), before);
     }
+    save.release();
+    pinger.stop();
+    if (!held)
+        return false;
 
     // It is edited: quitting asks, and "Don't Save" ends the program.
     h.focus(window);
@@ -263,7 +325,7 @@ bool saveWithAStrokeMeanwhile(const QString& path, const QImage& original)
     h.key(QStringLiteral("ctrl+d"));
     EXPECT_EQ(h.waitForExit(), 0);
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
-    return duringTheSave;
+    return true;
 }
 
 } // namespace
@@ -273,11 +335,10 @@ TEST(BackgroundSaveE2E, TheWindowAnswersWhileASaveWritesAndTheFileHoldsThePictur
     E2EHarness files;
     const QString path = files.workDir() + QStringLiteral("/noise.png");
     const QImage original = noisePicture(QSize(4000, 3000));
-    // A quick machine may finish the save before the stroke shows: the
-    // program is started again, a few times at most, until a stroke lands
-    // while the file is still being written.
-    bool shown = false;
-    for (int run = 0; run < 4 && !shown && !HasFailure(); ++run)
-        shown = saveWithAStrokeMeanwhile(path, original);
-    EXPECT_TRUE(shown) << "every save ended before its stroke showed";
+    // A very quick machine may end the save before its thread is found: the
+    // program is started again, a few times at most.
+    bool held = false;
+    for (int run = 0; run < 4 && !held && !HasFailure(); ++run)
+        held = saveWithAStrokeMeanwhile(path, original);
+    EXPECT_TRUE(held) << "every save ended before its thread could be held";
 }
