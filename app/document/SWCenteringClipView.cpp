@@ -11,6 +11,7 @@
 #include <QScopedValueRollback>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -19,11 +20,25 @@ constexpr double kShadowSigma = SWCenteringClipView::kShadowBlurRadius / 2;
 // Beyond three deviations the shadow is below a level of 1/255.
 const int kShadowReach = int(std::ceil(3 * kShadowSigma)) + 1;
 
+// The share of a Gaussian of deviation kShadowSigma that lies below t.
+// Plain arithmetic (a rational approximation of the error function, off by
+// less than 3e-7, far below one level in 255): the shadow is worked out for
+// every exposed column and row, and needs nothing of the maths library.
+double shareBelow(double t)
+{
+    const double u = std::abs(t) / (kShadowSigma * std::numbers::sqrt2);
+    const double p = 1
+        + u * (0.0705230784 + u * (0.0422820123 + u * (0.0092705272 + u * (0.0001520143 + u * (0.0002765672 + u * 0.0000430638)))));
+    double tail = 1 / p; // 1 - erf(u) is p to the power -16
+    for (int square = 0; square < 4; ++square)
+        tail *= tail;
+    return t < 0 ? 0.5 * tail : 1 - 0.5 * tail;
+}
+
 // Share of a blurred line from `low` to `high` that covers x.
 double blurredSpan(double x, double low, double high)
 {
-    const auto below = [](double t) { return 0.5 * std::erfc(-t / (kShadowSigma * std::sqrt(2.0))); };
-    return below(x - low) - below(x - high);
+    return shareBelow(x - low) - shareBelow(x - high);
 }
 } // namespace
 
@@ -121,7 +136,7 @@ void SWCenteringClipView::drawShadow(QPainter& painter, const QRegion& exposed, 
             const double weight = blurredSpan(area.y() + (row + 0.5) / ratio, shadow.top(), shadow.bottom());
             auto* pixels = reinterpret_cast<QRgb*>(shade.scanLine(row));
             for (int i = 0; i < size.width(); ++i)
-                pixels[i] = QRgb(std::lround(weight * columns[size_t(i)] * 255.0)) << 24;
+                pixels[i] = QRgb(weight * columns[size_t(i)] * 255.0 + 0.5) << 24;
         }
         painter.drawImage(area.topLeft(), shade);
     }

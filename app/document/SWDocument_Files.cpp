@@ -40,7 +40,9 @@ QSizeF SWDocument::recordedCanvasSize()
     // must not make an empty or gigantic canvas.
     if (!recordableSize(size) || size.width() < 1 || size.height() < 1)
         return {400, 300};
-    return {std::floor(size.width()), std::floor(size.height())};
+    // Whole pixels: both sides are at least 1 here, so dropping the fraction
+    // rounds them down.
+    return {double(qint64(size.width())), double(qint64(size.height()))};
 }
 
 bool SWDocument::readFromFile(const QString& path, const QString&, QString* error)

@@ -52,7 +52,8 @@ KZGraphicTool::KZGraphicTool(KZToolboxController* controller, const KZGraphicEle
     , m_context(std::make_unique<KZGraphicsContext>())
     , m_elementClass(elementClass)
 {
-    m_context->setDefaultCursor(KZGraphicCursor::cursorNamed(QStringLiteral("crosshair")));
+    // Kept for whoever asks the context; the tool shows its own crosshair.
+    m_context->setDefaultCursor(QCursor(Qt::CrossCursor));
     m_context->setLineWidth(m_lineWidth);
     observeControllerKeyPath(KZToolboxController::kSelectedColor);
     KZGraphicTool::resetState();
