@@ -35,18 +35,46 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The toolkit's own connection, for the questions that need no event back:
+// who owns the clipboard, and whether the display reports its changes. Until
+// another program owns it, no connection of our own is needed.
+struct ToolkitDisplay {
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t clipboard = XCB_ATOM_NONE;
+    // Whether the display tells the toolkit of every change of the
+    // clipboard's owner (the XFIXES extension): its notice then forgets the
+    // kept answer, and no key press has to ask the server who owns it.
+    bool ownerChangesReported = false;
+
+    explicit ToolkitDisplay(xcb_connection_t* toolkitConnection)
+    {
+        if (!toolkitConnection || xcb_connection_has_error(toolkitConnection))
+            return;
+        clipboard = intern(toolkitConnection, "CLIPBOARD");
+        static const char fixes[] = "XFIXES";
+        auto extension = owned(xcb_query_extension_reply(
+            toolkitConnection, xcb_query_extension(toolkitConnection, uint16_t(sizeof fixes - 1), fixes), nullptr));
+        ownerChangesReported = extension && extension->present;
+        if (clipboard != XCB_ATOM_NONE)
+            connection = toolkitConnection;
+    }
+
+    xcb_window_t owner() const
+    {
+        auto reply = owned(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard),
+                                                         nullptr));
+        return reply ? reply->owner : xcb_window_t(XCB_NONE);
+    }
+};
+
 // Our own connection to the toolkit's display, with a window that only
-// receives the answers.
+// receives the answers (the toolkit's connection would take those events).
 struct Asker {
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = XCB_NONE;
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targets = XCB_ATOM_NONE;
     xcb_atom_t property = XCB_ATOM_NONE;
-    // Whether the display tells the toolkit of every change of the
-    // clipboard's owner (the XFIXES extension): its notice then forgets the
-    // kept answer, and no key press has to ask the server who owns it.
-    bool ownerChangesReported = false;
 
     bool open()
     {
@@ -67,10 +95,6 @@ struct Asker {
         clipboard = intern(connection, "CLIPBOARD");
         targets = intern(connection, "TARGETS");
         property = intern(connection, "VELUMO_SELECTION_TARGETS");
-        static const char fixes[] = "XFIXES";
-        auto extension = owned(xcb_query_extension_reply(
-            connection, xcb_query_extension(connection, uint16_t(sizeof fixes - 1), fixes), nullptr));
-        ownerChangesReported = extension && extension->present;
         return clipboard != XCB_ATOM_NONE && targets != XCB_ATOM_NONE && property != XCB_ATOM_NONE;
     }
 
@@ -78,13 +102,6 @@ struct Asker {
     {
         if (connection)
             xcb_disconnect(connection);
-    }
-
-    xcb_window_t owner()
-    {
-        auto reply = owned(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard),
-                                                         nullptr));
-        return reply ? reply->owner : xcb_window_t(XCB_NONE);
     }
 
     // The owner's TARGETS, or nothing when it does not answer in time.
@@ -156,11 +173,17 @@ Kept& kept()
 
 QStringList X11SelectionTargets::offeredTypes(bool* ok)
 {
-    const bool onX11 = qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    auto* const x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (ok)
-        *ok = onX11;
-    if (!onX11)
+        *ok = x11 != nullptr;
+    if (!x11)
         return {};
+    static const ToolkitDisplay display(x11->connection());
+    if (!display.connection) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
     static Asker asker;
     static const bool watching = [] {
         // A new offer of the same owner comes with the toolkit's notice.
@@ -169,20 +192,20 @@ QStringList X11SelectionTargets::offeredTypes(bool* ok)
         return true;
     }();
     (void)watching;
-    if (!asker.open()) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
     Kept& answer = kept();
     // A round trip to the server on every key press waits for whatever the
     // server is busy with (another client's large read of the screen, say)
     // before the key may act.
-    if (answer.valid && asker.ownerChangesReported)
+    if (answer.valid && display.ownerChangesReported)
         return answer.types;
-    const xcb_window_t owner = asker.owner();
+    const xcb_window_t owner = display.owner();
     if (answer.valid && answer.owner == owner)
         return answer.types;
+    if (owner != XCB_NONE && !asker.open()) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
     answer.owner = owner;
     answer.types = owner == XCB_NONE ? QStringList() : asker.ask();
     answer.valid = true;
