@@ -31,15 +31,17 @@ void ColorPanel::setShowsAlpha(bool shows)
 void ColorPanel::setMode(int mode)
 {
     m_mode = mode;
-    applyMode();
+    // The dialog takes the mode's colours when it is made: until then
+    // nothing needs them read.
+    if (m_dialog)
+        applyMode();
 }
 
 void ColorPanel::applyMode()
 {
     if (m_mode != CrayonMode)
         return;
-    // The crayons fill the dialog's custom colour wells (QColorDialog keeps
-    // them process-wide, so this works before the dialog exists too).
+    // The crayons fill the dialog's custom colour wells.
     if (const ColorList* crayons = ColorList::named(QStringLiteral("Crayons"))) {
         const QStringList keys = crayons->allKeys();
         for (int i = 0; i < keys.size() && i < QColorDialog::customCount(); ++i)

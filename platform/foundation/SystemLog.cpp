@@ -1,9 +1,9 @@
 #include "SystemLog.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFileInfo>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <unistd.h>
 
@@ -16,11 +16,23 @@ static QString processName()
     return QStringLiteral("velumo");
 }
 
+// Local time to the millisecond, written out directly: the lines come at
+// start-up too, and the toolkit's date formats bring its locale machinery.
+static QString timestamp()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000);
+    return QString::fromLatin1(text);
+}
+
 QString nsLogLine(const QString& message)
 {
-    return QStringLiteral("%1 %2[%3] %4")
-        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-             processName(), QString::number(::getpid()), message);
+    return QStringLiteral("%1 %2[%3] %4").arg(timestamp(), processName(), QString::number(::getpid()), message);
 }
 
 void nsLog(const QString& message)
