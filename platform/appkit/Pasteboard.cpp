@@ -8,11 +8,6 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMimeData>
-#include <qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace platform {
 
@@ -32,41 +27,13 @@ const char* mimeFor(const QString& type)
     return nullptr;
 }
 
-// Whether the X server knows nobody who holds the clipboard. The toolkit's
-// X11 clipboard answers any question about another program's offer, even
-// an empty one, by listing its formats, and that listing loads every image
-// reader the toolkit has: an empty clipboard is not asked.
-bool x11ClipboardHasNoOwner()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
-    static xcb_connection_t* atomConnection = nullptr;
-    static xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
-    if (atomConnection != connection) {
-        static const char kName[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-        if (!atom)
-            return false;
-        clipboardAtom = atom->atom;
-        atomConnection = connection;
-        free(atom);
-    }
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboardAtom), nullptr);
-    if (!owner)
-        return false;
-    const bool none = owner->owner == XCB_NONE;
-    free(owner);
-    return none;
-}
-
+// The toolkit's X11 clipboard answers any question about another program's
+// offer, even an empty one, by listing its formats, and that listing loads
+// every image reader the toolkit has: an empty clipboard is not asked.
 const QMimeData* mime()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard || x11ClipboardHasNoOwner())
+    if (!clipboard || X11SelectionTargets::clipboardHasNoOwner())
         return nullptr;
     return clipboard->mimeData();
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -47,25 +48,41 @@ struct ToolkitDisplay {
     bool ownerChangesReported = false;
 
     explicit ToolkitDisplay(xcb_connection_t* toolkitConnection)
+        : connection(toolkitConnection)
     {
-        if (!toolkitConnection || xcb_connection_has_error(toolkitConnection))
+        if (xcb_connection_has_error(connection))
             return;
-        clipboard = intern(toolkitConnection, "CLIPBOARD");
+        clipboard = intern(connection, "CLIPBOARD");
         static const char fixes[] = "XFIXES";
-        auto extension = owned(xcb_query_extension_reply(
-            toolkitConnection, xcb_query_extension(toolkitConnection, uint16_t(sizeof fixes - 1), fixes), nullptr));
+        auto extension = owned(
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, uint16_t(sizeof fixes - 1), fixes), nullptr));
         ownerChangesReported = extension && extension->present;
-        if (clipboard != XCB_ATOM_NONE)
-            connection = toolkitConnection;
     }
 
-    xcb_window_t owner() const
+    // The clipboard's owner (XCB_NONE for nobody); nothing when the server
+    // did not say.
+    std::optional<xcb_window_t> owner() const
     {
         auto reply = owned(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard),
                                                          nullptr));
-        return reply ? reply->owner : xcb_window_t(XCB_NONE);
+        if (!reply)
+            return std::nullopt;
+        return reply->owner;
     }
 };
+
+// The toolkit's display, null when the program is not on an X display.
+const ToolkitDisplay* toolkitDisplay()
+{
+    auto* const x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* const connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return nullptr;
+    static std::optional<ToolkitDisplay> display;
+    if (!display || display->connection != connection)
+        display.emplace(connection);
+    return display->clipboard != XCB_ATOM_NONE ? &*display : nullptr;
+}
 
 // Our own connection to the toolkit's display, with a window that only
 // receives the answers (the toolkit's connection would take those events).
@@ -171,19 +188,19 @@ Kept& kept()
 
 } // namespace
 
+bool X11SelectionTargets::clipboardHasNoOwner()
+{
+    const ToolkitDisplay* display = toolkitDisplay();
+    return display && display->owner() == xcb_window_t(XCB_NONE);
+}
+
 QStringList X11SelectionTargets::offeredTypes(bool* ok)
 {
-    auto* const x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const ToolkitDisplay* display = toolkitDisplay();
     if (ok)
-        *ok = x11 != nullptr;
-    if (!x11)
+        *ok = display != nullptr;
+    if (!display)
         return {};
-    static const ToolkitDisplay display(x11->connection());
-    if (!display.connection) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
     static Asker asker;
     static const bool watching = [] {
         // A new offer of the same owner comes with the toolkit's notice.
@@ -196,9 +213,9 @@ QStringList X11SelectionTargets::offeredTypes(bool* ok)
     // A round trip to the server on every key press waits for whatever the
     // server is busy with (another client's large read of the screen, say)
     // before the key may act.
-    if (answer.valid && display.ownerChangesReported)
+    if (answer.valid && display->ownerChangesReported)
         return answer.types;
-    const xcb_window_t owner = display.owner();
+    const xcb_window_t owner = display->owner().value_or(XCB_NONE);
     if (answer.valid && answer.owner == owner)
         return answer.types;
     if (owner != XCB_NONE && !asker.open()) {

@@ -23,6 +23,9 @@ public:
     // owner does not answer, or when the program is not on an X display.
     // ok (when given) is false in the last case.
     static QStringList offeredTypes(bool* ok = nullptr);
+    // Whether the X server knows nobody who holds the clipboard; false when
+    // it does not say, or when the program is not on an X display.
+    static bool clipboardHasNoOwner();
     // Forgets the kept answer.
     static void invalidate();
 };
