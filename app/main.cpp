@@ -7,7 +7,7 @@
 #include "platform/appkit/DisplayPlatform.h"
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/ImageResource.h"
-#include "platform/appkit/StandardIconStyle.h"
+#include "platform/appkit/ApplicationStyle.h"
 #include "platform/appkit/ToolkitWarmUp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StartUpHeap.h"
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velumo"));
     // The style as chosen, with the toolbar's arrows read without loading
     // every image format plug-in.
-    QApplication::setStyle(new platform::StandardIconStyle(QApplication::style()->name()));
+    QApplication::setStyle(new platform::ApplicationStyle(QApplication::style()->name()));
     SWDarkPalette::applyToPanels();
     platform::Application::install();
     // The skins are drawn at the finest resolution any screen shows; the

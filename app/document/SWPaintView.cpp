@@ -35,7 +35,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 SWPaintView::SWPaintView(QWidget* parent)
     : QWidget(parent)
@@ -119,12 +121,27 @@ double SWPaintView::viewScale() const
     return scrollView ? scrollView->actualMagnification() : 1.0;
 }
 
+namespace {
+// The power of two that `scale` lies within a hair of, or `scale` itself.
+// Read off the number's exponent: logarithms would bring the maths
+// library's code in for the first paint.
+double snappedToPowerOfTwo(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return scale;
+    constexpr std::uint64_t kExponentBits = 0x7ff0000000000000ull;
+    const double below = std::bit_cast<double>(std::bit_cast<std::uint64_t>(scale) & kExponentBits);
+    for (const double level : {below, below * 2})
+        if (std::abs(level - scale) < 1e-9 * level)
+            return level;
+    return scale;
+}
+} // namespace
+
 double SWPaintView::deviceScale() const
 {
-    const double scale = viewScale() * HiResSupport::screenScaleFactor(this);
     // The levels are powers of two; the ratio's division leaves a trace.
-    const double level = std::exp2(std::round(std::log2(scale)));
-    return std::abs(level - scale) < 1e-9 * level ? level : scale;
+    return snappedToPowerOfTwo(viewScale() * HiResSupport::screenScaleFactor(this));
 }
 
 namespace {

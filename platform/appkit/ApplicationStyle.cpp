@@ -1,4 +1,4 @@
-#include "StandardIconStyle.h"
+#include "ApplicationStyle.h"
 
 #include "ImageResource.h"
 
@@ -7,9 +7,13 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -59,7 +63,7 @@ private:
     const QIcon& icon()
     {
         if (!m_read) {
-            m_icon = StandardIconStyle::toolBarExtensionIcon(m_orientation, m_direction);
+            m_icon = ApplicationStyle::toolBarExtensionIcon(m_orientation, m_direction);
             m_read = true;
         }
         return m_icon;
@@ -70,14 +74,70 @@ private:
     bool m_read = false;
     QIcon m_icon;
 };
+// The tick as a filled outline: a line of `width` from the left end down to
+// the corner and up to the right end, its two arms meeting in a mitre.
+// Worked out here with plain arithmetic: the toolkit's own line geometry
+// calls the maths library, which is what the filled tick avoids.
+QPolygonF tickOutline(const QRectF& box)
+{
+    const qreal side = std::min(box.width(), box.height());
+    const QPointF origin = box.center() - QPointF(side, side) / 2;
+    const QPointF left = origin + QPointF(0.21, 0.47) * side;
+    const QPointF corner = origin + QPointF(0.43, 0.76) * side;
+    const QPointF right = origin + QPointF(0.76, 0.22) * side;
+    const qreal halfWidth = std::max(1.5, 0.13 * side) / 2;
+    const auto unitNormal = [](QPointF from, QPointF to) {
+        const QPointF along = to - from;
+        const qreal length = std::sqrt(QPointF::dotProduct(along, along));
+        return QPointF(-along.y(), along.x()) / length;
+    };
+    const QPointF normalIn = unitNormal(left, corner);
+    const QPointF normalOut = unitNormal(corner, right);
+    // The mitre lies along the two normals' bisector, as far out as puts
+    // both arms' edges through it.
+    QPointF mitre = normalIn + normalOut;
+    mitre /= std::sqrt(QPointF::dotProduct(mitre, mitre));
+    mitre *= halfWidth / QPointF::dotProduct(mitre, normalIn);
+    return QPolygonF({left + normalIn * halfWidth, corner + mitre, right + normalOut * halfWidth,
+                      right - normalOut * halfWidth, corner - mitre, left - normalIn * halfWidth});
+}
 } // namespace
 
-StandardIconStyle::StandardIconStyle(const QString& baseStyleName)
-    : QProxyStyle(QStyleFactory::create(baseStyleName))
+ApplicationStyle::ApplicationStyle(const QString& baseStyleName)
+    : QProxyStyle(QStyleFactory::create(baseStyleName)),
+      m_fillsTicks(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
 {
 }
 
-QIcon StandardIconStyle::toolBarExtensionIcon(Qt::Orientation orientation, Qt::LayoutDirection direction)
+void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const
+{
+    if (element == PE_IndicatorCheckBox && m_fillsTicks && option && (option->state & State_On)) {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+            return drawFilledTick(element, *button, painter, widget);
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+            return drawFilledTick(element, *item, painter, widget);
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+template <typename Option>
+void ApplicationStyle::drawFilledTick(PrimitiveElement element, const Option& option, QPainter* painter,
+                                      const QWidget* widget) const
+{
+    Option box(option);
+    box.state &= ~State_On;
+    box.state |= State_Off;
+    QProxyStyle::drawPrimitive(element, &box, painter, widget);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(option.palette.text());
+    painter->drawPolygon(tickOutline(QRectF(option.rect)));
+    painter->restore();
+}
+
+QIcon ApplicationStyle::toolBarExtensionIcon(Qt::Orientation orientation, Qt::LayoutDirection direction)
 {
     QIcon icon;
     for (int size = 0; size < 3; ++size) {
@@ -89,7 +149,7 @@ QIcon StandardIconStyle::toolBarExtensionIcon(Qt::Orientation orientation, Qt::L
     return icon;
 }
 
-QIcon StandardIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
+QIcon ApplicationStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
 {
     if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton) {
         // Decided as the common style decides it.
