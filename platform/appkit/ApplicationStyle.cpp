@@ -74,13 +74,17 @@ private:
     bool m_read = false;
     QIcon m_icon;
 };
-// The tick as a filled outline: a line of `width` from the left end down to
-// the corner and up to the right end, its two arms meeting in a mitre.
+
+// The tick as a filled outline: a line about an eighth of the box's side
+// wide, from the left end down to the corner and up to the right end, its
+// two arms meeting in a mitre.
 // Worked out here with plain arithmetic: the toolkit's own line geometry
 // calls the maths library, which is what the filled tick avoids.
 QPolygonF tickOutline(const QRectF& box)
 {
     const qreal side = std::min(box.width(), box.height());
+    if (!(side > 0))
+        return {};
     const QPointF origin = box.center() - QPointF(side, side) / 2;
     const QPointF left = origin + QPointF(0.21, 0.47) * side;
     const QPointF corner = origin + QPointF(0.43, 0.76) * side;
