@@ -90,11 +90,8 @@ public:
             m_pen = state.pen();
     }
     void drawPath(const QPainterPath&) override { count(); }
-    void drawPolygon(const QPointF*, int, PolygonDrawMode mode) override
-    {
-        if (mode == PolylineMode)
-            count();
-    }
+    // A polygon's outline is stroked too, filled or not.
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { count(); }
     void drawLines(const QLineF*, int) override { count(); }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
 
