@@ -4,10 +4,10 @@
 #include "SWDarkPalette.h"
 
 #include "platform/appkit/Application.h"
+#include "platform/appkit/ApplicationStyle.h"
 #include "platform/appkit/DisplayPlatform.h"
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/ImageResource.h"
-#include "platform/appkit/ApplicationStyle.h"
 #include "platform/appkit/ToolkitWarmUp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StartUpHeap.h"
@@ -121,7 +121,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(platform::Bundle::shortVersion());
     QApplication::setDesktopFileName(QStringLiteral("velumo"));
     // The style as chosen, with the toolbar's arrows read without loading
-    // every image format plug-in.
+    // every image format plug-in and a checked box's tick filled, not
+    // stroked (see ApplicationStyle).
     QApplication::setStyle(new platform::ApplicationStyle(QApplication::style()->name()));
     SWDarkPalette::applyToPanels();
     platform::Application::install();
