@@ -8,9 +8,10 @@ namespace platform {
 // caches they name) on a thread of its own, while the main thread makes the
 // application object and the first window; the toolkit reads it the first
 // time a window measures text, and it is a good part of the time to the
-// first window. The font library does this once per process, whichever
-// thread comes first, so the main thread finds it done, waits for it to
-// finish, or does it itself as before. Only where the toolkit has loaded
+// first window. The font library keeps one configuration per process: the
+// main thread finds it read, or, if it asks while the read is still under
+// way, reads it again itself (the library keeps the first that finishes),
+// which costs what it did without this. Only where the toolkit has loaded
 // the library (it is looked up, never loaded here).
 class ToolkitWarmUp {
 public:
