@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -29,25 +30,31 @@ const QString kNoMemory = QStringLiteral("There is not enough memory to write th
 
 // What the writing thread hands back; the rest is the main thread's.
 struct Writing {
-    bool ok = false;
-    QString error;
+    SafeFileWriter::Result result;
+    bool noMemory = false;
     bool finished = false;
     QPointer<QProgressDialog> progress;
 };
 
-void makeAndWrite(const Document::DataJob& job, const QString& path, Writing& writing)
+void makeAndWrite(const Document::DataJob& job, const QString& path, const SafeFileWriter::CommitCheck& mayCommit,
+                  Writing& writing)
 {
     try {
-        QString reason;
-        const QByteArray bytes = job(&reason);
-        if (bytes.isEmpty())
-            writing.error = reason.isEmpty() ? kNotEncoded : reason;
-        else
-            writing.ok = SafeFileWriter::write(path, bytes, &writing.error);
+        writing.result = SafeFileWriter::write(
+            path,
+            [&job](const ByteSink& sink, QString* reason) {
+                const bool made = job(sink, reason);
+                if (!made && reason->isEmpty())
+                    *reason = kNotEncoded;
+                return made;
+            },
+            mayCommit);
+    } catch (const std::bad_alloc&) {
+        writing.noMemory = true;
+        writing.result = {SafeFileWriter::Outcome::Failed, kNoMemory, {}};
     } catch (...) {
         // Nothing may leave the thread; the old file stays as it was.
-        writing.ok = false;
-        writing.error = kNoMemory;
+        writing.result = {SafeFileWriter::Outcome::Failed, kNotEncoded, {}};
     }
 }
 
@@ -62,7 +69,9 @@ Document::DataJob Document::dataJobOfType(const QString& type, QString* error)
             *error = reason;
         return {};
     }
-    return [bytes = std::move(bytes)](QString*) { return bytes; };
+    return [bytes = std::move(bytes)](const ByteSink& sink, QString*) {
+        return sink(bytes.constData(), std::size_t(bytes.size()));
+    };
 }
 
 void Document::waitForWriting()
@@ -85,47 +94,69 @@ void Document::didWriteContent()
 bool Document::writeToFile(const QString& path, const QString& type, QString* error)
 {
     waitForWriting();
-    return writeInBackground(path, type, [error](bool ok, const QString& reason) {
-        if (!ok && error)
-            *error = reason;
+    return writeInBackground(path, type, {}, [error](const SafeFileWriter::Result& result) {
+        if (result.outcome != SafeFileWriter::Outcome::Written && error)
+            *error = result.reason;
     });
 }
 
 bool Document::writeInBackground(const QString& path, const QString& type,
-                                 const std::function<void(bool ok, const QString& error)>& done)
+                                 const SafeFileWriter::CommitCheck& mayCommit,
+                                 const std::function<void(const SafeFileWriter::Result& result)>& done)
+{
+    m_writing = true;
+    SafeFileWriter::Result result;
+    for (;;) {
+        bool noMemory = false;
+        result = writeOnce(path, type, mayCommit, &noMemory);
+        // A save must not be what fails for memory while the history holds
+        // some: its oldest steps go first, as for an edit. The redo steps
+        // hold the newest work and stay.
+        if (!noMemory || m_closing || !m_undoManager->dropOldestUndoStep())
+            break;
+    }
+    m_writing = false;
+    done(result);
+    emit writingFinished();
+    return result.outcome == SafeFileWriter::Outcome::Written;
+}
+
+SafeFileWriter::Result Document::writeOnce(const QString& path, const QString& type,
+                                           const SafeFileWriter::CommitCheck& mayCommit, bool* noMemory)
 {
     QString reason;
-    DataJob job = dataJobOfType(type, &reason);
-    if (!job) {
-        done(false, reason.isEmpty() ? kNotEncoded : reason);
-        return false;
+    DataJob job;
+    try {
+        job = dataJobOfType(type, &reason);
+    } catch (const std::bad_alloc&) {
+        *noMemory = true;
+        return {SafeFileWriter::Outcome::Failed, kNoMemory, {}};
     }
-    m_writing = true;
+    if (!job)
+        return {SafeFileWriter::Outcome::Failed, reason.isEmpty() ? kNotEncoded : reason, {}};
     m_writtenState = m_undoManager->state();
     m_changedWhileWriting = false;
     auto writing = std::make_shared<Writing>();
-    // Runs on this thread once the file is written: the document's state
-    // first, then whoever waits.
-    const auto finish = [this, writing, done] {
+    QEventLoop loop;
+    // Runs on this thread once the file is written.
+    const auto finish = [writing, &loop] {
         writing->finished = true;
-        m_writing = false;
         delete writing->progress.data();
-        done(writing->ok, writing->error);
-        emit writingFinished();
+        loop.quit();
     };
     std::thread worker;
     try {
-        worker = std::thread([job = std::move(job), path, writing, finish, this] {
+        worker = std::thread([job = std::move(job), path, mayCommit, writing, finish, this] {
             // Named so that a debugger or a process viewer shows which thread saves.
             pthread_setname_np(pthread_self(), "document-save");
-            makeAndWrite(job, path, *writing);
+            makeAndWrite(job, path, mayCommit, *writing);
             QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the bytes are made here, as they always were.
-        makeAndWrite(job, path, *writing);
-        finish();
-        return writing->ok;
+        makeAndWrite(job, path, mayCommit, *writing);
+        *noMemory = writing->noMemory;
+        return writing->result;
     }
     QTimer progressTimer;
     progressTimer.setSingleShot(true);
@@ -144,12 +175,11 @@ bool Document::writeInBackground(const QString& path, const QString& type,
         writing->progress = progress;
     });
     progressTimer.start(kProgressAfterMs);
-    QEventLoop loop;
-    connect(this, &Document::writingFinished, &loop, &QEventLoop::quit);
     if (!writing->finished)
         loop.exec();
     worker.join();
-    return writing->ok;
+    *noMemory = writing->noMemory;
+    return writing->result;
 }
 
 } // namespace platform

@@ -241,6 +241,14 @@ bool UndoManager::dropOldestStep()
     return false;
 }
 
+bool UndoManager::dropOldestUndoStep()
+{
+    if (m_undo.empty())
+        return false;
+    dropOldestUndo();
+    return true;
+}
+
 void UndoManager::removeAllActions()
 {
     m_undo.clear();

@@ -103,6 +103,10 @@ public:
     // step farthest away) to make room when memory runs short; false when
     // no step is left.
     bool dropOldestStep();
+    // Drops the oldest undo step alone, to make room when memory runs
+    // short: redo steps hold the newest work and stay. False when there is
+    // no undo step to let go.
+    bool dropOldestUndoStep();
 
 signals:
     // After a group closed (Done), an undo, a redo, or removeAllActions().

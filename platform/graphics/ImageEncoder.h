@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/ByteSink.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -25,6 +27,13 @@ public:
     // jpegQuality from 0 to 1. Empty data and a message in error on failure.
     static QByteArray encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
                              QString* error = nullptr);
+    // The same bytes into sink as they are made: PNG, JPEG, BMP and TIFF
+    // never hold the whole file (GIF does, once reduced to its colours).
+    // False with a message in error when the picture cannot be written or
+    // the sink refused; throws std::bad_alloc when memory runs short, so
+    // that the caller may make room and try again.
+    static bool encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
+                       const ByteSink& sink, QString* error = nullptr);
 
     // Encodes and replaces the file in one step: a failed write leaves an
     // existing file as it was.

@@ -6,12 +6,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -91,6 +94,70 @@ double addressSpacePeak(qint64 pid)
             return line.mid(7).trimmed().split(' ').value(0).toDouble() * 1024.0;
     }
     return -1;
+}
+
+// A figure of /proc/pid/status in bytes (VmHWM, VmRSS, ...); -1 when it
+// cannot be read.
+double statusBytes(qint64 pid, const QByteArray& name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return -1;
+}
+
+// Whether every pixel of the picture in the file, as ImageMagick's
+// streaming reader gives it (row by row, never the whole picture: its
+// usual reader is not allowed pictures this large), is `colour` within
+// `tolerance` on each sample, except the top-left corner: its first pixel
+// is `corner` where cornerSide is 1; a larger cornerSide is a square left
+// unchecked (where a lossy file blurs the corner). Says what it found
+// otherwise.
+::testing::AssertionResult picturePixels(const QString& path, int side, QRgb colour, QRgb corner, int cornerSide,
+                                         int tolerance)
+{
+    QProcess stream;
+    stream.start(QStringLiteral("stream"), {QStringLiteral("-map"), QStringLiteral("rgb"), QStringLiteral("-storage-type"),
+                                            QStringLiteral("char"), path, QStringLiteral("-")});
+    if (!stream.waitForStarted())
+        return ::testing::AssertionFailure() << "ImageMagick's stream did not start";
+    const auto near = [tolerance](const unsigned char* rgb, QRgb expected) {
+        return std::abs(rgb[0] - qRed(expected)) <= tolerance && std::abs(rgb[1] - qGreen(expected)) <= tolerance
+               && std::abs(rgb[2] - qBlue(expected)) <= tolerance;
+    };
+    const qint64 total = qint64(side) * side * 3;
+    qint64 at = 0;
+    QByteArray pending;
+    while (at < total) {
+        if (stream.bytesAvailable() == 0 && !stream.waitForReadyRead(E2EHarness::kDeadlineMs))
+            break;
+        pending += stream.readAll();
+        const qint64 whole = pending.size() / 3 * 3;
+        for (qint64 i = 0; i < whole; i += 3, at += 3) {
+            const auto* rgb = reinterpret_cast<const unsigned char*>(pending.constData() + i);
+            const qint64 x = at / 3 % side;
+            const qint64 y = at / 3 / side;
+            if (cornerSide > 1 && x < cornerSide && y < cornerSide)
+                continue;
+            if (!near(rgb, at == 0 ? corner : colour)) {
+                stream.kill();
+                stream.waitForFinished();
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << int(rgb[0]) << ","
+                       << int(rgb[1]) << "," << int(rgb[2]);
+            }
+        }
+        pending.remove(0, whole);
+    }
+    stream.waitForFinished(E2EHarness::kDeadlineMs);
+    if (at != total)
+        return ::testing::AssertionFailure() << "ImageMagick read " << at << " of " << total << " bytes: "
+                                             << stream.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 // Waits until the screen pixel at `at` has the colour; false at the deadline.
@@ -182,5 +249,94 @@ TEST(LargePictureE2E, AGigabytePictureOpensPaintsAndUndoesWithinItsAddressSpace)
     h.key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitForPixel(h, middle, Blue)) << "the stroke was not undone: " << h.standardError().toStdString();
     ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+    h.quitCleanly(window);
+}
+
+// The same picture inverted and saved, with Ctrl+S as PNG and with Save As
+// as JPEG: both files hold the inverted picture (read back by ImageMagick),
+// under the 4 GiB limit, and the saves add at most a canvas to what the
+// process holds, whatever the file's size.
+TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressSpace)
+{
+    E2EHarness h;
+    h.setEnvironment(QStringLiteral("ASAN_OPTIONS"),
+                     QStringLiteral("detect_leaks=1:quarantine_size_mb=0:intercept_tls_get_addr=0"));
+    ASSERT_TRUE(h.startServer());
+    const QString picture = h.workDir() + QStringLiteral("/huge.png");
+    ASSERT_TRUE(writeFlatPng(picture, Side));
+    // Save As writes JPEG.
+    h.setSetting(QStringLiteral("FileType"), QStringLiteral("JPEG"));
+    QString binary = E2EHarness::binaryPath();
+    if (!Sanitized) {
+        binary = h.workDir() + QStringLiteral("/limited.sh");
+        QFile script(binary);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nexec prlimit --as=4294967296 -- '%1' \"$@\"\n")
+                         .arg(E2EHarness::binaryPath())
+                         .toLocal8Bit());
+        script.close();
+        QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(h.launch({picture}, binary));
+    const QString window = h.waitForWindow(QStringLiteral("huge.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    const QRect canvas = h.canvasExtents(window);
+    ASSERT_TRUE(canvas.isValid()) << h.standardError().toStdString();
+    ASSERT_TRUE(waitForPixel(h, canvas.topLeft(), Red)) << h.standardError().toStdString();
+
+    const QRgb inverted = qRgb(255 - qRed(Blue), 255 - qGreen(Blue), 255 - qBlue(Blue));
+    const QRgb invertedCorner = qRgb(0, 255, 255);
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_TRUE(waitForPixel(h, canvas.topLeft() + QPoint(1, 1), inverted)) << h.standardError().toStdString();
+    ASSERT_TRUE(waitForPixel(h, canvas.topLeft(), invertedCorner));
+
+    // What the saves add, beyond what the process held with the picture
+    // shown and edited: the peak of its resident memory from here on.
+    const qint64 pid = h.processId();
+    const auto resetPeak = [pid] {
+        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+        return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    };
+    const auto saveRise = [&](double before) {
+        return statusBytes(pid, "VmHWM") - before;
+    };
+    const bool peakResets = resetPeak();
+    double before = statusBytes(pid, "VmRSS");
+
+    const QFileInfo original(picture);
+    const QDateTime written = original.lastModified();
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        return !h.isRunning()
+               || (QFileInfo(picture).lastModified() != written && !h.windowName(window).contains(QLatin1Char('*')));
+    }, 10 * E2EHarness::kDeadlineMs))
+        << h.windowName(window).toStdString();
+    ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+    if (peakResets) {
+        const double rise = saveRise(before);
+        RecordProperty("png_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
+        EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
+    }
+    EXPECT_TRUE(picturePixels(picture, Side, inverted, invertedCorner, 1, 0));
+
+    const bool jpegPeakResets = resetPeak();
+    before = statusBytes(pid, "VmRSS");
+    const QString jpeg = h.saveAs(window, h.workDir() + QStringLiteral("/huge-copy"), QStringLiteral("jpg"));
+    ASSERT_FALSE(jpeg.isEmpty()) << h.standardError().toStdString();
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        return !h.isRunning() || h.windowName(window).contains(QStringLiteral("huge-copy.jpg"));
+    }, 10 * E2EHarness::kDeadlineMs));
+    ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+    if (jpegPeakResets) {
+        const double rise = saveRise(before);
+        RecordProperty("jpeg_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
+        EXPECT_LE(rise, CanvasBytes) << "resident memory the JPEG save added, bytes";
+    }
+    EXPECT_TRUE(h.identify(jpeg).startsWith(QStringLiteral("JPEG"))) << h.identify(jpeg).toStdString();
+    // JPEG keeps colours at half the resolution: the corner blurs into its
+    // block, the rest is flat.
+    EXPECT_TRUE(picturePixels(jpeg, Side, inverted, inverted, 16, 8));
     h.quitCleanly(window);
 }

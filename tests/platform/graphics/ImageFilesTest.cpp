@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -381,4 +383,52 @@ TEST(ImageFilesIndependentCheck, IdentifyReadsEveryWrittenType)
     density.start(identify, {"-units", "PixelsPerInch", "-format", "%x", dir.filePath("picture.tif")});
     ASSERT_TRUE(density.waitForFinished(30000));
     EXPECT_NEAR(QString::fromLocal8Bit(density.readAllStandardOutput()).trimmed().toDouble(), 144.0, 0.01);
+}
+
+namespace {
+// Grain that no encoder can make much smaller, every pixel opaque.
+QImage grain(int width, int height)
+{
+    QImage canvas = CanvasBitmap::make(width, height);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = CanvasBitmap::pack(std::uint8_t(state >> 24), std::uint8_t(state >> 16), std::uint8_t(x), 255);
+        }
+    }
+    return canvas;
+}
+} // namespace
+
+// The file goes out as it is made, never whole: no call of the sink
+// carries more than a part of it, the parts are the file the encoder makes
+// in one piece, and a sink that refuses stops the encoder at once.
+TEST(ImageFiles, EveryTypeButGifGoesToTheSinkAsItIsMade)
+{
+    const QImage picture = grain(1600, 1200);
+    for (const char* type : {"png", "jpg", "bmp", "tif"}) {
+        SCOPED_TRACE(type);
+        QByteArray joined;
+        qsizetype largest = 0;
+        QString error;
+        ASSERT_TRUE(ImageEncoder::encode(picture, QString::fromLatin1(type), 0.9, 1.0,
+                                         [&](const char* bytes, std::size_t count) {
+                                             joined.append(bytes, qsizetype(count));
+                                             largest = std::max(largest, qsizetype(count));
+                                             return true;
+                                         },
+                                         &error))
+            << error.toStdString();
+        EXPECT_EQ(joined, ImageEncoder::encode(picture, QString::fromLatin1(type), 0.9, 1.0));
+        EXPECT_LT(largest, joined.size() / 4) << "a call carried " << largest << " of " << joined.size() << " bytes";
+
+        int calls = 0;
+        error.clear();
+        EXPECT_FALSE(ImageEncoder::encode(picture, QString::fromLatin1(type), 0.9, 1.0,
+                                          [&](const char*, std::size_t) { return ++calls < 3; }, &error));
+        EXPECT_EQ(calls, 3) << "nothing more after the refusal";
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
