@@ -36,6 +36,23 @@ bool writeFile(const QString& path, const QByteArray& content, QFile::Permission
     return true;
 }
 
+} // namespace
+
+bool LocalServers::hasIPv6Loopback()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address {};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+namespace {
+
 bool portAccepts(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -305,8 +322,8 @@ QString LocalServers::startNginx()
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxShortPort) + ";\n    keepalive_timeout 1s;\n" + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxPlainPort) + ";\n    gzip off;\n" + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxTLSPort) + " ssl;\n"
-        "    listen [::1]:" + QByteArray::number(m_nginxTLSPort) + " ssl;\n"
-        "    ssl_certificate " + d.toUtf8() + "/cert.pem;\n    ssl_certificate_key " + d.toUtf8() + "/key.pem;\n"
+        + (hasIPv6Loopback() ? "    listen [::1]:" + QByteArray::number(m_nginxTLSPort) + " ssl;\n" : QByteArray())
+        + "    ssl_certificate " + d.toUtf8() + "/cert.pem;\n    ssl_certificate_key " + d.toUtf8() + "/key.pem;\n"
         + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxClientPort) + " ssl;\n"
         "    ssl_certificate " + d.toUtf8() + "/cert.pem;\n    ssl_certificate_key " + d.toUtf8() + "/key.pem;\n"

@@ -40,8 +40,10 @@ public:
     // plain text) on its usual port, as a web host does, and everything
     // under /gzip-all/; this port serves the same files never compressed.
     int nginxPlainPort() const { return m_nginxPlainPort; }
-    // The TLS server listens on [::1] too, its certificate naming both addresses.
+    // The TLS server listens on [::1] too where the machine has that
+    // address (hasIPv6Loopback), its certificate naming both addresses.
     int nginxTLSPort() const { return m_nginxTLSPort; }
+    static bool hasIPv6Loopback();
     // A TLS server that admits only clients showing the client certificate.
     int nginxClientCertificatePort() const { return m_nginxClientPort; }
     QString clientCertificateFile() const;

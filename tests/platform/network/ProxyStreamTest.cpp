@@ -150,6 +150,8 @@ TEST_F(ProxyStream, ARefusedTunnelIsAFailureNotTheServersAnswer)
 // line and its Host field, as a proxy reads an authority.
 TEST_F(ProxyStream, TunnelsToAnIPv6LiteralBracketTheAddress)
 {
+    if (!LocalServers::hasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address (::1) to listen on";
     const QString problem = LocalServers::shared().startSquid();
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     const QString url = QStringLiteral("https://[::1]:%1/hello.txt").arg(LocalServers::shared().nginxTLSPort());
