@@ -78,6 +78,20 @@ int worstDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
+// The mean difference of the channels: a lossy save rings at hard edges,
+// where single pixels may differ much, but a turned or mirrored picture
+// differs everywhere.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 256;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int i = 0; i < a.width() * 4; ++i)
+            sum += std::abs(int(a.constScanLine(y)[i]) - int(b.constScanLine(y)[i]));
+    return sum / (double(a.width()) * a.height() * 4);
+}
+
 // A photo without EXIF: smooth colour, with a few hard edges that show any
 // turn.
 QString writePhoto(const Tools& tools, const QDir& dir, QSize size)
@@ -157,7 +171,10 @@ TEST(JpegOrientation, EveryOrientationOpensAsImageMagickTurnsItAndIsSavedUpright
                 ASSERT_EQ(asShown.size(), expected.size());
                 EXPECT_EQ(worstDifference(asStored, asShown), 0);
                 // And it is the picture that was seen.
-                EXPECT_LE(worstDifference(asShown, expected), type == QLatin1String("png") ? 2 : 12);
+                if (type == QLatin1String("png"))
+                    EXPECT_LE(worstDifference(asShown, expected), 2);
+                else
+                    EXPECT_LE(meanDifference(asShown, expected), 3.0);
             }
         }
     }
