@@ -215,7 +215,9 @@ bool KZOverlayView::event(QEvent* event)
         event->accept();
         if (!m_delegate)
             return true;
-        const QPointF at = gesture->position();
+        // The window hands a gesture on without making its place the
+        // view's own: the place on the screen tells it.
+        const QPointF at = mapFromGlobal(gesture->globalPosition());
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
             m_gestureMagnification = 0.0;

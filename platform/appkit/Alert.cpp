@@ -1,7 +1,5 @@
 #include "Alert.h"
 
-#include "Sheet.h"
-
 #include "platform/foundation/Bundle.h"
 
 #include <QFontMetrics>
@@ -125,10 +123,8 @@ QMessageBox* makeBox(const Alert& alert, QWidget* window, QList<QAbstractButton*
             box->setEscapeButton(button);
         buttons << button;
     }
-    if (window) {
-        Sheet::attachToWindow(box, window);
+    if (window)
         box->setWindowModality(Qt::WindowModal);
-    }
     // Each text gets at most a third of the screen's height, so the two of
     // them, the buttons and the frame fit; the width is the one a message
     // box gives its texts on a wide screen, less on a narrow one.
@@ -191,9 +187,6 @@ int Alert::run(QWidget* window)
         return testResponder()(*this);
     QList<QAbstractButton*> buttons;
     QMessageBox* box = makeBox(*this, window, buttons);
-    // No window manager gives it the keyboard.
-    if (window && Sheet::placesDialogsItself())
-        QTimer::singleShot(0, box, [box] { box->activateWindow(); });
     box->exec();
     const int result = responseOf(box, buttons);
     delete box;
@@ -229,9 +222,6 @@ void Alert::beginSheetModal(QWidget* window, std::function<void(int)> handler)
             handler(result);
     });
     box->open();
-    // No window manager gives it the keyboard.
-    if (window && Sheet::placesDialogsItself())
-        box->activateWindow();
 }
 
 } // namespace platform

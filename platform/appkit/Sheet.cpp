@@ -1,7 +1,5 @@
 #include "Sheet.h"
 
-#include "DisplayPlatform.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -58,27 +56,12 @@ QPoint Sheet::position(QWidget* window, const QSize& sheetSize)
     return {x, content.top()};
 }
 
-bool Sheet::placesDialogsItself()
-{
-    return DisplayPlatform::isXWaylandClient();
-}
-
-void Sheet::attachToWindow(QDialog* dialog, QWidget* window)
-{
-    if (!dialog || !window)
-        return;
-    window = window->window();
-    Qt::WindowFlags flags = dialog->windowFlags() | Qt::Dialog;
-    flags.setFlag(Qt::BypassWindowManagerHint, placesDialogsItself());
-    if (dialog->parentWidget() != window || dialog->windowFlags() != flags)
-        dialog->setParent(window, flags);
-}
-
 void Sheet::begin(QDialog* sheet, QWidget* window, std::function<void(int)> didEnd)
 {
     sheet->setProperty(kSheetProperty, true);
     if (window) {
-        attachToWindow(sheet, window);
+        if (sheet->parentWidget() != window)
+            sheet->setParent(window, sheet->windowFlags() | Qt::Dialog);
         sheet->setWindowModality(Qt::WindowModal);
     } else {
         sheet->setWindowModality(Qt::ApplicationModal);
@@ -98,9 +81,6 @@ void Sheet::begin(QDialog* sheet, QWidget* window, std::function<void(int)> didE
     if (window)
         sheet->move(position(window, sheet->size()));
     sheet->open();
-    // No window manager gives it the keyboard.
-    if (window && placesDialogsItself())
-        sheet->activateWindow();
 }
 
 QList<QDialog*> Sheet::openSheets()

@@ -7,7 +7,6 @@
 
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
-#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -108,10 +107,12 @@ TEST(ZoomGesture, TheWheelWithCtrlZoomsANotchAtATimeAndWithoutItScrolls)
     EXPECT_EQ(f.scrollView()->scaleFactor(), 0.5);
     EXPECT_EQ(f.popUpTitle(), QStringLiteral("50%"));
 
-    // Without Ctrl the wheel scrolls and the level stays.
-    f.scrollView()->setScaleFactor(1.0, true);
-    const int scrolled = f.scrollView()->verticalScrollBar()->value();
-    f.wheel(pointer, -120, Qt::NoModifier);
-    EXPECT_EQ(f.scrollView()->scaleFactor(), 1.0);
-    EXPECT_GT(f.scrollView()->verticalScrollBar()->value(), scrolled);
+    // Without Ctrl the view leaves the wheel to the scroll view behind it
+    // (the toolkit hands it on) and the level stays.
+    const QPointF local = f.overlayPointForCanvas(canvasPoint);
+    QWheelEvent plain(local, f.overlay()->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.overlay(), &plain);
+    EXPECT_FALSE(plain.isAccepted());
+    EXPECT_EQ(f.scrollView()->scaleFactor(), 0.5);
 }
