@@ -53,10 +53,14 @@ TEST(MenuE2E, TheMenuBarsTitlesAreReadableOnTheBar)
     for (const QString& title : {QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Image"),
                                 QStringLiteral("View"), QStringLiteral("Help")}) {
         SCOPED_TRACE(title.toStdString());
+        // The title in the bar: the topmost object of that name in the
+        // window (the bar's titles are not told to be showing).
         QRect box;
-        for (const AccessibleControl& control : h.shownControls(window)) {
-            if (control.name == title
-                && (control.role == QLatin1String("menu item") || control.role == QLatin1String("menu")))
+        const QRect area = h.windowGeometry(window);
+        for (const AccessibleControl& control : h.everyObject()) {
+            if (control.name != title || control.extents.isEmpty() || !area.contains(control.extents))
+                continue;
+            if (box.isEmpty() || control.extents.top() < box.top())
                 box = control.extents;
         }
         ASSERT_FALSE(box.isEmpty()) << "no title in the menu bar";

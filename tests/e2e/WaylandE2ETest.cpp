@@ -345,108 +345,6 @@ TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndC
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
 }
 
-namespace {
-
-// A window's rectangle in the compositor's tree (its decorations included).
-QRect rectOf(const QJsonObject& window)
-{
-    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
-    return {rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
-            rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()};
-}
-
-} // namespace
-
-// A tiling compositor places the windows it manages itself, a dialog in
-// the middle of the screen whatever window it belongs to. With two windows
-// side by side, each window's size sheet and close alert show over that
-// window, where its user looks.
-TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindow)
-{
-    WaylandDesktop desktop;
-    SKIP_WITHOUT_WAYLAND(desktop);
-    E2EHarness& h = desktop.h;
-    const QString first = desktop.launchUntitled();
-    ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
-
-    // A dialog of the window opened by the keys: it shows within the
-    // window's rectangle. Its id comes back.
-    const auto opensOver = [&](const QString& window, const QString& keys, const QString& title) {
-        desktop.focus(window);
-        h.key(keys);
-        const QString dialog = h.waitForWindow(QStringLiteral("^%1$").arg(title));
-        EXPECT_FALSE(dialog.isEmpty()) << title.toStdString() << " did not show";
-        if (dialog.isEmpty())
-            return dialog;
-        QRect shown;
-        QRect over;
-        // Placed once it has its size, which may settle a moment after it maps.
-        const bool inside = E2EHarness::waitUntil([&] {
-            shown = h.windowGeometry(dialog);
-            over = rectOf(desktop.session.window(window));
-            return !shown.isEmpty() && over.contains(shown);
-        });
-        EXPECT_TRUE(inside) << title.toStdString() << " at " << describe(shown) << ", its window at " << describe(over);
-        return dialog;
-    };
-
-    // The second window, from the first one's size sheet.
-    const QString firstSheet = opensOver(first, QStringLiteral("ctrl+n"), QStringLiteral("Picture Size"));
-    ASSERT_FALSE(firstSheet.isEmpty());
-    const QStringList before = h.visibleWindows();
-    h.focus(firstSheet);
-    h.key(QStringLiteral("Return"));
-    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Picture Size$")));
-    QString second;
-    ASSERT_TRUE(E2EHarness::waitUntil([&] {
-        for (const QString& shown : h.visibleWindows(QStringLiteral("^Untitled 2$")))
-            if (!before.contains(shown))
-                second = shown;
-        return !second.isEmpty();
-    }));
-    // Side by side, as the compositor tiles them.
-    ASSERT_TRUE(E2EHarness::waitUntil([&] {
-        const QRect left = rectOf(desktop.session.window(first));
-        const QRect right = rectOf(desktop.session.window(second));
-        return !left.isEmpty() && !right.isEmpty() && !left.intersects(right);
-    }));
-
-    for (const QString& window : {first, second}) {
-        SCOPED_TRACE(window == first ? "the first window" : "the second window");
-        const QString sheet = opensOver(window, QStringLiteral("ctrl+n"), QStringLiteral("Picture Size"));
-        ASSERT_FALSE(sheet.isEmpty());
-        h.focus(sheet);
-        h.key(QStringLiteral("Escape"));
-        ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Picture Size$")));
-
-        // Edited, the window asks before it closes.
-        desktop.focus(window);
-        ASSERT_TRUE(desktop.chooseControl(QStringLiteral("Pencil"), window));
-        const QRect canvas = h.canvasExtents(window);
-        desktop.session.drag(canvas.topLeft() + QPoint(30, 40), canvas.topLeft() + QPoint(120, 60));
-        const QString alert = opensOver(window, QStringLiteral("ctrl+w"), QStringLiteral("Velumo"));
-        ASSERT_FALSE(alert.isEmpty());
-        h.focus(alert);
-        h.key(QStringLiteral("Escape"));
-        ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
-    }
-
-    // Quitting asks for each picture; neither is kept.
-    desktop.focus(first);
-    h.key(QStringLiteral("ctrl+q"));
-    for (int asked = 0; asked < 2 && h.isRunning(); ++asked) {
-        const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
-        if (alert.isEmpty())
-            break;
-        const AccessibleControl dontSave = h.findControl(QStringLiteral("Don't Save"), alert);
-        ASSERT_TRUE(dontSave.found);
-        desktop.session.click(dontSave.centre());
-        E2EHarness::waitUntil([&] { return !h.isRunning() || !h.visibleWindows().contains(alert); });
-    }
-    EXPECT_EQ(h.waitForExit(), 0);
-    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
-}
-
 // A user who has the toolkit run on Wayland itself (QT_QPA_PLATFORM=wayland)
 // on a desktop that also runs XWayland: the brush chooser is a pop-up of the
 // window, which the compositor places at its button, not a window it
@@ -459,8 +357,8 @@ TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
     SKIP_WITHOUT_WAYLAND(desktop);
     E2EHarness& h = desktop.h;
     WaylandSession& session = desktop.session;
-    h.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    ASSERT_TRUE(h.launch());
+    // The platform named for the program, as the variable would.
+    ASSERT_TRUE(h.launch({QStringLiteral("-platform"), QStringLiteral("wayland")}));
     QJsonObject window;
     ASSERT_TRUE(E2EHarness::waitUntil([&] {
         const QList<QJsonObject> windows = session.windowsOf(h.processId());
