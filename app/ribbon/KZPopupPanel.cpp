@@ -26,12 +26,6 @@ KZPopupPanel::KZPopupPanel(QWidget* parent)
     // not its to place, and hangs from its control.
     if (platform::DisplayPlatform::isXWaylandClient())
         setWindowFlag(Qt::BypassWindowManagerHint, true);
-    // On Wayland itself no client places a window, but a pop-up surface is
-    // placed at its parent by the compositor. The toolkit makes one of a
-    // tool tip's kind of window (a pop-up that takes no grab, which the
-    // accessibility bridge keeps in the tree).
-    if (isPopupSurface())
-        setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
     m_contentView = new KZTexturalView(QStringLiteral("%1_popup_tab_tabview").arg(quint64(quintptr(this))), this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &KZPopupPanel::focusWindowChanged);
@@ -70,11 +64,6 @@ void KZPopupPanel::belongTo(QWidget* window)
     // colours, which show between the cells of a gallery that fills its
     // background.
     m_contentView->setPalette(window->palette());
-}
-
-bool KZPopupPanel::isPopupSurface()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 bool KZPopupPanel::isOwnWidget(const QWidget* widget) const
@@ -171,18 +160,12 @@ void KZPopupPanel::raise(QWidget* view, QWidget* control)
     setWindowState(windowState() & ~Qt::WindowMinimized);
     if (m_owner)
         m_ownerPosition = m_owner->pos();
-    // A pop-up surface is made for the parent it has when it shows.
-    if (isPopupSurface() && m_owner) {
-        create();
-        if (windowHandle())
-            windowHandle()->setTransientParent(m_owner->windowHandle());
-    }
     show();
     // There too the keyboard is the compositor's to give: taken by the panel,
     // it may come back to the window at once, which would close the panel.
     // The window keeps it then, and the panel closes on a click outside,
     // Escape, or the focus going to another window or program.
-    if (!platform::DisplayPlatform::isXWaylandClient() && !isPopupSurface())
+    if (!platform::DisplayPlatform::isXWaylandClient())
         activateWindow();
     QWidget::raise();
 }

@@ -54,9 +54,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Where the program is a Wayland client itself: the panel is a pop-up
-    // surface of its window's.
-    static bool isPopupSurface();
     void belongTo(QWidget* window);
     void focusWindowChanged(QWindow* focus);
     bool isOwnWidget(const QWidget* widget) const;
