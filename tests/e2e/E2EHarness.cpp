@@ -290,6 +290,15 @@ bool E2EHarness::startServerOnce()
             if (code != 0)
                 return false;
         }
+        // The first monitor is the primary one, as toolkits tell it: its
+        // output is marked so (a toolkit takes the first listed otherwise).
+        const QRegularExpression connected(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption);
+        const QString output = connected.match(run(QStringLiteral("xrandr"), {})).captured(1);
+        int code = -1;
+        if (!output.isEmpty())
+            run(QStringLiteral("xrandr"), {QStringLiteral("--output"), output, QStringLiteral("--primary")}, kDeadlineMs, &code);
+        if (code != 0)
+            return false;
     }
     if (m_display.isEmpty())
         return false;
