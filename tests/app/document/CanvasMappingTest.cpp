@@ -120,7 +120,12 @@ TEST(CanvasMapping, APointerOnADevicePixelsCornerTakesThePixelShownThere)
             for (const QPoint device : {first + QPoint(step, step), first + QPoint(step, row.steps - 1 - step)}) {
                 SCOPED_TRACE(testing::Message() << "level " << row.level << ", device pixel " << device.x() << ","
                                                 << device.y());
-                const QPointF corner(device.x() / ratio, device.y() / ratio);
+                // The server reports the pointer on the screen, the toolkit
+                // takes the window's place away in logical pixels: a window
+                // that stands on device pixel 7 (or 13) of the screen.
+                const double shift = 7 + 6 * (step % 2);
+                const QPointF corner((shift + device.x()) / ratio - shift / ratio,
+                                     (shift + device.y()) / ratio - shift / ratio);
                 const QPointF local = f.overlay()->mapFrom(f.document->window(), corner);
                 brush->calls.clear();
                 f.mouseAtOverlay(QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton);
