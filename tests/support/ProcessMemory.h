@@ -58,7 +58,9 @@ inline long processMemoryKiB(qint64 pid)
 // [from, from + bytes), in KiB: pages of anonymous memory written at least
 // once, and private copies of a file's pages made by a write. What only
 // mapped a file's pages, or only read, counts nothing. From the kernel's
-// account of each mapping (/proc/self/smaps); -1 when it cannot be read.
+// account of each mapping (/proc/self/smaps), whole: anonymous mappings
+// that lie next to each other may be one, so ask it of a mapping of a
+// file (a picture in its memory file). -1 when it cannot be read.
 inline long mappedAnonymousKiB(const void* from, std::size_t bytes)
 {
     QFile maps(QStringLiteral("/proc/self/smaps"));
