@@ -6,6 +6,9 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # A compiler cache: what one build compiled, a later build of the same
+  # sources finds again, in any clone of the tree.
+  ccache
   qt6-base-dev qt6-image-formats-plugins libgl-dev libxcb1-dev qt6-webengine-dev qt6-declarative-dev
   zlib1g-dev libpng-dev libdeflate-dev libxml2-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
