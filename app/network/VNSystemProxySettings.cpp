@@ -3,6 +3,14 @@
 #include "platform/network/EnvironmentProxies.h"
 
 namespace {
+QString environment(const char* lower, const char* upper)
+{
+    QString value = qEnvironmentVariable(lower);
+    if (value.isEmpty())
+        value = qEnvironmentVariable(upper);
+    return value.trimmed();
+}
+
 std::optional<QList<VNProxy>> asList(const std::optional<platform::ProxySettings>& proxy)
 {
     if (!proxy)
