@@ -186,7 +186,8 @@ public:
     void overlayViewRightMouseUp(KZOverlayView* view, QMouseEvent* event) override;
     void overlayViewKeyDown(KZOverlayView* view, QKeyEvent* event) override;
     void overlayViewKeyUp(KZOverlayView* view, QKeyEvent* event) override;
-    void overlayViewMagnificationGesture(KZOverlayView* view, int state, double magnification) override;
+    void overlayViewMagnificationGesture(KZOverlayView* view, int state, double magnification,
+                                         const QPointF& location) override;
     void overlayViewSmartMagnifyWithEvent(KZOverlayView* view, QNativeGestureEvent* event) override;
 
     // -- sheets and the canvas resizer
@@ -293,6 +294,9 @@ private:
     void loadDefaultBrush();
     void handleCurrentToolDidChangedNotification();
     void handleScaleFactorDidChanged();
+    // The canvas point under a place of the overlay view (its widget
+    // coordinates); nothing without a scroll view.
+    std::optional<QPointF> canvasPointUnder(KZOverlayView* view, const QPointF& location) const;
     // Opens an undo step holding the picture of this moment (an empty one
     // without a store); null when memory ran short even after the oldest
     // steps made room.

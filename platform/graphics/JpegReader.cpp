@@ -1,6 +1,7 @@
 #include "JpegReader.h"
 
 #include "CanvasBitmap.h"
+#include "PictureOrientation.h"
 
 #include "platform/libraries/SystemLibraries.h"
 
@@ -154,6 +155,9 @@ struct Context {
     QIODevice* device;
     unsigned char* buffer;
     QImage* canvas;
+    // The rows decoded are placed elsewhere afterwards (the picture is
+    // meant to be seen turned): an ordinary bitmap takes them.
+    bool storedRowsOnly;
     CoefficientStore* store;
     std::size_t mostExtra;
     // 16 rows of the canvas's width, where the rows go to its memory file
@@ -318,7 +322,8 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
     // lacks (which is refused anyway), and it would read iMCU rows below
     // the one being decoded.
     cinfo.do_block_smoothing = FALSE;
-    *context.canvas = CanvasBitmap::makePicture(int(cinfo.image_width), int(cinfo.image_height));
+    *context.canvas = context.storedRowsOnly ? CanvasBitmap::make(int(cinfo.image_width), int(cinfo.image_height))
+                                             : CanvasBitmap::makePicture(int(cinfo.image_width), int(cinfo.image_height));
     if (context.canvas->isNull()) {
         failure = Failure::NoMemory;
         return false;
@@ -380,8 +385,10 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
 
 } // namespace
 
-ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels)
+ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels, int orientation)
 {
+    if (!PictureOrientation::isKnown(orientation))
+        orientation = PictureOrientation::Upright;
     QString loadError;
     if (!systemlibraries::jpeg().load(&loadError))
         return ImageReadOutcome::failed(Failure::Unsupported, loadError);
@@ -394,6 +401,7 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels)
     context->device = source;
     context->buffer = buffer.get();
     context->canvas = &canvas;
+    context->storedRowsOnly = orientation != PictureOrientation::Upright;
     context->store = store.get();
 
     Decompressor d;
@@ -424,7 +432,12 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels)
     if (decode(d, *context, maximumPixels, failure)) {
         d.created = false;
         jpeg_destroy_decompress(&d.cinfo);
-        return ImageReadOutcome::read(std::move(canvas));
+        if (orientation == PictureOrientation::Upright)
+            return ImageReadOutcome::read(std::move(canvas));
+        QImage shown = CanvasBitmap::makePicture(PictureOrientation::shownSize(canvas.size(), orientation));
+        if (shown.isNull() || !PictureOrientation::place(canvas, orientation, shown))
+            return ImageReadOutcome::failed(Failure::NoMemory);
+        return ImageReadOutcome::read(std::move(shown));
     }
     if (failure == Failure::Damaged && context->outOfMemory)
         failure = Failure::NoMemory;
