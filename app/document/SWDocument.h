@@ -11,6 +11,7 @@
 
 #include "platform/appkit/Document.h"
 #include "platform/appkit/SavePanel.h"
+#include "platform/foundation/MemoryBudget.h"
 #include "platform/graphics/ImageDecoder.h"
 
 #include <QByteArray>
@@ -213,9 +214,14 @@ public:
     // then brings back the step's canvas size and pixels.
     void restoreImageData(const std::shared_ptr<SWUndoStep>& step);
     static QEvent::Type undoCompletionEvent();
+    // Undo and redo through the history; one without memory for its way
+    // back is refused with the memory message and changes nothing.
     void undoOperation();
     void redoOperation();
     void undoLevelChanged(const platform::Notification& notification);
+    // What limits the process's memory, as every document reads it for its
+    // undo history (tests put in their own; empty: the system's readings).
+    static void setMemoryReadings(std::function<platform::MemoryBudget::Readings()> readings);
 
     // -- picture commands
     // The picture at a new size, in one undo step. True when the canvas has
