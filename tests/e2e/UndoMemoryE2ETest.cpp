@@ -210,6 +210,9 @@ QRgb windowPixel(E2EHarness& h, const QString& window, QPoint at)
 // to the newest picture; an undo it cannot hold is refused with a message.
 TEST(UndoMemoryE2E, UndoAndRedoUnderAMemoryLimitKeepTheNewestPicture)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory and quarantine do not fit the 1 GiB group";
+#endif
     MemoryGroup group(qint64(1) << 30);
     if (!group.made()) {
         GTEST_SKIP() << group.whyNot().toStdString();

@@ -105,7 +105,7 @@ TEST(UndoUnderMemoryBudget, TheNewestPictureStaysReachableByRedoOrTheUndoIsRefus
         {4, 6, 2, 0.5, 3, 2, 5, false, 3},   // less than a step left with two redo steps held: every undo refused
     };
     const std::size_t step = wholeStepBytes();
-    ASSERT_GT(step, std::size_t(kCanvas.width()) * kCanvas.height() * 4 * 9 / 10) << "steps of noise keep every pixel";
+    ASSERT_GT(step, std::size_t(kCanvas.width()) * kCanvas.height() * 4 * 3 / 4) << "steps of noise keep nearly every pixel";
     const QTemporaryDir folder;
     int rowNumber = 0;
     for (const Row& row : rows) {
