@@ -3,14 +3,6 @@
 #include "platform/network/EnvironmentProxies.h"
 
 namespace {
-QString environment(const char* lower, const char* upper)
-{
-    QString value = qEnvironmentVariable(lower);
-    if (value.isEmpty())
-        value = qEnvironmentVariable(upper);
-    return value.trimmed();
-}
-
 std::optional<QList<VNProxy>> asList(const std::optional<platform::ProxySettings>& proxy)
 {
     if (!proxy)
@@ -33,7 +25,7 @@ std::optional<QList<VNProxy>> VNSystemProxySettings::proxiesForURL(const QUrl& u
 
 QUrl VNSystemProxySettings::autoConfigurationURL()
 {
-    return autoConfigurationURL(environment("auto_proxy", "AUTO_PROXY"));
+    return autoConfigurationURL(platform::EnvironmentProxies::setting("auto_proxy", "AUTO_PROXY"));
 }
 
 QUrl VNSystemProxySettings::autoConfigurationURL(const QString& setting)

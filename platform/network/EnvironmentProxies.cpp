@@ -5,14 +5,6 @@
 namespace platform {
 
 namespace {
-QString environment(const char* lower, const char* upper)
-{
-    QString value = qEnvironmentVariable(lower);
-    if (value.isEmpty())
-        value = qEnvironmentVariable(upper);
-    return value.trimmed();
-}
-
 bool bypassed(const QString& host, const QString& noProxy)
 {
     const QString h = host.toLower();
@@ -36,8 +28,8 @@ bool bypassed(const QString& host, const QString& noProxy)
 
 std::optional<ProxySettings> EnvironmentProxies::proxyForURL(const QUrl& url)
 {
-    return proxyForURL(url, environment("http_proxy", "HTTP_PROXY"), environment("https_proxy", "HTTPS_PROXY"),
-        environment("no_proxy", "NO_PROXY"));
+    return proxyForURL(url, setting("http_proxy", "HTTP_PROXY"), setting("https_proxy", "HTTPS_PROXY"),
+        setting("no_proxy", "NO_PROXY"));
 }
 
 std::optional<ProxySettings> EnvironmentProxies::proxyForURL(const QUrl& url, const QString& httpProxy,
@@ -62,6 +54,14 @@ std::optional<ProxySettings> EnvironmentProxies::proxyForURL(const QUrl& url, co
         proxy.port = proxyURL.port(proxyScheme == QStringLiteral("https") ? 443 : 80);
     }
     return proxy;
+}
+
+QString EnvironmentProxies::setting(const char* lower, const char* upper)
+{
+    QString value = qEnvironmentVariable(lower);
+    if (value.isEmpty())
+        value = qEnvironmentVariable(upper);
+    return value.trimmed();
 }
 
 } // namespace platform

@@ -22,6 +22,10 @@ public:
     // The same rules over given values.
     static std::optional<ProxySettings> proxyForURL(const QUrl& url, const QString& httpProxy, const QString& httpsProxy,
         const QString& noProxy);
+
+    // A setting of the environment, in lower case or else in capitals,
+    // trimmed: how every proxy setting of the environment is read.
+    static QString setting(const char* lower, const char* upper);
 };
 
 } // namespace platform
