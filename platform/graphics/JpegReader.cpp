@@ -383,12 +383,10 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
     return true;
 }
 
-} // namespace
-
-ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels, int orientation)
+// Decodes the rows as they are stored. Kept apart from the turning so that
+// nothing the caller still needs lives across the decoder's longjmp.
+ImageReadOutcome readStored(QIODevice* source, std::int64_t maximumPixels, bool storedRowsOnly)
 {
-    if (!PictureOrientation::isKnown(orientation))
-        orientation = PictureOrientation::Upright;
     QString loadError;
     if (!systemlibraries::jpeg().load(&loadError))
         return ImageReadOutcome::failed(Failure::Unsupported, loadError);
@@ -401,7 +399,7 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels,
     context->device = source;
     context->buffer = buffer.get();
     context->canvas = &canvas;
-    context->storedRowsOnly = orientation != PictureOrientation::Upright;
+    context->storedRowsOnly = storedRowsOnly;
     context->store = store.get();
 
     Decompressor d;
@@ -432,12 +430,7 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels,
     if (decode(d, *context, maximumPixels, failure)) {
         d.created = false;
         jpeg_destroy_decompress(&d.cinfo);
-        if (orientation == PictureOrientation::Upright)
-            return ImageReadOutcome::read(std::move(canvas));
-        QImage shown = CanvasBitmap::makePicture(PictureOrientation::shownSize(canvas.size(), orientation));
-        if (shown.isNull() || !PictureOrientation::place(canvas, orientation, shown))
-            return ImageReadOutcome::failed(Failure::NoMemory);
-        return ImageReadOutcome::read(std::move(shown));
+        return ImageReadOutcome::read(std::move(canvas));
     }
     if (failure == Failure::Damaged && context->outOfMemory)
         failure = Failure::NoMemory;
@@ -448,6 +441,22 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels,
     if (failure != Failure::Damaged)
         return ImageReadOutcome::failed(failure);
     return ImageReadOutcome::failed(Failure::Damaged, QString::fromLatin1(context->message));
+}
+
+} // namespace
+
+ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels, int orientation)
+{
+    if (!PictureOrientation::isKnown(orientation))
+        orientation = PictureOrientation::Upright;
+    ImageReadOutcome stored = readStored(source, maximumPixels, orientation != PictureOrientation::Upright);
+    if (orientation == PictureOrientation::Upright || !stored.ok())
+        return stored;
+    const QImage& canvas = stored.image;
+    QImage shown = CanvasBitmap::makePicture(PictureOrientation::shownSize(canvas.size(), orientation));
+    if (shown.isNull() || !PictureOrientation::place(canvas, orientation, shown))
+        return ImageReadOutcome::failed(Failure::NoMemory);
+    return ImageReadOutcome::read(std::move(shown));
 }
 
 } // namespace platform
