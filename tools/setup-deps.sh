@@ -6,10 +6,15 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # A compiler cache: what one build compiled, a later build of the same
+  # sources finds again, in any clone of the tree.
+  ccache
   qt6-base-dev qt6-image-formats-plugins libgl-dev libxcb1-dev qt6-webengine-dev qt6-declarative-dev
   zlib1g-dev libpng-dev libdeflate-dev libxml2-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon at-spi2-core
+  # Photos with an EXIF orientation are made for the tests by an EXIF writer.
+  libimage-exiftool-perl
   # The side-by-side measuring tools drive the pointer and keys themselves.
   libxcb-xtest0-dev
   # Screens as users have them: a window manager (frames, placement), a
@@ -25,6 +30,9 @@ packages=(
   # Mesa's OpenGL drivers, as on any desktop: the web engine then sets up
   # OpenGL on them, and the end-to-end tests run as users' machines do.
   libgl1-mesa-dri libglx-mesa0
+  # The checker of the installed desktop entry; a nested X server for a
+  # desktop of two monitors side by side.
+  desktop-file-utils xserver-xephyr
   fonts-dejavu-core
   libssl-dev openssl libboost-dev nettle-dev iproute2
   nginx squid dante-server
