@@ -212,10 +212,15 @@ private:
     // was. True when written.
     bool writeInBackground(const QString& path, const QString& type, const SafeFileWriter::CommitCheck& mayCommit,
                            const std::function<void(const SafeFileWriter::Result& result)>& done);
-    // One attempt of the above, from the taking of the content to the
-    // commit; noMemory tells that memory ran short.
-    SafeFileWriter::Result writeOnce(const QString& path, const QString& type,
-                                     const SafeFileWriter::CommitCheck& mayCommit, bool* noMemory);
+    // The steps of a save (see Document_Writing.cpp): take the content and
+    // start a worker that writes it (again after a shortage of memory made
+    // room), then, on this thread, try again or end the save.
+    struct SaveRun;
+    void beginWriteAttempt(const std::shared_ptr<SaveRun>& run);
+    void startWriteWorker(const std::shared_ptr<SaveRun>& run, DataJob job);
+    void writeAttemptEnded(const std::shared_ptr<SaveRun>& run, const SafeFileWriter::Result& result, bool noMemory);
+    // The save is over: the document's state, done, then writingFinished.
+    void endWrite(const std::shared_ptr<SaveRun>& run, const SafeFileWriter::Result& result);
     // Lets the handling of events go on until no save is writing.
     void waitForWriting();
     // The file holds the content as it was when its bytes were taken: the

@@ -4,6 +4,7 @@
 #include "GifEncoder.h"
 #include "JpegWriter.h"
 #include "PngWriter.h"
+#include "TiffWriter.h"
 
 #include "platform/foundation/SafeFileWriter.h"
 
@@ -105,6 +106,16 @@ bool encodePng(const QImage& canvas, double pixelPerPoint, const ByteSink& sink,
     return PngWriter::write(source, options, sink, &reason) || failedFor(reason, error);
 }
 
+bool encodeTiff(const QImage& canvas, double pixelPerPoint, const ByteSink& sink, QString* error)
+{
+    const QImage source = CanvasBitmap::isCanvas(canvas) ? canvas : CanvasBitmap::copy(canvas);
+    if (source.isNull())
+        throw std::bad_alloc();
+    TiffWriter::Options options;
+    options.dotsPerMeter = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
+    return TiffWriter::write(source, options, sink, error);
+}
+
 } // namespace
 
 QString ImageEncoder::effectiveType(const QString& type)
@@ -147,6 +158,8 @@ bool ImageEncoder::encode(const QImage& canvas, const QString& type, double jpeg
     }
     if (chosen == QLatin1String("png"))
         return encodePng(canvas, pixelPerPoint, sink, error);
+    if (chosen == QLatin1String("tif"))
+        return encodeTiff(canvas, pixelPerPoint, sink, error);
     if (chosen == QLatin1String("jpg")) {
         const double quality = std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.0, 1.0) : DefaultJpegQuality;
         return JpegWriter::write(canvas, int(std::lround(quality * 100)),
@@ -162,10 +175,7 @@ bool ImageEncoder::encode(const QImage& canvas, const QString& type, double jpeg
     if (image.isNull())
         throw std::bad_alloc();
     SinkDevice device(sink);
-    const QByteArray format = chosen == QLatin1String("tif") ? QByteArray("tiff") : chosen.toLatin1();
-    QImageWriter writer(&device, format);
-    if (chosen == QLatin1String("tif"))
-        writer.setCompression(0); // uncompressed
+    QImageWriter writer(&device, chosen.toLatin1());
     const bool written = writer.write(image);
     if (device.refused())
         return failWith(error, QStringLiteral("The picture could not be written."));

@@ -10,8 +10,8 @@ namespace platform {
 
 // Writes canvas bitmaps as image files. Types are the lower-case extensions
 // "bmp", "png", "jpg", "gif" and "tif"; any other type is written as PNG.
-// PNG goes through PngWriter, JPEG through JpegWriter, BMP and TIFF
-// through Qt (TIFF uncompressed), GIF through GifEncoder. BMP and JPEG keep no
+// PNG goes through PngWriter, JPEG through JpegWriter, TIFF (uncompressed)
+// through TiffWriter, BMP through Qt, GIF through GifEncoder. BMP and JPEG keep no
 // transparency. The resolution is the pixels-per-point ratio: a ratio of
 // 2 writes 144 dots per inch; 0 (no ratio) writes one pixel per point; GIF
 // has no field for it.

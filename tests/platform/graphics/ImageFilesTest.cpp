@@ -385,6 +385,38 @@ TEST(ImageFilesIndependentCheck, IdentifyReadsEveryWrittenType)
     EXPECT_NEAR(QString::fromLocal8Bit(density.readAllStandardOutput()).trimmed().toDouble(), 144.0, 0.01);
 }
 
+// A TIFF of many strips, transparency and all, reads back in an independent
+// decoder as the straight colours of the canvas: every offset the directory
+// names before the pixels come is where they are.
+TEST(ImageFilesIndependentCheck, ConvertReadsAWrittenTiffOfManyStripsPixelForPixel)
+{
+    const QString convert = QStandardPaths::findExecutable("convert");
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed; skipping the independent decoder check";
+    QTemporaryDir dir;
+    const QImage picture = pictureWithAlpha(701, 333); // 4 strips, the last one short
+    const QString path = dir.filePath("strips.tif");
+    QString error;
+    ASSERT_TRUE(ImageEncoder::writeFile(path, picture, "tif", 0.8, 1.0, &error)) << error.toStdString();
+    QProcess process;
+    process.start(convert, {path, "-depth", "8", "rgba:-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray samples = process.readAllStandardOutput();
+    const QImage straight = picture.convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(samples.size(), qsizetype(701) * 333 * 4);
+    int wrong = 0;
+    for (int y = 0; y < straight.height(); ++y) {
+        const char* expected = reinterpret_cast<const char*>(straight.constScanLine(y));
+        const char* got = samples.constData() + qsizetype(y) * 701 * 4;
+        for (int x = 0; x < 701 * 4; ++x)
+            // A transparent pixel's colour is nobody's to keep.
+            if (got[x] != expected[x] && expected[(x / 4) * 4 + 3] != 0)
+                ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 namespace {
 // Grain that no encoder can make much smaller, every pixel opaque.
 QImage grain(int width, int height)
