@@ -175,21 +175,22 @@ TEST(MemoryShortage, AnUndoWithoutMemoryForItsWayBackIsRefusedAndTheRedoStepsSta
     EXPECT_EQ(alerts.messages.size(), 1);
 }
 
-// A stroke's step needs memory at its start only when the picture changed
-// since the history last kept what it needs (an edit not yet caught up): an
-// undo leaves nothing to keep, so the stroke after it has its step, however
-// short memory is, and nothing is said. Where the step gets no memory, the
-// user is told and the change counts as unsaved until a save, whatever the
-// history does.
+// A stroke's step needs memory at its start only to keep what the edit
+// before it changed, where the history has not kept it yet (a save's
+// snapshot keeps it, and so does an undo): a stroke right after an undo
+// has its step however short memory is, and nothing is said. Where the
+// step gets no memory, the user is told and the change counts as unsaved
+// until a save, whatever the history does.
 TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepCountsAsUnsavedUntilASave)
 {
     const struct {
         const char* name;
         bool undoFirst; // a redo step waits when the stroke starts
+        bool editAfterSave; // an edit whose change is not kept yet
         bool stepKept;
     } cases[] = {
-        {"after an undo: nothing to keep, the stroke has its step", true, true},
-        {"after an edit not yet kept: no step, and the user hears it", false, false},
+        {"after an undo: nothing to keep, the stroke has its step", true, false, true},
+        {"after an edit not yet kept: no step, and the user hears it", false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +208,8 @@ TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepCountsAsUnsavedUntilASav
         ASSERT_TRUE(f.document->saveDocument());
         ASSERT_FALSE(f.document->isDocumentEdited());
         const QImage saved = f.mainImage().copy();
+        if (c.editAfterSave)
+            invertTimes(f, 1);
         ASSERT_NE(f.choose(QStringLiteral("Brush")), nullptr);
 
         fault.failures = -1;
@@ -215,6 +218,7 @@ TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepCountsAsUnsavedUntilASav
         f.check.enabled = true;
         f.endEvent();
         ASSERT_NE(f.mainImage(), saved) << "the stroke is drawn";
+        ASSERT_EQ(alerts.messages.isEmpty(), c.stepKept) << alerts.messages.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(f.document->isDocumentEdited());
         EXPECT_TRUE(f.document->window()->isWindowModified());
         EXPECT_FALSE(f.undo()->canRedo()) << "the redo step led on from the picture before the stroke";
