@@ -7,14 +7,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <jpeglib.h>
+#include <png.h>
+#include <setjmp.h>
 #include <vector>
 
 namespace {
@@ -110,54 +113,64 @@ double statusBytes(qint64 pid, const QByteArray& name)
     return -1;
 }
 
-// Whether every pixel of the picture in the file, as ImageMagick's
-// streaming reader gives it (row by row, never the whole picture: its
-// usual reader is not allowed pictures this large), is `colour` within
-// `tolerance` on each sample, except the top-left corner: its first pixel
-// is `corner` where cornerSide is 1; a larger cornerSide is a square left
-// unchecked (where a lossy file blurs the corner). Says what it found
+// Whether every pixel of the PNG in the file, decoded row by row by libpng
+// (ImageMagick's tools are not allowed a picture this large), is `colour`
+// exactly, except its first pixel, which is `corner`. Says what it found
 // otherwise.
-::testing::AssertionResult picturePixels(const QString& path, int side, QRgb colour, QRgb corner, int cornerSide,
-                                         int tolerance)
+struct PngFailure {
+    jmp_buf jump;
+};
+
+::testing::AssertionResult pngPixels(const QString& path, int side, QRgb colour, QRgb corner)
 {
-    QProcess stream;
-    stream.start(QStringLiteral("stream"), {QStringLiteral("-map"), QStringLiteral("rgb"), QStringLiteral("-storage-type"),
-                                            QStringLiteral("char"), path, QStringLiteral("-")});
-    if (!stream.waitForStarted())
-        return ::testing::AssertionFailure() << "ImageMagick's stream did not start";
-    const auto near = [tolerance](const unsigned char* rgb, QRgb expected) {
-        return std::abs(rgb[0] - qRed(expected)) <= tolerance && std::abs(rgb[1] - qGreen(expected)) <= tolerance
-               && std::abs(rgb[2] - qBlue(expected)) <= tolerance;
-    };
-    const qint64 total = qint64(side) * side * 3;
-    qint64 at = 0;
-    QByteArray pending;
-    while (at < total) {
-        if (stream.bytesAvailable() == 0 && !stream.waitForReadyRead(E2EHarness::kDeadlineMs))
-            break;
-        pending += stream.readAll();
-        const qint64 whole = pending.size() / 3 * 3;
-        for (qint64 i = 0; i < whole; i += 3, at += 3) {
-            const auto* rgb = reinterpret_cast<const unsigned char*>(pending.constData() + i);
-            const qint64 x = at / 3 % side;
-            const qint64 y = at / 3 / side;
-            if (cornerSide > 1 && x < cornerSide && y < cornerSide)
-                continue;
-            if (!near(rgb, at == 0 ? corner : colour)) {
-                stream.kill();
-                stream.waitForFinished();
-                return ::testing::AssertionFailure()
-                       << "pixel " << x << "," << y << " is " << int(rgb[0]) << ","
-                       << int(rgb[1]) << "," << int(rgb[2]);
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return ::testing::AssertionFailure() << "cannot open " << path.toStdString();
+    PngFailure failure{};
+    png_structp png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, &failure,
+        [](png_structp p, png_const_charp) { longjmp(static_cast<PngFailure*>(png_get_error_ptr(p))->jump, 1); },
+        nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<unsigned char> row;
+    if (!png || !info || setjmp(failure.jump)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return ::testing::AssertionFailure() << "libpng cannot decode " << path.toStdString();
+    }
+    png_init_io(png, file);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    png_set_strip_16(png);
+    png_set_palette_to_rgb(png);
+    png_set_gray_to_rgb(png);
+    png_set_strip_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (int(png_get_image_width(png, info)) != side || int(png_get_image_height(png, info)) != side
+        || png_get_rowbytes(png, info) != std::size_t(side) * 3 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        result = ::testing::AssertionFailure() << "the PNG is " << png_get_image_width(png, info) << " x "
+                                               << png_get_image_height(png, info) << ", "
+                                               << png_get_rowbytes(png, info) << " bytes a row";
+    } else {
+        row.resize(std::size_t(side) * 3);
+        for (int y = 0; y < side && result; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (int x = 0; x < side; ++x) {
+                const unsigned char* rgb = row.data() + std::size_t(x) * 3;
+                const QRgb expected = x == 0 && y == 0 ? corner : colour;
+                if (rgb[0] != qRed(expected) || rgb[1] != qGreen(expected) || rgb[2] != qBlue(expected)) {
+                    result = ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(rgb[0])
+                                                           << "," << int(rgb[1]) << "," << int(rgb[2]);
+                    break;
+                }
             }
         }
-        pending.remove(0, whole);
     }
-    stream.waitForFinished(E2EHarness::kDeadlineMs);
-    if (at != total)
-        return ::testing::AssertionFailure() << "ImageMagick read " << at << " of " << total << " bytes: "
-                                             << stream.readAllStandardError().toStdString();
-    return ::testing::AssertionSuccess();
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return result;
 }
 
 // Waits until the screen pixel at `at` has the colour; false at the deadline.
@@ -167,6 +180,69 @@ bool waitForPixel(E2EHarness& h, QPoint at, QRgb colour)
         const QImage shot = h.screenshot();
         return shot.rect().contains(at) && shot.pixel(at) == colour;
     });
+}
+
+// Whether every pixel of a JPEG of side x side pixels, decoded row by row
+// by libjpeg (ImageMagick's tools are not allowed a picture this large as
+// JPEG), is `colour` within `tolerance` on each sample, except a square of
+// cornerSide pixels at the top left (where the corner blurs into its
+// block). Says what it found otherwise.
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+::testing::AssertionResult jpegPixels(const QString& path, int side, QRgb colour, int cornerSide, int tolerance)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return ::testing::AssertionFailure() << "cannot open " << path.toStdString();
+    jpeg_decompress_struct cinfo{};
+    JpegFailure failure{};
+    cinfo.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = [](j_common_ptr common) {
+        longjmp(reinterpret_cast<JpegFailure*>(common->err)->jump, 1);
+    };
+    std::vector<unsigned char> row;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(file);
+        return ::testing::AssertionFailure() << "libjpeg cannot decode " << path.toStdString();
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (int(cinfo.output_width) != side || int(cinfo.output_height) != side || cinfo.output_components != 3) {
+        result = ::testing::AssertionFailure() << "the JPEG is " << cinfo.output_width << " x " << cinfo.output_height
+                                               << " with " << cinfo.output_components << " samples a pixel";
+        jpeg_abort_decompress(&cinfo);
+    } else {
+        row.resize(std::size_t(side) * 3);
+        while (cinfo.output_scanline < cinfo.output_height && result) {
+            const int y = int(cinfo.output_scanline);
+            JSAMPROW rows[] = {row.data()};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+            for (int x = y < cornerSide ? cornerSide : 0; x < side; ++x) {
+                const unsigned char* rgb = row.data() + std::size_t(x) * 3;
+                if (std::abs(rgb[0] - qRed(colour)) > tolerance || std::abs(rgb[1] - qGreen(colour)) > tolerance
+                    || std::abs(rgb[2] - qBlue(colour)) > tolerance) {
+                    result = ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(rgb[0])
+                                                           << "," << int(rgb[1]) << "," << int(rgb[2]);
+                    break;
+                }
+            }
+        }
+        if (result)
+            jpeg_finish_decompress(&cinfo);
+        else
+            jpeg_abort_decompress(&cinfo);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return result;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -317,9 +393,13 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     if (peakResets) {
         const double rise = saveRise(before);
         RecordProperty("png_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
+        // The sanitizer's allocator and shadows add to what is resident:
+        // the bound holds the program's own build.
+        if (!Sanitized) {
+            EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
+        }
     }
-    EXPECT_TRUE(picturePixels(picture, Side, inverted, invertedCorner, 1, 0));
+    EXPECT_TRUE(pngPixels(picture, Side, inverted, invertedCorner));
 
     const bool jpegPeakResets = resetPeak();
     before = statusBytes(pid, "VmRSS");
@@ -332,11 +412,14 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     if (jpegPeakResets) {
         const double rise = saveRise(before);
         RecordProperty("jpeg_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        EXPECT_LE(rise, CanvasBytes) << "resident memory the JPEG save added, bytes";
+        // The sanitizer's allocator and shadows add to what is resident:
+        // the bound holds the program's own build.
+        if (!Sanitized) {
+            EXPECT_LE(rise, CanvasBytes) << "resident memory the JPEG save added, bytes";
+        }
     }
-    EXPECT_TRUE(h.identify(jpeg).startsWith(QStringLiteral("JPEG"))) << h.identify(jpeg).toStdString();
     // JPEG keeps colours at half the resolution: the corner blurs into its
     // block, the rest is flat.
-    EXPECT_TRUE(picturePixels(jpeg, Side, inverted, inverted, 16, 8));
+    EXPECT_TRUE(jpegPixels(jpeg, Side, inverted, 16, 8));
     h.quitCleanly(window);
 }
