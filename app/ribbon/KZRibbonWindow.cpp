@@ -60,8 +60,8 @@ KZRibbonWindow::KZRibbonWindow(platform::Document* document)
     toggle->setObjectName(QStringLiteral("ribbonToggle"));
     toggle->setTitle(kHideToolPanel);
     toggle->setAccessibleDescription(tr("Hides or shows the ribbon of tool groups"));
+    toggle->setToolTip(kHideToolPanel);
     toggle->setState(1);
-    toggle->setFocusPolicy(Qt::NoFocus);
     toggle->setTarget(this);
     toggle->setAction(kToggleRibbonPanel);
     auto* rightRow = new QHBoxLayout(m_rightToolbar);
@@ -162,6 +162,31 @@ void KZRibbonWindow::setWindowToolbar(QWidget* toolbar)
         return;
     toolbar->setParent(centralWidget());
     m_column->insertWidget(m_column->indexOf(m_titleBar) + 1, toolbar);
+    m_windowToolbar = toolbar;
+}
+
+void KZRibbonWindow::orderWindowToolbarStops()
+{
+    if (!m_windowToolbar || !m_titleBar)
+        return;
+    // The stops of each, in the window's present order.
+    const auto stopsIn = [this](const QWidget* area) {
+        QList<QWidget*> stops;
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (area->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                stops << w;
+        }
+        return stops;
+    };
+    const QList<QWidget*> title = stopsIn(m_titleBar);
+    const QList<QWidget*> toolbar = stopsIn(m_windowToolbar);
+    if (title.isEmpty() || toolbar.isEmpty())
+        return;
+    QWidget* previous = title.last();
+    for (QWidget* stop : toolbar) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void KZRibbonWindow::awakeFromNib()
@@ -248,12 +273,15 @@ void KZRibbonWindow::labelToggleItem(QObject* item) const
     const QString text = hidden ? kShowToolPanel : kHideToolPanel;
     if (auto* button = qobject_cast<KZTexturalButton*>(item)) {
         button->setState(hidden ? 0 : 1);
-        if (button->imagePosition() != platform::ButtonCell::ImageOnly)
+        if (button->imagePosition() != platform::ButtonCell::ImageOnly) {
             button->setTitle(text);
+            button->setToolTip(text);
+        }
         return;
     }
     if (auto* action = qobject_cast<QAction*>(item)) {
-        action->setText(text);
+        // A menu item keeps its mnemonic under the new title.
+        action->setText(hidden ? QStringLiteral("Show Tool &Panel") : QStringLiteral("Hide Tool &Panel"));
         return;
     }
     if (item && item->metaObject()->indexOfProperty("text") >= 0)

@@ -53,6 +53,10 @@ public:
     // ribbon (the toolkit's own toolbar area lies above all the content,
     // the title row included).
     void setWindowToolbar(QWidget* toolbar);
+    // Tab visits the window toolbar's controls where the toolbar shows:
+    // after the title row's, before the ribbon's. The toolbar's content is
+    // made later than the ribbon; call once it is in the toolbar.
+    void orderWindowToolbarStops();
     void awakeFromNib();
 
     // The content view's frame as the window was made, laid out at
@@ -97,6 +101,7 @@ private:
     QPointer<QWidget> m_leftToolbar;
     QPointer<QWidget> m_rightToolbar;
     QPointer<QWidget> m_documentView;
+    QPointer<QWidget> m_windowToolbar;
     QVBoxLayout* m_column = nullptr;
     mutable std::mutex m_frameMutex;
     QRectF m_designTimeContentViewFrame;

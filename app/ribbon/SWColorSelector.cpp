@@ -20,11 +20,13 @@ SWColorSelector::SWColorSelector(QWidget* parent)
     m_backWell = new SWColorWell(this);
     m_backWell->setAccessibleName(QStringLiteral("Back Color"));
     m_backWell->setGeometry(kWellSide / 2, kWellSide / 2, kWellSide, kWellSide);
-    m_backWell->platform::ColorWell::setColor(Qt::white);
+    m_backWell->showColor(Qt::white);
     m_frontWell = new SWColorWell(this);
     m_frontWell->setAccessibleName(QStringLiteral("Front Color"));
     m_frontWell->setGeometry(0, 0, kWellSide, kWellSide);
-    m_frontWell->platform::ColorWell::setColor(Qt::black);
+    m_frontWell->showColor(Qt::black);
+    // The keyboard visits the front well first, as the eye does.
+    QWidget::setTabOrder(m_frontWell, m_backWell);
 
     m_switchButton = new KZTexturalButton(QStringLiteral("btn_color"), 1, this);
     const QList<QImage> arrows = platform::ImageResource::load(QStringLiteral("switchcolors"));
