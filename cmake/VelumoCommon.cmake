@@ -60,7 +60,7 @@ function(velumo_shared_library_rpath target)
     INSTALL_RPATH "$ORIGIN"
     CXX_VISIBILITY_PRESET default
     VISIBILITY_INLINES_HIDDEN ON)
-  install(TARGETS ${target} LIBRARY DESTINATION lib)
+  install(TARGETS ${target} LIBRARY DESTINATION ${VELUMO_LIBRARY_DIR})
   velumo_autogen_follow_sources(${target})
 endfunction()
 

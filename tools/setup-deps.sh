@@ -25,6 +25,9 @@ packages=(
   # Mesa's OpenGL drivers, as on any desktop: the web engine then sets up
   # OpenGL on them, and the end-to-end tests run as users' machines do.
   libgl1-mesa-dri libglx-mesa0
+  # The checker of the installed desktop entry; a nested X server for a
+  # desktop of two monitors side by side.
+  desktop-file-utils xserver-xephyr
   fonts-dejavu-core
   libssl-dev openssl libboost-dev nettle-dev iproute2
   nginx squid dante-server

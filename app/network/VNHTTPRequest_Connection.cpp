@@ -376,6 +376,9 @@ bool VNHTTPRequest::configureProxies()
 {
     if (m_isPACFileRequest || (!m_proxyHost.isEmpty() && m_proxyPort != 0))
         return true;
+    // A script the system settings name decides, as one the request names.
+    if (m_PACurl.isEmpty())
+        m_PACurl = VNSystemProxySettings::autoConfigurationURL();
     if (m_PACurl.isEmpty()) {
         const auto proxies = VNSystemProxySettings::proxiesForURL(m_url);
         if (!proxies) {

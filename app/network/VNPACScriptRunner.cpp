@@ -32,7 +32,7 @@ constexpr qsizetype MaximumAnswerLength = 64 * 1024;
 
 QString helperPath()
 {
-    return platform::LoadableModule::folder() + QStringLiteral("/velumo-pacscript");
+    return platform::LoadableModule::helperFolder() + QStringLiteral("/velumo-pacscript");
 }
 
 int millisecondsUntil(Clock::time_point deadline, const TimeSource& now)

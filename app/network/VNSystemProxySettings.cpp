@@ -38,6 +38,21 @@ std::optional<QList<VNProxy>> VNSystemProxySettings::proxiesForURL(const QUrl& u
         environment("no_proxy", "NO_PROXY"));
 }
 
+QUrl VNSystemProxySettings::autoConfigurationURL()
+{
+    return autoConfigurationURL(environment("auto_proxy", "AUTO_PROXY"));
+}
+
+QUrl VNSystemProxySettings::autoConfigurationURL(const QString& setting)
+{
+    if (setting.isEmpty())
+        return {};
+    const QUrl script(setting, QUrl::StrictMode);
+    const QString scheme = script.scheme().toLower();
+    const bool fetched = (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !script.host().isEmpty();
+    return script.isValid() && (fetched || script.isLocalFile()) ? script : QUrl();
+}
+
 std::optional<QList<VNProxy>> VNSystemProxySettings::proxiesForURL(const QUrl& url, const QString& httpProxy,
     const QString& httpsProxy, const QString& noProxy)
 {

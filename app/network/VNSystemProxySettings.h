@@ -18,4 +18,11 @@ public:
     // The same rules over given values, for callers that hold them already.
     static std::optional<QList<VNProxy>> proxiesForURL(const QUrl& url, const QString& httpProxy,
         const QString& httpsProxy, const QString& noProxy);
+
+    // The automatic configuration script the environment names in
+    // "auto_proxy" (or "AUTO_PROXY"): it decides for every URL, ahead of
+    // the proxies above. Only an http, https or file address counts; empty
+    // when there is none.
+    static QUrl autoConfigurationURL();
+    static QUrl autoConfigurationURL(const QString& setting);
 };

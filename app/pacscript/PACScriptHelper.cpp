@@ -1,10 +1,10 @@
 // The script engine behind VNPACScriptRunner, in a program of its own
-// (velumo-pacscript, beside the libraries). A proxy auto-configuration
-// script is somebody else's code, and a single allocation it asks for
-// cannot be stopped from inside the process that makes it: here the
-// system bounds how far the address space may grow, and the caller kills
-// the whole process once its time is up. The caller's own process never
-// loads the script engine or its libraries.
+// (velumo-pacscript, among the program's helpers in libexec/velumo). A
+// proxy auto-configuration script is somebody else's code, and a single
+// allocation it asks for cannot be stopped from inside the process that
+// makes it: here the system bounds how far the address space may grow,
+// and the caller kills the whole process once its time is up. The
+// caller's own process never loads the script engine or its libraries.
 //
 // Usage: velumo-pacscript MEMORY-LIMIT-BYTES
 // Standard input: the URL, a newline, the host, a newline, then the

@@ -1,5 +1,6 @@
 #include "LoadableModule.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -14,6 +15,12 @@ QString LoadableModule::folder()
     if (dladdr(reinterpret_cast<const void*>(&LoadableModule::folder), &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+QString LoadableModule::helperFolder()
+{
+    const QString modules = folder();
+    return modules.isEmpty() ? QString() : QDir::cleanPath(modules + QStringLiteral("/../../libexec/velumo"));
 }
 
 void* LoadableModule::resolve(const QString& fileName, const char* function)

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <iostream>
@@ -200,39 +201,43 @@ void E2EHarness::stopServer()
         m_bus->stop();
     m_bus.reset();
     E2EProcessGroup::stop(m_xvfb.get(), m_xvfbGroup);
+    E2EProcessGroup::stop(m_hostServer.get(), m_hostServerGroup);
 }
 
-bool E2EHarness::startServerOnce()
+QString E2EHarness::startDisplayServer(std::unique_ptr<QProcess>& process, pid_t& group, const QString& program,
+                                       const QStringList& settings, const QString& hostDisplay)
 {
     // A display number drawn from a wide range, not the lowest free one:
     // tests that run side by side start and stop servers all the time, and
     // a server that takes the number another one is still leaving races it
     // for the sockets. A number in use makes the server fail at once, and
-    // the caller tries another. Xvfb writes the number to the pipe once it
-    // is ready.
+    // the caller tries another. The server writes the number to the pipe
+    // once it is ready.
     static std::mt19937 draw(std::random_device{}() ^ unsigned(getpid()));
     const int displayNumber = std::uniform_int_distribution<int>(100, 999)(draw);
     int fds[2];
     if (pipe(fds) != 0)
-        return false;
-    m_xvfb = std::make_unique<QProcess>();
-    m_xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_xvfb->setStandardOutputFile(QProcess::nullDevice());
+        return {};
+    process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    if (!hostDisplay.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), hostDisplay);
+        process->setProcessEnvironment(env);
+    }
     const int writeFd = fds[1];
-    m_xvfbGroup = E2EProcessGroup::start(*m_xvfb, QStringLiteral("Xvfb"),
-                                         {QStringLiteral(":%1").arg(displayNumber), QStringLiteral("-displayfd"),
-                                          QString::number(writeFd), QStringLiteral("-screen"),
-                                          QStringLiteral("0"),
-                                          QStringLiteral("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height()), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"),
-                                          // The screen keeps its settings (its
-                                          // scale) when the last client leaves.
-                                          QStringLiteral("-noreset")},
-                                         kDeadlineMs);
+    const QStringList arguments = QStringList{QStringLiteral(":%1").arg(displayNumber), QStringLiteral("-displayfd"),
+                                              QString::number(writeFd), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                              // The screen keeps its settings (its
+                                              // scale) when the last client leaves.
+                                              QStringLiteral("-noreset")} +
+                                  settings;
+    group = E2EProcessGroup::start(*process, program, arguments, kDeadlineMs);
     close(fds[1]);
-    if (m_xvfbGroup == 0) {
+    if (group == 0) {
         close(fds[0]);
-        return false;
+        return {};
     }
     QByteArray number;
     char c;
@@ -244,9 +249,59 @@ bool E2EHarness::startServerOnce()
         number.append(c);
     }
     close(fds[0]);
-    if (number.isEmpty())
+    return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+bool E2EHarness::startServerOnce()
+{
+    const QString size = QStringLiteral("%1x%2").arg(m_screenSize.width()).arg(m_screenSize.height());
+    if (m_monitorCount <= 1) {
+        m_display = startDisplayServer(m_xvfb, m_xvfbGroup, QStringLiteral("Xvfb"),
+                                       {QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24")});
+    } else {
+        // Several monitors side by side, as one desktop: a server of one
+        // screen each, joined (Xinerama), each placed right of the one
+        // before, the first one primary. Xvfb cannot place its screens, so
+        // a nested server does, on an Xvfb as wide as all of them; the
+        // nested server also tells toolkits of each monitor (RandR).
+        const QString host = startDisplayServer(
+            m_hostServer, m_hostServerGroup, QStringLiteral("Xvfb"),
+            {QStringLiteral("-screen"), QStringLiteral("0"),
+             QStringLiteral("%1x%2x24").arg(m_screenSize.width() * m_monitorCount).arg(m_screenSize.height())});
+        if (host.isEmpty())
+            return false;
+        QStringList settings = {QStringLiteral("+xinerama")};
+        for (int monitor = 0; monitor < m_monitorCount; ++monitor)
+            settings << QStringLiteral("-screen")
+                     << size + QStringLiteral("+%1+0").arg(monitor * m_screenSize.width());
+        m_display = startDisplayServer(m_xvfb, m_xvfbGroup, QStringLiteral("Xephyr"), settings, host);
+        if (m_display.isEmpty() || !serverAnswers())
+            return false;
+        for (int monitor = 1; monitor < m_monitorCount; ++monitor) {
+            int code = -1;
+            run(QStringLiteral("xrandr"),
+                {QStringLiteral("--setmonitor"), QStringLiteral("MONITOR-%1").arg(monitor),
+                 QStringLiteral("%1/340x%2/270+%3+0")
+                     .arg(m_screenSize.width())
+                     .arg(m_screenSize.height())
+                     .arg(monitor * m_screenSize.width()),
+                 QStringLiteral("none")},
+                kDeadlineMs, &code);
+            if (code != 0)
+                return false;
+        }
+        // The first monitor is the primary one, as toolkits tell it: its
+        // output is marked so (a toolkit takes the first listed otherwise).
+        const QRegularExpression connected(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption);
+        const QString output = connected.match(run(QStringLiteral("xrandr"), {})).captured(1);
+        int code = -1;
+        if (!output.isEmpty())
+            run(QStringLiteral("xrandr"), {QStringLiteral("--output"), output, QStringLiteral("--primary")}, kDeadlineMs, &code);
+        if (code != 0)
+            return false;
+    }
+    if (m_display.isEmpty())
         return false;
-    m_display = QStringLiteral(":") + QString::fromLatin1(number);
     // The number comes before the server is fully up, and a server that
     // took a display another one is still leaving gives up right after: it
     // counts only once it answers a client.

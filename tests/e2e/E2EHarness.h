@@ -51,6 +51,9 @@ public:
     // The size of the screen the next server starts with (1280 x 1024
     // unless set).
     void setScreenSize(const QSize& size) { m_screenSize = size; }
+    // The next server shows this many monitors of the screen size side by
+    // side, left to right, the first one primary, as one desktop.
+    void setMonitorCount(int count) { m_monitorCount = count; }
     // Makes the running server's screen one of the given dots per inch, as
     // a desktop's scale setting does (Xft.dpi on the root window: 144 is a
     // screen at 150 %). The programs launched after take it for their ratio
@@ -212,6 +215,10 @@ public:
 
 private:
     bool startServerOnce();
+    // Starts an X server (Xvfb, or a nested one on the host display) on a
+    // free display with these settings; its display (":N"), or empty.
+    QString startDisplayServer(std::unique_ptr<QProcess>& process, pid_t& group, const QString& program,
+                               const QStringList& settings, const QString& hostDisplay = QString());
     // Sets the screen's dots per inch on the running server, if one was asked for.
     bool applyScreenDpi();
     // The accessibility tree gives the toolkit's logical coordinates; the
@@ -232,7 +239,11 @@ private:
     bool lastLaunchFoundNoDisplay() const;
     // A backtrace of every thread of the running program, through gdb.
     QString programThreads();
+    // The display server the programs talk to (Xvfb, or the nested server
+    // of several monitors), and the Xvfb that one runs on.
     std::unique_ptr<QProcess> m_xvfb;
+    std::unique_ptr<QProcess> m_hostServer;
+    pid_t m_hostServerGroup = 0;
     std::unique_ptr<QProcess> m_program;
     std::unique_ptr<QProcess> m_windowManager;
     pid_t m_windowManagerGroup = 0;
@@ -246,6 +257,7 @@ private:
     QTemporaryDir m_work;
     QString m_display;
     QSize m_screenSize{1280, 1024};
+    int m_monitorCount = 1;
     int m_screenDpi = 0;
     QString m_stderr;
     QString m_earlierStderr;

@@ -551,3 +551,51 @@ TEST(RibbonPopUpE2E, TheShapesPopUpShowsNoLightGapsBetweenItsCells)
     p.h.focus(p.window);
     p.h.quitCleanly(p.window);
 }
+
+// A desktop of two monitors side by side: the brush chooser, opened from a
+// window on the second monitor, hangs below its button on that monitor,
+// not against the first one's edge.
+TEST(RibbonPopUpE2E, ThePopUpOpensOnTheMonitorOfItsWindow)
+{
+    E2EHarness h;
+    const QSize monitor(1280, 1024);
+    h.setScreenSize(monitor);
+    h.setMonitorCount(2);
+    ASSERT_TRUE(h.startServer()) << "two monitors need Xephyr (xserver-xephyr; tools/setup-deps.sh installs it)";
+    const QRect second(QPoint(monitor.width(), 0), monitor);
+    ASSERT_TRUE(h.launch());
+    const QString window = h.waitForWindow(QStringLiteral("Untitled"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    // Moved there by another program, as a window manager or the user would.
+    h.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(second.left() + 40),
+                                      QStringLiteral("40")});
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return second.contains(h.windowGeometry(window).topLeft()); }));
+    AccessibleControl button;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        button = h.findControl(QStringLiteral("Choose Brush"), window, 3000);
+        return button.found && second.contains(button.extents);
+    })) << "the brush button shows on the second monitor, at " << button.extents.x() << "," << button.extents.y();
+
+    const QStringList before = h.visibleWindows();
+    h.focus(window);
+    ASSERT_TRUE(h.clickControl(QStringLiteral("Choose Brush"), window));
+    QString popUp;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        for (const QString& id : h.visibleWindows()) {
+            if (!before.contains(id))
+                popUp = id;
+        }
+        return !popUp.isEmpty();
+    })) << "the chooser opened";
+    const QRect frame = h.windowGeometry(popUp);
+    EXPECT_TRUE(second.contains(frame)) << "the chooser lies at " << frame.x() << "," << frame.y() << " "
+                                        << frame.width() << " x " << frame.height();
+    EXPECT_GE(frame.top(), button.extents.bottom() - 1) << "below its button";
+    const AccessibleControl brush = h.findControl(QStringLiteral("Charcoal Brush"));
+    ASSERT_TRUE(brush.found);
+    EXPECT_TRUE(second.contains(brush.extents)) << "a brush of the chooser shows at " << brush.extents.x() << ","
+                                                << brush.extents.y();
+    h.key(QStringLiteral("Escape"));
+    h.focus(window);
+    h.quitCleanly(window);
+}

@@ -1,10 +1,14 @@
 #include "E2EHarness.h"
 
+#include "LocalServers.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSettings>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +36,37 @@ const char* const kLaterFeatureFiles[] = {"libssl.so",  "libcrypto.so", "libnett
 // first cookie a server sets.
 const char* const kCookieFiles[] = {"libVelumoCookies.so", "libQt6Network.so", "libproxy.so", "libgssapi_krb5.so",
                                     "libkrb5.so",          "libk5crypto.so"};
+
+// The program's own libraries and modules.
+const char* const kPrivateLibraries[] = {"libVTRFoundation.so",   "libVTRUI.so",
+                                         "libVTRPAU.so",          "libVelumoPlatform.so",
+                                         "libVelumoPlatformWeb.so", "libVelumoPrinting.so",
+                                         "libVelumoWebEngine.so", "libVelumoCookies.so"};
+
+// The build tree installed under the test's work folder; empty when the
+// install failed.
+QString installTree(E2EHarness& h)
+{
+    const QString prefix = h.workDir() + QStringLiteral("/prefix");
+    int code = -1;
+    const QString output = h.run(QStringLiteral("cmake"), {QStringLiteral("--install"), E2EHarness::buildDir(),
+                                                           QStringLiteral("--prefix"), prefix},
+                                 120000, &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    return code == 0 ? prefix : QString();
+}
+
+// The running program took the libraries that start with it from the
+// installed tree, none from the build tree.
+void expectLibrariesOf(const QString& prefix, const QByteArray& mapped)
+{
+    ASSERT_FALSE(mapped.isEmpty());
+    for (const char* library : {"libVTRFoundation.so", "libVTRUI.so", "libVelumoPlatform.so"}) {
+        EXPECT_TRUE(mapped.contains((prefix + QStringLiteral("/lib/velumo/") + QLatin1String(library)).toUtf8())) << library;
+        EXPECT_FALSE(mapped.contains((E2EHarness::buildDir() + QStringLiteral("/lib/velumo/") + QLatin1String(library)).toUtf8()))
+            << library;
+    }
+}
 
 // The icon a window gives the window manager (_NET_WM_ICON): width,
 // height, then one ARGB word a pixel, row by row; empty while it has none.
@@ -124,19 +159,87 @@ TEST(Startup, EveryWindowShowsTheProgramsIcon)
 TEST(Startup, RunsFromAnInstallPrefix)
 {
     E2EHarness h;
-    const QString prefix = h.workDir() + "/prefix";
+    const QString prefix = installTree(h);
+    ASSERT_FALSE(prefix.isEmpty());
+
+    // The program alone in bin/, its private libraries and its helper in
+    // folders of their own (none among every other program's in lib/), and
+    // the shared files.
+    QStringList stray;
+    QDirIterator files(prefix, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = QDir(prefix).relativeFilePath(files.next());
+        if (path != QLatin1String("bin/velumo") && !path.startsWith(QLatin1String("lib/velumo/")) &&
+            path != QLatin1String("libexec/velumo/velumo-pacscript") && !path.startsWith(QLatin1String("share/")))
+            stray << path;
+    }
+    EXPECT_TRUE(stray.isEmpty()) << stray.join(QStringLiteral(", ")).toStdString();
+    for (const char* library : kPrivateLibraries)
+        EXPECT_TRUE(QFile::exists(prefix + "/lib/velumo/" + library)) << library;
+    EXPECT_TRUE(QFileInfo(prefix + "/libexec/velumo/velumo-pacscript").isExecutable());
+    // The program finds them relative to itself, wherever the tree lies.
     int code = -1;
-    h.run("cmake", {"--install", E2EHarness::buildDir(), "--prefix", prefix}, 120000, &code);
+    const QString dynamic = h.run("readelf", {"-d", prefix + "/bin/velumo"}, 20000, &code);
     ASSERT_EQ(code, 0);
-    ASSERT_TRUE(QFile::exists(prefix + "/bin/velumo"));
-    ASSERT_TRUE(QFile::exists(prefix + "/lib/libVTRFoundation.so"));
+    EXPECT_TRUE(dynamic.contains(QLatin1String("(RUNPATH)")) && dynamic.contains(QLatin1String("[$ORIGIN/../lib/velumo]")))
+        << dynamic.toStdString();
+
+    // The desktop entry, as the desktop's own checker reads it.
+    const QString checker = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(checker.isEmpty()) << "desktop-file-validate is missing (desktop-file-utils; tools/setup-deps.sh installs it)";
+    const QString verdict = h.run(checker, {prefix + "/share/applications/velumo.desktop"}, 20000, &code);
+    EXPECT_EQ(code, 0) << verdict.toStdString();
+    EXPECT_TRUE(verdict.trimmed().isEmpty()) << verdict.toStdString();
+
     ASSERT_TRUE(h.launch({}, prefix + "/bin/velumo"));
     const QString window = h.waitForWindow();
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    expectLibrariesOf(prefix, mappedFiles(h.processId()));
     h.focus(window);
     h.key("ctrl+q");
     EXPECT_EQ(h.waitForExit(), 0);
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
+
+// The proxy helper runs from the installed tree: a program of the tests
+// that fetches the services' configuration as the program does, started
+// from the installed bin/ (so that it takes the installed libraries), with
+// the desktop's setting naming a proxy script. The service's address has
+// nothing listening; only the proxy the script names, nginx, can answer.
+TEST(Startup, AnInstalledTreeRunsItsProxyHelper)
+{
+    const QString problem = LocalServers::shared().startNginx();
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const int nginx = LocalServers::shared().nginxPort();
+    const int nobody = LocalServers::freePort();
+    ASSERT_TRUE(LocalServers::shared().publishNginxFile(
+        QStringLiteral("velumo-proxy.pac"),
+        QStringLiteral("function FindProxyForURL(url, host) { return 'PROXY 127.0.0.1:%1'; }").arg(nginx).toUtf8()));
+    // A configuration that names a newer version: its reminder shows once
+    // the answer has come.
+    ASSERT_TRUE(LocalServers::shared().publishNginxFile(
+        QStringLiteral("mac/velumo/cfg.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><app><version>9.0</version>"
+        "<url>http://127.0.0.1:1/store</url><whats_new><default>Faster brushes.</default></whats_new></app></config>\n"));
+
+    E2EHarness h;
+    const QString prefix = installTree(h);
+    ASSERT_FALSE(prefix.isEmpty());
+    const QString probe = prefix + QStringLiteral("/bin/velumo_config_probe");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELUMO_CONFIG_PROBE), probe));
+    h.setSetting(QStringLiteral("VelumoServiceAddress"), QStringLiteral("http://127.0.0.1:%1").arg(nobody));
+    h.setEnvironment(QStringLiteral("auto_proxy"), QStringLiteral("http://127.0.0.1:%1/velumo-proxy.pac").arg(nginx));
+    ASSERT_TRUE(h.launch({}, probe));
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << h.standardError().toStdString();
+    expectLibrariesOf(prefix, mappedFiles(h.processId()));
+    QFile log(LocalServers::shared().nginxAccessLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray proxied = QStringLiteral("\"GET http://127.0.0.1:%1/mac/velumo/cfg.xml HTTP/1.1\" 200").arg(nobody).toUtf8();
+    EXPECT_TRUE(log.readAll().contains(proxied)) << proxied.toStdString();
+
+    ASSERT_TRUE(h.clickControl(QStringLiteral("Cancel"), alert));
+    EXPECT_EQ(h.waitForExit(), 0) << h.standardError().toStdString();
 }
 
 TEST(Startup, NeitherTheWebEngineNorOpenGLLoadsBeforeAPageShows)

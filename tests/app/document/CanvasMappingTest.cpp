@@ -85,3 +85,65 @@ TEST(CanvasMapping, AtTwoDevicePixelsPerLogicalPixel)
         GTEST_SKIP() << "already the child";
     runAtTwoDevicePixelsPerPoint(QStringLiteral("CanvasMapping.ToolReceivesThePixelUnderTheMouseAtEveryLevel"), 120000);
 }
+
+// The display server reports the pointer on a whole device pixel, which Qt
+// hands on as its top-left corner in logical pixels: on a screen at 150 %
+// that is a division by 1.5, a hair off the corner (10 / 1.5 * 1.5 is not
+// quite 10), and most corners fall between two logical pixels. The pixel
+// the tool receives there must be the one shown on that device pixel.
+// Rows: a level, and a run of device pixels along the diagonal from the
+// top-left of the visible canvas, long enough to cover each phase of the
+// 3-to-2 pattern of device to logical pixels and each device pixel of a
+// zoomed canvas pixel.
+TEST(CanvasMapping, APointerOnADevicePixelsCornerTakesThePixelShownThere)
+{
+    DocumentWindowFixture f;
+    QImage& main = f.document->dataSource()->mainImage();
+    paintPattern(main);
+    const double ratio = HiResSupport::screenScaleFactor(f.paintView());
+    std::cout << "device pixel ratio " << ratio << std::endl;
+    RecordingTool* brush = f.current();
+    const struct {
+        double level;
+        int steps;
+    } rows[] = {{1.0, 9}, {2.0, 9}, {4.0, 13}};
+    for (const auto& row : rows) {
+        f.scrollView()->setScaleFactor(row.level, true);
+        QApplication::processEvents();
+        const QImage shown = f.document->window()->grab().toImage();
+        ASSERT_NEAR(shown.devicePixelRatio(), ratio, 1e-9);
+        const QRectF visible = f.scrollView()->documentVisibleRect();
+        ASSERT_FALSE(visible.isEmpty());
+        const QPointF start = f.paintView()->mapTo(f.document->window(), (visible.topLeft() + QPointF(2, 2)) * f.paintView()->viewScale());
+        const QPoint first(int(std::floor(start.x() * ratio)), int(std::floor(start.y() * ratio)));
+        for (int step = 0; step < row.steps; ++step) {
+            for (const QPoint device : {first + QPoint(step, step), first + QPoint(step, row.steps - 1 - step)}) {
+                SCOPED_TRACE(testing::Message() << "level " << row.level << ", device pixel " << device.x() << ","
+                                                << device.y());
+                // The server reports the pointer on the screen, the toolkit
+                // takes the window's place away in logical pixels: a window
+                // that stands on device pixel 7 (or 13) of the screen.
+                const double shift = 7 + 6 * (step % 2);
+                const QPointF corner((shift + device.x()) / ratio - shift / ratio,
+                                     (shift + device.y()) / ratio - shift / ratio);
+                const QPointF local = f.overlay()->mapFrom(f.document->window(), corner);
+                brush->calls.clear();
+                f.mouseAtOverlay(QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton);
+                f.mouseAtOverlay(QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton);
+                ASSERT_EQ(brush->calls.size(), 2u);
+                const QPointF received = brush->calls[0].point;
+                const QPoint pixel(int(std::floor(received.x())), int(std::floor(received.y())));
+                EXPECT_EQ(shown.pixelColor(device), colourOf(pixel.x(), pixel.y()))
+                    << "the tool got " << received.x() << "," << received.y();
+            }
+        }
+    }
+}
+
+TEST(CanvasMapping, APointerOnADevicePixelsCornerAtOneAndAHalfDevicePixelsPerLogicalPixel)
+{
+    if (isScaledChild())
+        GTEST_SKIP() << "already the child";
+    runAtDevicePixelRatio(QStringLiteral("1.5"), QStringLiteral("CanvasMapping.APointerOnADevicePixelsCornerTakesThePixelShownThere"),
+                          120000);
+}

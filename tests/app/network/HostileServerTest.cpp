@@ -9,6 +9,7 @@
 
 #include "platform/network/NetworkError.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -285,25 +286,35 @@ TEST_F(HostileServer, ACutMidHeaderAndASelfSignedCertificateFailClearly)
 }
 
 // The request's clock is the test's: a server "second" passes when the
-// server says so, however fast or slow the machine runs.
+// server says so, however fast or slow the machine runs. It counts the
+// request's looks at it since it last moved: a status check looks two to
+// four times, so a dozen looks mean that whole checks have seen the time.
 class HostileServerClock : public HostileServer {
 protected:
     using Clock = VNHTTPRequest::Clock;
+    struct DrivenClock {
+        std::atomic<Clock::rep> now { 0 };
+        std::atomic<int> looks { 0 };
+    };
     void SetUp() override
     {
         HostileServer::SetUp();
-        fake->store(Clock::now().time_since_epoch().count());
-        VNHTTPRequest::setTimeSource([fake = fake] { return Clock::time_point(Clock::duration(fake->load())); });
+        fake->now.store(Clock::now().time_since_epoch().count());
+        VNHTTPRequest::setTimeSource([fake = fake] {
+            ++fake->looks;
+            return Clock::time_point(Clock::duration(fake->now.load()));
+        });
     }
     void TearDown() override { VNHTTPRequest::setTimeSource(nullptr); }
     // Moves the request's clock on; scripts hold it by value, so one that
     // runs on after the test body cannot reach a fixture that is gone.
-    static void advance(const std::shared_ptr<std::atomic<Clock::rep>>& clock, std::chrono::milliseconds by)
+    static void advance(const std::shared_ptr<DrivenClock>& clock, std::chrono::milliseconds by)
     {
-        *clock += std::chrono::duration_cast<Clock::duration>(by).count();
+        clock->now += std::chrono::duration_cast<Clock::duration>(by).count();
+        clock->looks = 0;
     }
 
-    std::shared_ptr<std::atomic<Clock::rep>> fake = std::make_shared<std::atomic<Clock::rep>>(0);
+    std::shared_ptr<DrivenClock> fake = std::make_shared<DrivenClock>();
 };
 
 TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
@@ -324,22 +335,40 @@ TEST_F(HostileServerClock, ADripFailsWithTheTimeOutButASlowHonestBodyCompletes)
         { "/bursts", 80, 9000ms },
     };
     constexpr int bodySize = 100000;
+    // By then every way of judging a drip has judged each of them.
+    static constexpr auto judged = std::chrono::milliseconds(2 * VNHTTPRequest::SlowTransferStretch) + 9000ms;
     for (const auto& d : drips) {
         auto sent = std::make_shared<std::atomic<qint64>>(0);
         auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto overran = std::make_shared<std::atomic<bool>>(false);
         const QByteArray piece(d.bytesAtOnce, 'd');
-        server.setScript(QString::fromLatin1(d.path), [sent, finished, piece, every = d.every, clock = fake](ScriptedHTTPServer::Exchange& e) {
+        server.setScript(QString::fromLatin1(d.path), [sent, finished, overran, piece, every = d.every, clock = fake](ScriptedHTTPServer::Exchange& e) {
             const bool headed = e.send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bodySize) + "\r\n\r\n");
-            while (headed && *sent < bodySize && e.send(piece)) {
+            std::chrono::milliseconds driven { 0 };
+            while (headed && *sent < bodySize && driven < judged && e.send(piece)) {
                 *sent += piece.size();
                 advance(clock, every);
+                driven += every;
                 std::this_thread::sleep_for(5ms);
+            }
+            // The clock stands past the limit now: the next whole status
+            // check must end the request. One that goes on looking at the
+            // clock without ending has overrun it, and the server hangs up
+            // rather than drip on for the rest of the body.
+            if (driven >= judged) {
+                QDeadlineTimer deadline(60000);
+                while (!e.clientGone(20) && !deadline.hasExpired()) {
+                    if (clock->looks.load() >= 12)
+                        break;
+                }
+                *overran = !e.clientGone(0);
             }
             *finished = true;
             return false;
         });
         // Only the rate can end it: the inactivity time-out is far off.
         auto drip = run(QString::fromLatin1(d.path), [](VNHTTPRequest& r) { r.setTimeOutSeconds(3600); });
+        EXPECT_FALSE(overran->load()) << d.path << ": the request went on with the clock past the limit";
         ASSERT_TRUE(drip->error()) << d.path;
         EXPECT_EQ(drip->error()->code, VNHTTPRequest::RequestTimedOutErrorType) << d.path;
         // Not judged before a stretch of the server's clock had passed, and

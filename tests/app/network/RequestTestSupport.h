@@ -120,6 +120,6 @@ struct EchoedRequest {
 // Keeps a test's requests off any proxy the machine's environment names.
 inline void clearProxyEnvironment()
 {
-    for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY" })
+    for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY", "auto_proxy", "AUTO_PROXY" })
         qunsetenv(name);
 }

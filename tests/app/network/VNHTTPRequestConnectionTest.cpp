@@ -263,6 +263,14 @@ TEST_F(HTTPRequestConnection, ProxiesComeFromTheRequestTheEnvironmentOrAScript)
                  QStringLiteral("function FindProxyForURL(url, host) { return isPlainHostName(host) ? 'DIRECT' : 'PROXY 127.0.0.1:%1; DIRECT'; }").arg(squid)));
          }, true },
         { "script over HTTP", [&](VNHTTPRequest& r) { r.setPACurl(QUrl(nginxURL(QStringLiteral("/proxy.pac")))); }, true },
+        { "environment names a script", [&](VNHTTPRequest&) {
+             qputenv("auto_proxy", nginxURL(QStringLiteral("/proxy.pac")).toUtf8());
+             qputenv("http_proxy", "127.0.0.1:1");
+         }, true },
+        { "environment names a script file", [&](VNHTTPRequest&) {
+             qputenv("AUTO_PROXY", writeScript(QStringLiteral("direct-env.pac"),
+                 QStringLiteral("function FindProxyForURL(url, host) { return 'DIRECT'; }")).toString().toUtf8());
+         }, false },
         { "script: DIRECT", [&](VNHTTPRequest& r) {
              r.setPACurl(writeScript(QStringLiteral("direct.pac"), QStringLiteral("function FindProxyForURL(url, host) { return 'DIRECT'; }")));
          }, false },
@@ -394,6 +402,21 @@ TEST_F(HTTPRequestConnection, ScriptAnswersAndEnvironmentSettingsAreRead)
             c.expected)
             << c.http << " " << c.https << " " << c.noProxy;
     }
+    // A script's address: one that can be fetched or read, nothing else.
+    const struct {
+        const char* setting;
+        const char* expected;
+    } scripts[] = {
+        { "", "" },
+        { "http://wpad.test/proxy.pac", "http://wpad.test/proxy.pac" },
+        { "https://wpad.test:8443/p", "https://wpad.test:8443/p" },
+        { "file:///etc/proxy.pac", "file:///etc/proxy.pac" },
+        { "ftp://wpad.test/proxy.pac", "" },
+        { "wpad.test/proxy.pac", "" },
+        { "http:///proxy.pac", "" },
+    };
+    for (const auto& c : scripts)
+        EXPECT_EQ(VNSystemProxySettings::autoConfigurationURL(QString::fromLatin1(c.setting)), QUrl(QString::fromLatin1(c.expected))) << c.setting;
 }
 
 TEST_F(HTTPRequestConnection, ScriptsRunWithoutReachingOutAndWithinTheirTime)

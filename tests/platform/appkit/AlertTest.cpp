@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The alert's box on screen, once shown.
@@ -23,6 +25,39 @@ QMessageBox* shownBox()
     }
     return nullptr;
 }
+
+// The longest text the alert hands its labels, seen as the labels join the
+// box, before the box lays any of them out: an alert that handed a megabyte
+// on would take minutes to lay it out, so such a text is noted and cut
+// short here, and the test fails at once instead.
+class LabelTextWatch : public QObject {
+public:
+    explicit LabelTextWatch(qsizetype bound) : m_bound(bound) { qApp->installEventFilter(this); }
+    ~LabelTextWatch() override { qApp->removeEventFilter(this); }
+    qsizetype longest() const { return m_longest; }
+    int boxesSeen() const { return m_boxes.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box || (event->type() != QEvent::ChildAdded && event->type() != QEvent::Polish))
+            return false;
+        if (!m_boxes.contains(box))
+            m_boxes << box;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            m_longest = std::max(m_longest, label->text().size());
+            if (label->text().size() > m_bound)
+                label->setText(label->text().left(m_bound));
+        }
+        return false;
+    }
+
+private:
+    const qsizetype m_bound;
+    qsizetype m_longest = 0;
+    QList<QMessageBox*> m_boxes;
+};
 
 QString repeated(const QString& piece, qsizetype length)
 {
@@ -74,6 +109,7 @@ TEST(Alert, AnyTextShowsInABoxThatFitsTheScreenWithItsButtonsInView)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        LabelTextWatch handed(platform::Alert::kLongestShownText + 1);
         platform::Alert alert;
         alert.setTextFormat(Qt::PlainText);
         alert.setMessageText(c.title);
@@ -87,6 +123,8 @@ TEST(Alert, AnyTextShowsInABoxThatFitsTheScreenWithItsButtonsInView)
         QApplication::processEvents();
 
         // What was handed to layout is bounded, whatever came.
+        EXPECT_EQ(handed.boxesSeen(), 1);
+        EXPECT_LE(handed.longest(), platform::Alert::kLongestShownText + 1);
         for (QLabel* label : box->findChildren<QLabel*>())
             EXPECT_LE(label->text().size(), platform::Alert::kLongestShownText + 1);
         EXPECT_EQ(box->findChildren<QScrollArea*>().isEmpty(), !c.scrolls);
