@@ -18,8 +18,15 @@ AccessiblePageTab::AccessiblePageTab(QAbstractButton* button)
 
 void AccessiblePageTab::mark(QAbstractButton* button)
 {
-    if (button)
-        button->setProperty(kPageTabProperty, true);
+    if (!button)
+        return;
+    button->setProperty(kPageTabProperty, true);
+    // The toolkit may have made the button's interface already (as soon as
+    // the button got its text, while a client listens): it goes, and the
+    // factory makes the next.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button);
+    if (made && !dynamic_cast<AccessiblePageTab*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 bool AccessiblePageTab::isMarked(const QObject* object)

@@ -19,7 +19,8 @@ public:
     void doAction(const QString& actionName) override;
 
     // Marks the button as a page tab for the program's accessibility
-    // factory (AccessibleWidgetFactory); before it is first asked for.
+    // factory (AccessibleWidgetFactory); an interface made for it before
+    // is replaced.
     static void mark(QAbstractButton* button);
     static bool isMarked(const QObject* object);
 
