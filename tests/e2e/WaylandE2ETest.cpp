@@ -440,6 +440,10 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
             now = next;
     }
     ASSERT_EQ(now.name, QStringLiteral("Heart")) << walk.path();
+    // Chosen, the shape closes the pop-up; opened again, it shows the heart
+    // chosen.
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Shapes"); })) << walk.path();
     h.key(QStringLiteral("space"));
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Heart"), QString(), 5000).isChecked(); }));
     h.key(QStringLiteral("Escape"));
