@@ -1,5 +1,6 @@
 #include "MyPushAdURLReader.h"
 
+#include "platform/network/EnvironmentProxies.h"
 #include "platform/network/HTTPMessage.h"
 #include "platform/network/HTTPReadStream.h"
 #include "platform/network/RunLoop.h"
@@ -20,7 +21,15 @@ Exchange fetchOnce(const QUrl& url, std::chrono::steady_clock::time_point deadli
     using platform::HTTPReadStream;
     static const QString mode = QStringLiteral("MyPushAdURLReaderMode");
     Exchange result;
+    // Through the proxy the environment names, as every request of the
+    // program goes: where only a proxy leads out, that is the only way.
+    const std::optional<platform::ProxySettings> proxy = platform::EnvironmentProxies::proxyForURL(url);
+    if (!proxy) {
+        result.failed = true;
+        return result;
+    }
     auto stream = HTTPReadStream::create(platform::HTTPMessage::request(QStringLiteral("GET"), url));
+    stream->setProxy(*proxy);
     platform::RunLoop& loop = platform::RunLoop::current();
     stream->setClient(HTTPReadStream::HasBytesAvailable | HTTPReadStream::ErrorOccurred | HTTPReadStream::EndEncountered,
                       [&result](HTTPReadStream& s, HTTPReadStream::Event event) {

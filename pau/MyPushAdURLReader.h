@@ -7,7 +7,8 @@
 
 // Reads a whole resource, blocking the calling thread (never the main
 // one): an "http" or "https" address (redirects followed, certificates
-// checked) or a local regular file. Bounded: a read gives up after its
+// checked, through the proxy the environment names for it, as the HTTP
+// client goes) or a local regular file. Bounded: a read gives up after its
 // time-out, after ten redirects, and past kMaxBytes.
 class MyPushAdURLReader {
 public:

@@ -6,10 +6,15 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # A compiler cache: what one build compiled, a later build of the same
+  # sources finds again, in any clone of the tree.
+  ccache
   qt6-base-dev qt6-image-formats-plugins libgl-dev libxcb1-dev qt6-webengine-dev qt6-declarative-dev
   zlib1g-dev libpng-dev libdeflate-dev libxml2-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon at-spi2-core
+  # Photos with an EXIF orientation are made for the tests by an EXIF writer.
+  libimage-exiftool-perl
   # The side-by-side measuring tools drive the pointer and keys themselves.
   libxcb-xtest0-dev
   # Screens as users have them: a window manager (frames, placement), a

@@ -155,9 +155,18 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
     // The engine counts y upwards from the bottom edge of the picture.
     const double fy = double(mainImage.height()) - point.y();
 
-    // The step holds the picture from before the stroke.
-    if (phase == MouseDown && document())
-        document()->recordUndoStep();
+    // The step holds the picture from before the stroke, or from where a
+    // settled stroke had come.
+    if (phase == MouseDown) {
+        m_stroking = true;
+        m_settled = false;
+        if (document())
+            document()->recordUndoStep();
+    } else if (m_settled) {
+        m_settled = false;
+        if (document())
+            document()->recordUndoStep();
+    }
 
     QRectF r;
     {
@@ -177,9 +186,18 @@ void DabBrushTool::performDrawAtPoint(const QPointF& point, SWImageDataSource* d
     } else if (phase == MouseUp) {
         SWImageTools::clearImage(bufferImage);
         m_path = QPainterPath();
+        m_stroking = false;
     }
     setSavedPoint(point);
     addRectToRedrawRect(r.adjusted(-1, -1, 1, 1));
+}
+
+void DabBrushTool::tieUpLooseEnds()
+{
+    // The dabs so far are in the picture, and the press's undo step takes
+    // them back; what the stroke paints next waits for a step of its own.
+    m_settled = m_stroking;
+    SWTool::tieUpLooseEnds();
 }
 
 QRectF DabBrushTool::drawOnContext(const QPointF& enginePoint, QImage& sampled, QImage& target, int phase,

@@ -21,6 +21,11 @@ class SWImageDataSource;
 // painted), drags (dabs painted, redraw rectangles reported), release (a
 // last segment painted, the buffer cleared). Event timestamps give the
 // engine its time steps; pressure is a fixed 0.75 and tilt 0.
+//
+// A stroke settled while the button is still down (a save, a revert, a
+// close or an undo ties up loose ends) goes on painting, but what it paints
+// from then on is a change of its own, with its own undo step: the state
+// written or undone to holds the stroke only as far as it had come.
 class DabBrushTool : public SWTool {
 public:
     // Base value of radius_logarithmic for a toolbox line width. Widths
@@ -59,6 +64,7 @@ public:
                             QMouseEvent* event) override;
     QCursor cursor() override;
     QString description() const override { return QStringLiteral("Brushes"); }
+    void tieUpLooseEnds() override;
 
     // Steps the brush to the point (engine coordinates, y upwards): the
     // dabs read the colours they smudge from sampled and land in target.
@@ -86,6 +92,10 @@ private:
     mutable QString m_pendingBrushPath;
     std::unique_ptr<DabBrushResource> m_dabBrush;
     double m_previousTimestamp = 0.0;
+    // Between a press and its release.
+    bool m_stroking = false;
+    // The stroke under way was settled: its next dab takes a new undo step.
+    bool m_settled = false;
     QCursor m_customCursor;
     bool m_hasCustomCursor = false;
 };

@@ -13,6 +13,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -176,6 +177,37 @@ void KZOverlayView::leaveEvent(QEvent* event)
     setCursor(Qt::ArrowCursor);
 }
 
+void KZOverlayView::wheelEvent(QWheelEvent* event)
+{
+    // The wheel with Ctrl held is how a mouse zooms on Linux: it makes a
+    // magnification gesture about the pointer, each notch doubling or
+    // halving the scale. Without Ctrl the wheel scrolls (the scroll view
+    // behind takes the event).
+    if (!(event->modifiers() & Qt::ControlModifier) || !m_delegate) {
+        m_wheelZoomDelta = 0;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint angle = event->angleDelta();
+    const int step = angle.y() != 0 ? angle.y() : angle.x();
+    if (step == 0)
+        return;
+    // A turn the other way starts afresh.
+    if ((step > 0) != (m_wheelZoomDelta > 0))
+        m_wheelZoomDelta = 0;
+    m_wheelZoomDelta += step;
+    const int notches = m_wheelZoomDelta / QWheelEvent::DefaultDeltasPerStep;
+    if (notches == 0)
+        return;
+    m_wheelZoomDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const double magnification = std::exp2(double(notches)) - 1.0;
+    const QPointF at = event->position();
+    m_delegate->overlayViewMagnificationGesture(this, 1, 0.0, at);
+    m_delegate->overlayViewMagnificationGesture(this, 2, magnification, at);
+    m_delegate->overlayViewMagnificationGesture(this, 3, magnification, at);
+}
+
 bool KZOverlayView::event(QEvent* event)
 {
     if (event->type() == QEvent::NativeGesture) {
@@ -183,18 +215,21 @@ bool KZOverlayView::event(QEvent* event)
         event->accept();
         if (!m_delegate)
             return true;
+        // The window hands a gesture on without making its place the
+        // view's own: the place on the screen tells it.
+        const QPointF at = mapFromGlobal(gesture->globalPosition());
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
             m_gestureMagnification = 0.0;
-            m_delegate->overlayViewMagnificationGesture(this, 1, 0.0);
+            m_delegate->overlayViewMagnificationGesture(this, 1, 0.0, at);
             break;
         case Qt::ZoomNativeGesture:
             m_delegate->overlayViewMagnifyWithEvent(this, gesture);
             m_gestureMagnification += gesture->value();
-            m_delegate->overlayViewMagnificationGesture(this, 2, m_gestureMagnification);
+            m_delegate->overlayViewMagnificationGesture(this, 2, m_gestureMagnification, at);
             break;
         case Qt::EndNativeGesture:
-            m_delegate->overlayViewMagnificationGesture(this, 3, m_gestureMagnification);
+            m_delegate->overlayViewMagnificationGesture(this, 3, m_gestureMagnification, at);
             break;
         case Qt::SmartZoomNativeGesture:
             m_delegate->overlayViewSmartMagnifyWithEvent(this, gesture);

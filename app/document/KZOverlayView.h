@@ -55,6 +55,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -68,4 +69,7 @@ private:
     QPointF m_boundsOrigin;
     double m_scale = 1.0;
     double m_gestureMagnification = 0.0;
+    // The part of a wheel turn with Ctrl held that has not made a whole
+    // notch yet (a fine wheel or a touchpad sends less at a time).
+    int m_wheelZoomDelta = 0;
 };

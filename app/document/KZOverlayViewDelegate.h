@@ -7,6 +7,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QNativeGestureEvent;
 class QPainter;
+class QPointF;
 
 // What the overlay view hands on. Every operation is optional: the default
 // does nothing, so an event the delegate does not take is dropped.
@@ -27,7 +28,9 @@ public:
     virtual void overlayViewKeyUp(KZOverlayView*, QKeyEvent*) {}
     virtual void overlayViewMagnifyWithEvent(KZOverlayView*, QNativeGestureEvent*) {}
     // state: 1 began, 2 changed, 3 ended, 4 cancelled; magnification: the
-    // gesture's total change so far (0 = unchanged).
-    virtual void overlayViewMagnificationGesture(KZOverlayView*, int /*state*/, double /*magnification*/) {}
+    // gesture's total change so far (0 = unchanged); location: where the
+    // gesture is, in the view's widget coordinates.
+    virtual void overlayViewMagnificationGesture(KZOverlayView*, int /*state*/, double /*magnification*/,
+                                                 const QPointF& /*location*/) {}
     virtual void overlayViewSmartMagnifyWithEvent(KZOverlayView*, QNativeGestureEvent*) {}
 };

@@ -11,6 +11,7 @@
 
 #include "platform/appkit/Document.h"
 #include "platform/appkit/SavePanel.h"
+#include "platform/foundation/MemoryBudget.h"
 #include "platform/graphics/ImageDecoder.h"
 
 #include <QByteArray>
@@ -185,7 +186,8 @@ public:
     void overlayViewRightMouseUp(KZOverlayView* view, QMouseEvent* event) override;
     void overlayViewKeyDown(KZOverlayView* view, QKeyEvent* event) override;
     void overlayViewKeyUp(KZOverlayView* view, QKeyEvent* event) override;
-    void overlayViewMagnificationGesture(KZOverlayView* view, int state, double magnification) override;
+    void overlayViewMagnificationGesture(KZOverlayView* view, int state, double magnification,
+                                         const QPointF& location) override;
     void overlayViewSmartMagnifyWithEvent(KZOverlayView* view, QNativeGestureEvent* event) override;
 
     // -- sheets and the canvas resizer
@@ -212,9 +214,14 @@ public:
     // then brings back the step's canvas size and pixels.
     void restoreImageData(const std::shared_ptr<SWUndoStep>& step);
     static QEvent::Type undoCompletionEvent();
+    // Undo and redo through the history; one without memory for its way
+    // back is refused with the memory message and changes nothing.
     void undoOperation();
     void redoOperation();
     void undoLevelChanged(const platform::Notification& notification);
+    // What limits the process's memory, as every document reads it for its
+    // undo history (tests put in their own; empty: the system's readings).
+    static void setMemoryReadings(std::function<platform::MemoryBudget::Readings()> readings);
 
     // -- picture commands
     // The picture at a new size, in one undo step. True when the canvas has
@@ -287,6 +294,9 @@ private:
     void loadDefaultBrush();
     void handleCurrentToolDidChangedNotification();
     void handleScaleFactorDidChanged();
+    // The canvas point under a place of the overlay view (its widget
+    // coordinates); nothing without a scroll view.
+    std::optional<QPointF> canvasPointUnder(KZOverlayView* view, const QPointF& location) const;
     // Opens an undo step holding the picture of this moment (an empty one
     // without a store); null when memory ran short even after the oldest
     // steps made room.

@@ -11,6 +11,8 @@
 #include "platform/foundation/MemoryBudget.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <new>
 
 namespace {
@@ -27,7 +29,18 @@ constexpr std::uint64_t kHeldBackAfterFree = std::uint64_t(256) << 20;
 #else
 constexpr std::uint64_t kHeldBackAfterFree = 0;
 #endif
+
+std::function<platform::MemoryBudget::Readings()>& memoryReadings()
+{
+    static std::function<platform::MemoryBudget::Readings()> readings;
+    return readings;
+}
 } // namespace
+
+void SWDocument::setMemoryReadings(std::function<platform::MemoryBudget::Readings()> readings)
+{
+    memoryReadings() = std::move(readings);
+}
 
 bool SWDocument::withMemory(const std::function<bool()>& attempt)
 {
@@ -37,7 +50,7 @@ bool SWDocument::withMemory(const std::function<bool()>& attempt)
                 return true;
         } catch (const std::bad_alloc&) {
         }
-        if (!undoManager()->dropOldestStep())
+        if (!undoManager()->dropOldestUndoStep())
             return false;
     }
 }
@@ -48,7 +61,7 @@ void SWDocument::followMemoryBudget()
     if (m_dataSource)
         canvas = std::uint64_t(m_dataSource->mainImage().sizeInBytes());
     const std::uint64_t budget = platform::MemoryBudget::historyBudget(
-        platform::MemoryBudget::read(), undoManager()->byteSize(),
+        memoryReadings() ? memoryReadings()() : platform::MemoryBudget::read(), undoManager()->byteSize(),
         kReservedBytes + kHeldBackAfterFree + kCanvasesReserved * canvas);
     // A budget of 0 would mean none at all: the least is one byte, which
     // keeps the newest step alone.

@@ -7,6 +7,7 @@
 #include "SWImageDataSource.h"
 
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <cmath>
 
 void SWDocument::overlayViewDrawRect(KZOverlayView*, QPainter* painter, const QRectF&)
@@ -114,7 +115,18 @@ void SWDocument::overlayViewKeyUp(KZOverlayView*, QKeyEvent*)
 {
 }
 
-void SWDocument::overlayViewMagnificationGesture(KZOverlayView*, int state, double magnification)
+std::optional<QPointF> SWDocument::canvasPointUnder(KZOverlayView* view, const QPointF& location) const
+{
+    if (!m_scrollView || !view)
+        return std::nullopt;
+    QWidget* viewport = m_scrollView->viewport();
+    const QPointF inViewport = viewport->isAncestorOf(view) ? QPointF(view->mapTo(viewport, QPointF(0, 0))) + location
+                                                             : viewport->mapFromGlobal(view->mapToGlobal(location));
+    return m_scrollView->documentPointFromViewport(inViewport);
+}
+
+void SWDocument::overlayViewMagnificationGesture(KZOverlayView* view, int state, double magnification,
+                                                 const QPointF& location)
 {
     if (!m_scrollView)
         return;
@@ -123,9 +135,15 @@ void SWDocument::overlayViewMagnificationGesture(KZOverlayView*, int state, doub
         m_magnificationInGesture = m_scrollView->scaleFactor();
         break;
     case 2:
-    case 3:
-        m_scrollView->setScaleFactor((magnification + 1.0) * m_magnificationInGesture, true);
+    case 3: {
+        // The picture stays put under the hand (or the pointer) that zooms.
+        const double factor = (magnification + 1.0) * m_magnificationInGesture;
+        if (const std::optional<QPointF> kept = canvasPointUnder(view, location))
+            m_scrollView->setScaleFactorKeepingPoint(factor, *kept, true);
+        else
+            m_scrollView->setScaleFactor(factor, true);
         break;
+    }
     case 4:
         m_magnificationInGesture = 1.0;
         break;
@@ -134,16 +152,24 @@ void SWDocument::overlayViewMagnificationGesture(KZOverlayView*, int state, doub
     }
 }
 
-void SWDocument::overlayViewSmartMagnifyWithEvent(KZOverlayView*, QNativeGestureEvent*)
+void SWDocument::overlayViewSmartMagnifyWithEvent(KZOverlayView* view, QNativeGestureEvent* event)
 {
     if (!m_scrollView)
         return;
+    // Where the double tap was stays where it is.
+    const std::optional<QPointF> kept = event ? canvasPointUnder(view, event->position()) : std::nullopt;
+    const auto setScale = [&](double factor) {
+        if (kept)
+            m_scrollView->setScaleFactorKeepingPoint(factor, *kept, true);
+        else
+            m_scrollView->setScaleFactor(factor, true);
+    };
     const double scale = m_scrollView->scaleFactor();
     if (std::fabs(scale - 1.0) <= 1.1920928955078125e-7) {
         if (m_savedScaleFactor > 0)
-            m_scrollView->setScaleFactor(m_savedScaleFactor, true);
+            setScale(m_savedScaleFactor);
         return;
     }
     m_savedScaleFactor = scale;
-    m_scrollView->setScaleFactor(1.0, true);
+    setScale(1.0);
 }

@@ -23,8 +23,12 @@ bool SWDocument::handleUndoWithImageData(const QImage&, const QRectF&)
         registerUndoStep(step);
         return true;
     }
-    // The tool changes the picture next whatever this answers: say what
-    // that costs.
+    // The tool changes the picture next whatever this answers: the change
+    // counts until a save or revert, the redo steps (which lead on from
+    // the picture before it) go as for any change, and the user hears
+    // what it costs.
+    updateChangeCount(ChangeDone);
+    undoManager()->removeRedoActions();
     platform::Beep::play();
     platform::Alert alert;
     alert.setMessageText(QStringLiteral("Memory ran short: this change cannot be undone."));
@@ -46,10 +50,17 @@ std::shared_ptr<SWUndoStep> SWDocument::beginUndoStep()
     // A step that could not keep every tile is begun again: the tiles it
     // kept stay, the rest are found once more.
     std::shared_ptr<SWUndoStep> step;
-    withMemory([this, &step] {
+    const auto begin = [this, &step] {
         step = m_undoRecorder->beginStep(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
         return true;
-    });
+    };
+    platform::UndoManager* undo = undoManager();
+    if (!withMemory(begin) && !undo->isUndoing() && !undo->isRedoing() && undo->canRedo()) {
+        // A new change lets the redo steps go whatever comes of it; their
+        // memory may make room for its step. An undo or redo never does.
+        undo->removeRedoActions();
+        withMemory(begin);
+    }
     return step;
 }
 
@@ -69,7 +80,7 @@ void SWDocument::registerUndoStep(const std::shared_ptr<SWUndoStep>& step)
             try {
                 m_undoRecorder->compressCompleted();
             } catch (const std::bad_alloc&) {
-                undoManager()->dropOldestStep();
+                undoManager()->dropOldestUndoStep();
             }
             undoManager()->trimToBudget();
         });
@@ -100,10 +111,16 @@ void SWDocument::restoreImageData(const std::shared_ptr<SWUndoStep>& step)
             return;
         }
     }
-    // Without memory for the way back, the undo still happens; only its
-    // redo is lost.
-    if (const std::shared_ptr<SWUndoStep> back = beginUndoStep())
-        registerUndoStep(back);
+    // Without memory for the way back the undo (or redo) is refused, the
+    // picture as it is: made anyway, it would leave the steps on the other
+    // side, the newest work among them, leading on from a picture that is
+    // no longer there.
+    const std::shared_ptr<SWUndoStep> back = beginUndoStep();
+    if (!back) {
+        undoManager()->refuse();
+        return;
+    }
+    registerUndoStep(back);
     if (!m_dataSource || !step || !step->isComplete() || step->size().isEmpty())
         return;
     const bool restored = withMemory([&] {
@@ -112,8 +129,10 @@ void SWDocument::restoreImageData(const std::shared_ptr<SWUndoStep>& step)
         m_undoRecorder->apply(*step, m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
         return true;
     });
-    if (!restored)
-        refuseForMemory();
+    if (!restored) {
+        undoManager()->refuse();
+        return;
+    }
     paintViewFrameDidChange();
 }
 
@@ -144,13 +163,18 @@ void SWDocument::customEvent(QEvent* event)
 void SWDocument::undoOperation()
 {
     tieUpLooseEnds();
-    undoManager()->undo();
+    // Whether the undo has room is judged by memory as it is now.
+    followMemoryBudget();
+    if (undoManager()->undo() == platform::UndoManager::Outcome::Refused)
+        refuseForMemory();
 }
 
 void SWDocument::redoOperation()
 {
     tieUpLooseEnds();
-    undoManager()->redo();
+    followMemoryBudget();
+    if (undoManager()->redo() == platform::UndoManager::Outcome::Refused)
+        refuseForMemory();
 }
 
 void SWDocument::undoLevelChanged(const platform::Notification& notification)

@@ -2,6 +2,7 @@
 
 #include "KZRibbonWindow.h"
 #include "SWActionNames.h"
+#include "SWDarkPalette.h"
 
 #include "platform/appkit/ActionRouter.h"
 #include "platform/appkit/MenuItem.h"
@@ -41,6 +42,10 @@ QMenu* addMenu(QMenuBar* bar, QWidget* window, const QString& title, const std::
 QMenuBar* SWMainMenu::build(QWidget* window)
 {
     auto* bar = new QMenuBar(window);
+    // The bar lies on the window's dark surface: its titles take the
+    // program's dark look, light on dark, as the panels do. The menus it
+    // opens are windows of their own and keep their light look.
+    bar->setPalette(SWDarkPalette::make());
     const QString name = platform::Bundle::name();
     addMenu(bar, window, QStringLiteral("&File"),
             {

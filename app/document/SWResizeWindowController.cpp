@@ -30,7 +30,7 @@ void SWResizeWindowController::loadWindow()
 {
     auto* dialog = new QDialog;
     dialog->setObjectName(windowNibName());
-    dialog->setWindowTitle(tr("Resize"));
+    dialog->setWindowTitle(title());
 
     auto* column = new QVBoxLayout(dialog);
     auto* grid = new QGridLayout;
@@ -93,6 +93,18 @@ void SWResizeWindowController::loadWindow()
         m_unitButton->setCurrentIndex(m_selectedUnit);
     }
     configureFieldsForUnit();
+}
+
+void SWResizeWindowController::setScales(bool scales)
+{
+    m_scales = scales;
+    if (m_window)
+        m_window->setWindowTitle(title());
+}
+
+QString SWResizeWindowController::title() const
+{
+    return m_scales ? tr("Resize Picture") : tr("Canvas Size");
 }
 
 void SWResizeWindowController::setSelectedUnit(int unit)

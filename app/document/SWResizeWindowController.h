@@ -46,7 +46,12 @@ public:
     int width() const { return int(m_newSize.width()); }
     int height() const { return int(m_newSize.height()); }
     bool scales() const { return m_scales; }
-    void setScales(bool scales) { m_scales = scales; }
+    // The title follows: the two uses change different things, and the
+    // user sees which one is open.
+    void setScales(bool scales);
+    // "Resize Picture" while it scales the picture, "Canvas Size" while it
+    // resizes the canvas.
+    QString title() const;
     int selectedUnit() const { return m_selectedUnit; }
     void setSelectedUnit(int unit);
 

@@ -135,10 +135,23 @@ void SWScalingScrollView::setMagnificationCenteredAtPoint(double level, const QP
 
 void SWScalingScrollView::setScaleFactor(double factor, bool adjustPopup)
 {
+    applyScaleFactor(factor, std::nullopt, adjustPopup);
+}
+
+void SWScalingScrollView::setScaleFactorKeepingPoint(double factor, const QPointF& documentPoint, bool adjustPopup)
+{
+    applyScaleFactor(factor, documentPoint, adjustPopup);
+}
+
+void SWScalingScrollView::applyScaleFactor(double factor, const std::optional<QPointF>& keptPoint, bool adjustPopup)
+{
     const double level = snapScaleFactor(factor);
     if (std::fabs(magnification() - level) < 1e-9)
         return;
-    setMagnification(level);
+    if (keptPoint)
+        setMagnificationCenteredAtPoint(level, *keptPoint);
+    else
+        setMagnification(level);
     if (adjustPopup && m_scalePopUpButton) {
         const qsizetype index = scaleLevels().indexOf(level);
         if (index >= 0)

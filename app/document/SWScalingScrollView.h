@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <optional>
+
 class KZTexturalPopUpButton;
 class KZTexturalView;
 class SWCenteringClipView;
@@ -66,6 +68,10 @@ public:
     double scaleFactor() const { return magnification(); }
     void setScaleFactor(double factor, bool adjustPopup);
     void setScaleFactorAtPoint(double factor, const QPointF& point, bool adjustPopup);
+    // The same, keeping the canvas point (canvas pixels) where it shows
+    // in the viewport, as far as the scrollers reach (a gesture zooms about
+    // the hand or the pointer).
+    void setScaleFactorKeepingPoint(double factor, const QPointF& documentPoint, bool adjustPopup);
     void scalePopUpAction(int index);
     KZTexturalPopUpButton* scalePopUpButton() const { return m_scalePopUpButton; }
     KZTexturalView* scrollerSquareView() const { return m_scrollerSquareView; }
@@ -106,6 +112,9 @@ protected:
 
 private:
     void postInit();
+    // setScaleFactor() about a canvas point, or about the visible part's
+    // origin without one.
+    void applyScaleFactor(double factor, const std::optional<QPointF>& keptPoint, bool adjustPopup);
     void makeScalePopUpButton();
     void layoutDocumentView();
     // The nearest position in the viewport that lies on a whole device pixel

@@ -18,6 +18,47 @@ VNHTTPCookieStorage::VNHTTPCookieStorage() = default;
 
 VNHTTPCookieStorage::~VNHTTPCookieStorage() = default;
 
+namespace {
+// What a Set-Cookie value says of itself that the parsed cookie no longer
+// tells: whether it named a domain, and whether it asked for the path "/".
+struct WrittenAttributes {
+    bool domain = false;
+    bool rootPath = false;
+};
+
+WrittenAttributes writtenAttributes(const QString& value)
+{
+    WrittenAttributes written;
+    const QStringList parts = value.split(QLatin1Char(';'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString name = parts[i].section(QLatin1Char('='), 0, 0).trimmed();
+        const QString argument = parts[i].section(QLatin1Char('='), 1).trimmed();
+        if (name.compare(QStringLiteral("domain"), Qt::CaseInsensitive) == 0 && !argument.isEmpty())
+            written.domain = true;
+        else if (name.compare(QStringLiteral("path"), Qt::CaseInsensitive) == 0)
+            written.rootPath = argument == QStringLiteral("/"); // the last one counts
+    }
+    return written;
+}
+
+bool mayBeSetBy(const VNHTTPCookie& cookie, const QUrl& url, const WrittenAttributes& written)
+{
+    // A cookie that only a secure connection may see is never taken from a
+    // plain one, where anyone on the way could have put it.
+    const bool secureOrigin = url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+    if (cookie.isSecure() && !secureOrigin)
+        return false;
+    // The name prefixes promise the server that such a cookie came over a
+    // secure connection, and (__Host-) from the host itself for all of it.
+    const QByteArray name = cookie.name().toLower();
+    if (name.startsWith("__secure-") && !(cookie.isSecure() && secureOrigin))
+        return false;
+    if (name.startsWith("__host-") && !(cookie.isSecure() && secureOrigin && !written.domain && written.rootPath))
+        return false;
+    return true;
+}
+} // namespace
+
 std::optional<QList<VNHTTPCookie>> VNHTTPCookieStorage::parseSetCookieValues(const QStringList& values,
     const QUrl& url)
 {
@@ -27,9 +68,17 @@ std::optional<QList<VNHTTPCookie>> VNHTTPCookieStorage::parseSetCookieValues(con
     // Cookies beyond what a domain may keep would only push out the ones
     // set before them: they are not even read.
     const QStringList kept = values.size() > MaximumCookiesPerHost ? values.mid(values.size() - MaximumCookiesPerHost) : values;
-    auto cookies = VNCookieModule::parseSetCookieValues(kept, url);
-    if (!cookies)
-        return std::nullopt;
+    std::optional<QList<VNHTTPCookie>> cookies = QList<VNHTTPCookie>();
+    for (const QString& value : kept) {
+        const auto parsed = VNCookieModule::parseSetCookieValues({ value }, url);
+        if (!parsed)
+            return std::nullopt;
+        const WrittenAttributes written = writtenAttributes(value);
+        for (const VNHTTPCookie& cookie : *parsed) {
+            if (mayBeSetBy(cookie, url, written))
+                cookies->append(cookie);
+        }
+    }
     cookies->removeIf([](const VNHTTPCookie& cookie) { return cookie.name().size() + cookie.value().size() > MaximumCookieSize; });
     if (cookies->size() > MaximumCookiesPerHost)
         cookies->remove(0, cookies->size() - MaximumCookiesPerHost);
@@ -59,8 +108,15 @@ QList<VNHTTPCookie> VNHTTPCookieStorage::withinLimits(const QList<VNHTTPCookie>&
     return kept;
 }
 
-bool VNHTTPCookieStorage::setCookies(const QList<VNHTTPCookie>& cookies, const QUrl& url)
+bool VNHTTPCookieStorage::setCookies(const QList<VNHTTPCookie>& given, const QUrl& url)
 {
+    // Cookies made by hand are held to the rules of those a server sets;
+    // their domain starts with a dot when one was named.
+    QList<VNHTTPCookie> cookies;
+    for (const VNHTTPCookie& cookie : given) {
+        if (mayBeSetBy(cookie, url, { cookie.domain().startsWith(QLatin1Char('.')), cookie.path() == QStringLiteral("/") }))
+            cookies.append(cookie);
+    }
     if (cookies.isEmpty())
         return true;
     std::lock_guard lock(m_lock);

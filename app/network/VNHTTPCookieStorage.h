@@ -22,6 +22,11 @@ class VNCookieJar;
 // with every later request: the store keeps at most MaximumCookiesPerHost
 // for a domain and MaximumCookies in all (the newest, as browsers do), and
 // a cookie larger than MaximumCookieSize is not kept at all.
+//
+// A cookie marked Secure is taken only over https, and the name prefixes
+// keep their promise: a "__Secure-" cookie must be Secure and come over
+// https, a "__Host-" cookie as well, with no Domain and the Path "/".
+// Others are refused as they are read.
 class VNHTTPCookieStorage {
 public:
     static constexpr qsizetype MaximumCookiesPerHost = 180;

@@ -511,6 +511,8 @@ private:
     // refusal of a tunnel), not from the server: only then is a 407 the
     // proxy's challenge, and only then do proxy credentials go out.
     bool answeredByProxy() const;
+    // The answer is a proxy's request for credentials in place of a tunnel.
+    bool answeredByTunnelProxy() const;
     bool sendsToHTTPProxy() const;
     // A redirect to another origin: credentials given for the old one stay behind.
     void dropCredentialsForOtherOrigin();

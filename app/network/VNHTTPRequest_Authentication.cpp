@@ -317,6 +317,11 @@ bool VNHTTPRequest::sendsToHTTPProxy() const
     return proxy.isSet() && (proxy.type == platform::ProxySettings::Type::HTTP || proxy.type == platform::ProxySettings::Type::HTTPS);
 }
 
+bool VNHTTPRequest::answeredByTunnelProxy() const
+{
+    return m_readStream && m_readStream->proxyRefusedTunnel();
+}
+
 bool VNHTTPRequest::answeredByProxy() const
 {
     const platform::ProxySettings proxy = proxySettingsForMessage();

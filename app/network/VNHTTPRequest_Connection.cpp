@@ -328,6 +328,9 @@ void VNHTTPRequest::handleStreamError()
             if (streamError.isSecurityProblem())
                 description = QStringLiteral("%1: SSL problem (Possible causes may include a bad/expired/self-signed certificate, clock set to wrong date)")
                                   .arg(description);
+            // Who refused, and with what status, is what the user can act on.
+            else if (streamError.domain == NetworkError::NetworkDomain && streamError.code == NetworkError::ProxyRefusedTunnel)
+                description = QStringLiteral("%1: %2").arg(description, streamError.description);
             error = requestError(ConnectionFailureErrorType, description);
         }
         error.underlyingError = std::make_shared<VNError>(VNError::make(streamError.domain, streamError.code, streamError.description));

@@ -169,7 +169,10 @@ void VNHTTPRequest::readResponseHeaders()
     parseMimeType(m_responseHeaders.value(QStringLiteral("Content-Type")), nullptr, &charset);
     m_responseEncoding = charset.isEmpty() ? m_defaultResponseEncoding : charset;
 
-    const auto cookies = VNHTTPCookieStorage::parseSetCookieValues(m_responseHeaders.values(QStringLiteral("Set-Cookie")), m_url);
+    // The proxy asking for credentials before it opens a tunnel speaks for
+    // itself: it sets no cookie of the server's.
+    const QStringList setCookieValues = answeredByTunnelProxy() ? QStringList() : m_responseHeaders.values(QStringLiteral("Set-Cookie"));
+    const auto cookies = VNHTTPCookieStorage::parseSetCookieValues(setCookieValues, m_url);
     // Without the cookie module the cookies would be dropped unseen and the
     // next request would go out without them: the request fails instead.
     if (!cookies || (m_useCookiePersistence && !VNHTTPCookieStorage::shared().setCookies(*cookies, m_url))) {
@@ -389,8 +392,9 @@ void VNHTTPRequest::handleBytesAvailable()
         countTransferredBytes(quint64(chunk.size()));
         // Over the shared budget: the rest waits for the wake-up time.
         performThrottling();
-        // The body of a redirect answer is not the resource.
-        if (m_needsRedirect)
+        // The body of a redirect answer is not the resource, nor is the
+        // page of a proxy that wants credentials before it opens a tunnel.
+        if (m_needsRedirect || answeredByTunnelProxy())
             continue;
         if (!inflateNow) {
             if (!deliverBody(chunk))

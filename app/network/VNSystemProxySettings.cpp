@@ -1,46 +1,31 @@
 #include "VNSystemProxySettings.h"
 
-#include <QStringList>
+#include "platform/network/EnvironmentProxies.h"
 
 namespace {
-QString environment(const char* lower, const char* upper)
+std::optional<QList<VNProxy>> asList(const std::optional<platform::ProxySettings>& proxy)
 {
-    QString value = qEnvironmentVariable(lower);
-    if (value.isEmpty())
-        value = qEnvironmentVariable(upper);
-    return value.trimmed();
-}
-
-bool bypassed(const QString& host, const QString& noProxy)
-{
-    const QString h = host.toLower();
-    for (QString entry : noProxy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        entry = entry.trimmed().toLower();
-        const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
-        if (colon > 0 && !entry.contains(QLatin1Char(']')) && entry.count(QLatin1Char(':')) == 1)
-            entry = entry.left(colon);
-        if (entry.isEmpty())
-            continue;
-        if (entry == QStringLiteral("*"))
-            return true;
-        if (entry.startsWith(QLatin1Char('.')))
-            entry = entry.mid(1);
-        if (h == entry || h.endsWith(QLatin1Char('.') + entry))
-            return true;
-    }
-    return false;
+    if (!proxy)
+        return std::nullopt;
+    if (!proxy->isSet())
+        return QList<VNProxy>();
+    VNProxy entry;
+    entry.host = proxy->host;
+    entry.port = proxy->port;
+    // The request makes an HTTP proxy a tunnel for https URLs itself.
+    entry.type = proxy->type == platform::ProxySettings::Type::SOCKS ? VNProxy::TypeSOCKS : VNProxy::TypeHTTP;
+    return QList<VNProxy> { entry };
 }
 } // namespace
 
 std::optional<QList<VNProxy>> VNSystemProxySettings::proxiesForURL(const QUrl& url)
 {
-    return proxiesForURL(url, environment("http_proxy", "HTTP_PROXY"), environment("https_proxy", "HTTPS_PROXY"),
-        environment("no_proxy", "NO_PROXY"));
+    return asList(platform::EnvironmentProxies::proxyForURL(url));
 }
 
 QUrl VNSystemProxySettings::autoConfigurationURL()
 {
-    return autoConfigurationURL(environment("auto_proxy", "AUTO_PROXY"));
+    return autoConfigurationURL(platform::EnvironmentProxies::setting("auto_proxy", "AUTO_PROXY"));
 }
 
 QUrl VNSystemProxySettings::autoConfigurationURL(const QString& setting)
@@ -56,22 +41,5 @@ QUrl VNSystemProxySettings::autoConfigurationURL(const QString& setting)
 std::optional<QList<VNProxy>> VNSystemProxySettings::proxiesForURL(const QUrl& url, const QString& httpProxy,
     const QString& httpsProxy, const QString& noProxy)
 {
-    const QString scheme = url.scheme().toLower();
-    const QString setting = scheme == QStringLiteral("https") ? httpsProxy : scheme == QStringLiteral("http") ? httpProxy : QString();
-    if (setting.isEmpty() || bypassed(url.host(), noProxy))
-        return QList<VNProxy>();
-    const QUrl proxyURL = QUrl::fromUserInput(setting.contains(QStringLiteral("://")) ? setting : QStringLiteral("http://") + setting);
-    if (!proxyURL.isValid() || proxyURL.host().isEmpty())
-        return std::nullopt;
-    VNProxy proxy;
-    proxy.host = proxyURL.host();
-    const QString proxyScheme = proxyURL.scheme().toLower();
-    if (proxyScheme.startsWith(QStringLiteral("socks"))) {
-        proxy.type = VNProxy::TypeSOCKS;
-        proxy.port = proxyURL.port(1080);
-    } else {
-        proxy.type = VNProxy::TypeHTTP;
-        proxy.port = proxyURL.port(proxyScheme == QStringLiteral("https") ? 443 : 80);
-    }
-    return QList<VNProxy> { proxy };
+    return asList(platform::EnvironmentProxies::proxyForURL(url, httpProxy, httpsProxy, noProxy));
 }

@@ -3,6 +3,7 @@
 #include "CHAppItem.h"
 #include "CHMyAppsTableCellView.h"
 #include "CHOpeningURL.h"
+#include "CHResponseStatus.h"
 #include "CHServiceAddress.h"
 #include "CHServiceLimits.h"
 #include "CHStringsTable.h"
@@ -19,8 +20,11 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,7 +66,26 @@ qint32 priorityOf(const QVariant& value)
         return 0;
     }
 }
+// The list read apart from the main thread: a large list takes long to
+// decode and parse, and the window must go on answering meanwhile.
+QThreadPool& listPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
 } // namespace
+
+// What reading an answer gave, handed from the worker to the main thread.
+struct CHMyAppsViewController::ListOutcome {
+    enum class Kind { NoText, NotAList, WrongShape, Overlong, Items };
+    Kind kind = Kind::NoText;
+    QString error;
+    QList<std::shared_ptr<CHAppItem>> items;
+};
 
 // The controller's link to its request. The request holds its delegate
 // weakly: once the controller drops this object, nothing reaches it.
@@ -140,6 +163,8 @@ void CHMyAppsViewController::viewWillDisappear()
 
 void CHMyAppsViewController::cancelDownload()
 {
+    // A list still being read belongs to the download that goes.
+    ++m_listGeneration;
     if (m_requestDelegate)
         m_requestDelegate->detach();
     if (m_vnHTTPRequest)
@@ -192,27 +217,79 @@ void CHMyAppsViewController::hideHud()
 void CHMyAppsViewController::requestFinished(VNHTTPRequest& request)
 {
     platform::exceptionGuard([this, &request] {
-        hideHud();
-        // Decoded as the server names it, else as UTF-8.
-        const QString text = request.responseString();
-        if (text.isEmpty()) {
+        // An error page, or a proxy's, is no list.
+        if (!CHIsSuccessfulStatus(request.responseStatusCode())) {
             requestFailed(request);
             return;
         }
-        QString error;
-        const std::optional<QVariant> list = platform::PropertyList::fromText(text, &error);
-        if (!list)
-            throw std::runtime_error(QStringLiteral("the list is no property list: %1").arg(error).toStdString());
-        auto items = itemsFromPropertyList(*list, listURL());
-        if (!items) {
+        // The answer is read on a worker; the loading HUD stays until the
+        // rows are there. A later download or the controller's end makes
+        // the outcome nobody's.
+        std::shared_ptr<VNHTTPRequest> held = m_vnHTTPRequest;
+        if (!held || held.get() != &request)
+            return;
+        const QUrl address = listURL();
+        const quint64 generation = ++m_listGeneration;
+        QPointer<CHMyAppsViewController> self(this);
+        listPool().start([self, held, address, generation] {
+            ListOutcome outcome;
+            try {
+                outcome = readList(*held, address);
+            } catch (const std::exception& e) {
+                outcome = { ListOutcome::Kind::NotAList, QString::fromUtf8(e.what()), {} };
+            } catch (...) {
+                outcome = { ListOutcome::Kind::NotAList, QStringLiteral("the list could not be read"), {} };
+            }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, held, generation, outcome] {
+                if (self)
+                    self->listRead(*held, generation, outcome);
+            }, Qt::QueuedConnection);
+        });
+    });
+}
+
+CHMyAppsViewController::ListOutcome CHMyAppsViewController::readList(const VNHTTPRequest& request, const QUrl& address)
+{
+    // Decoded as the server names it, else as UTF-8.
+    const QString text = request.responseString();
+    if (text.isEmpty())
+        return {};
+    QString error;
+    const std::optional<QVariant> list = platform::PropertyList::fromText(text, &error);
+    if (!list)
+        return { ListOutcome::Kind::NotAList, error, {} };
+    auto items = itemsFromPropertyList(*list, address);
+    if (!items)
+        return { isOverlongList(*list) ? ListOutcome::Kind::Overlong : ListOutcome::Kind::WrongShape, QString(), {} };
+    return { ListOutcome::Kind::Items, QString(), std::move(*items) };
+}
+
+void CHMyAppsViewController::listRead(VNHTTPRequest& request, quint64 generation, const ListOutcome& outcome)
+{
+    if (generation != m_listGeneration || m_vnHTTPRequest.get() != &request)
+        return;
+    platform::exceptionGuard([this, &request, &outcome] {
+        switch (outcome.kind) {
+        case ListOutcome::Kind::NoText:
+            requestFailed(request);
+            return;
+        case ListOutcome::Kind::NotAList:
+            hideHud();
+            throw std::runtime_error(QStringLiteral("the list is no property list: %1").arg(outcome.error).toStdString());
+        case ListOutcome::Kind::Overlong:
             // A list longer than any of ours is refused with the failure
             // message, so the user is not left with an empty list and no word.
-            if (isOverlongList(*list))
-                requestFailed(request);
+            requestFailed(request);
+            return;
+        case ListOutcome::Kind::WrongShape:
+            hideHud();
+            return;
+        case ListOutcome::Kind::Items:
+            hideHud();
+            m_appsArray = outcome.items;
+            m_tableView->reloadData();
             return;
         }
-        m_appsArray = std::move(*items);
-        m_tableView->reloadData();
     });
 }
 

@@ -37,6 +37,9 @@ public:
     void viewDidDisappear() {}
 
     void downloadMyAppsList();
+    // A successful answer is read on a worker, and its rows shown (or the
+    // failure message, for an empty or overlong list) once it is read; the
+    // loading HUD stays meanwhile.
     void requestFinished(VNHTTPRequest& request);
     void requestFailed(VNHTTPRequest& request);
 
@@ -71,6 +74,11 @@ public:
 
 private:
     class RequestDelegate;
+    struct ListOutcome;
+    // Reads the list out of a finished request; any thread.
+    static ListOutcome readList(const VNHTTPRequest& request, const QUrl& address);
+    // Back on the main thread: the rows, or the failure, of that reading.
+    void listRead(VNHTTPRequest& request, quint64 generation, const ListOutcome& outcome);
     void cancelDownload();
     PHProgressHUD* addHUD();
 
@@ -79,4 +87,5 @@ private:
     HoverTableView* m_tableView;
     QList<std::shared_ptr<CHAppItem>> m_appsArray;
     platform::Clock* m_clock;
+    quint64 m_listGeneration = 0;
 };

@@ -1,5 +1,6 @@
 #include "CHServerConfigFetcher.h"
 
+#include "CHResponseStatus.h"
 #include "CHServiceLimits.h"
 #include "VNHTTPRequest.h"
 
@@ -36,7 +37,9 @@ public:
         std::weak_ptr<VNHTTPRequest> weak = request;
         request->setCompletionBlock([weak, completion] {
             Result result;
-            if (auto r = weak.lock()) {
+            // Only the server's successful answer is a configuration; any
+            // other reads as none.
+            if (auto r = weak.lock(); r && CHIsSuccessfulStatus(r->responseStatusCode())) {
                 const QByteArray body = r->responseData();
                 if (!body.isEmpty())
                     result.body = body;

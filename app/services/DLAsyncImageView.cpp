@@ -1,5 +1,6 @@
 #include "DLAsyncImageView.h"
 
+#include "CHResponseStatus.h"
 #include "CHServiceLimits.h"
 #include "VNHTTPRequest.h"
 #include "VNHTTPRequestDelegate.h"
@@ -282,7 +283,11 @@ void DLAsyncImageView::connectionDidFinishLoading()
 {
     m_didFailLoadingImage = false;
     m_userDidCancel = false;
-    // The status is not looked at: an error page is simply no image.
+    // An error page is no icon, even one that decodes as a picture.
+    if (m_imageURLConnection && !CHIsSuccessfulStatus(m_imageURLConnection->responseStatusCode())) {
+        connectionDidFailWithError();
+        return;
+    }
     if (m_imageURLConnection)
         m_imageDownloadData = m_imageURLConnection->responseData();
     dropConnection(false);

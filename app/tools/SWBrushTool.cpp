@@ -63,7 +63,7 @@ void SWBrushTool::performDrawAtPoint(const QPointF& p, SWImageDataSource* dataSo
         QImage& buffer = dataSource->bufferImage();
         auto write = dataSource->writeMainImage(m_drawn.compositeArea(buffer));
         m_drawn.compositeInto(write.image(), buffer);
-        m_drawn.clear(buffer);
+        m_drawn.giveBack(buffer);
     }
     endStroke();
 }

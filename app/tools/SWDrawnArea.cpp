@@ -2,6 +2,8 @@
 
 #include "SWImageTools.h"
 
+#include "platform/graphics/CanvasBitmap.h"
+
 #include <cmath>
 
 namespace {
@@ -36,9 +38,25 @@ void SWDrawnArea::clear(QImage& image)
     if (holds(image)) {
         if (!m_area.isEmpty())
             SWImageTools::clearImage(image, QRectF(m_area));
-    } else {
+    } else if (!platform::CanvasBitmap::isKnownClear(image)) {
         SWImageTools::clearImage(image);
     }
+    m_image = &image;
+    m_key = image.cacheKey();
+    m_size = image.size();
+    m_area = QRect();
+}
+
+void SWDrawnArea::giveBack(QImage& image)
+{
+    // Nothing drawn since the bitmap was last known clear: nothing to give.
+    if (!image.isNull() && holds(image) && m_area.isEmpty())
+        return;
+    if (image.isNull() || platform::CanvasBitmap::isKnownClear(image)) {
+        clear(image);
+        return;
+    }
+    SWImageTools::clearImage(image);
     m_image = &image;
     m_key = image.cacheKey();
     m_size = image.size();
@@ -60,7 +78,8 @@ void SWDrawnArea::compositeInto(QImage& target, const QImage& image) const
     if (image.isNull())
         return;
     if (!holds(image)) {
-        SWImageTools::drawToImage(target, image, true);
+        if (!platform::CanvasBitmap::isKnownClear(image))
+            SWImageTools::drawToImage(target, image, true);
         return;
     }
     if (m_area.isEmpty())
@@ -72,7 +91,9 @@ QRect SWDrawnArea::compositeArea(const QImage& image) const
 {
     if (image.isNull())
         return {};
-    return holds(image) ? m_area : image.rect();
+    if (holds(image))
+        return m_area;
+    return platform::CanvasBitmap::isKnownClear(image) ? QRect() : image.rect();
 }
 
 void SWDrawnArea::forget()

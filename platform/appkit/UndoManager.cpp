@@ -77,7 +77,7 @@ void UndoManager::closeOpenGroup()
     if (group.entries.empty())
         return;
     m_undo.push_back(std::move(group));
-    trim(m_undo);
+    trimToLevels();
     trimToBudget();
     emit changed(Change::Done);
 }
@@ -104,71 +104,133 @@ UndoManager::State UndoManager::state() const
     return m_undo.empty() ? m_bottomState : m_undo.back().state;
 }
 
-void UndoManager::undo()
+UndoManager::Outcome UndoManager::undo()
 {
     if (m_mode != Mode::Normal) {
         nsLog(QStringLiteral("UndoManager: undo requested while an undo or redo runs; ignored"));
-        return;
+        return Outcome::Nothing;
     }
     closeOpenGroup();
-    run(m_undo, m_redo, Mode::Undoing, Change::Undone);
+    return run(m_undo, m_redo, Mode::Undoing, Change::Undone);
 }
 
-void UndoManager::redo()
+UndoManager::Outcome UndoManager::redo()
 {
     if (m_mode != Mode::Normal) {
         nsLog(QStringLiteral("UndoManager: redo requested while an undo or redo runs; ignored"));
-        return;
+        return Outcome::Nothing;
     }
     closeOpenGroup();
-    run(m_redo, m_undo, Mode::Redoing, Change::Redone);
+    return run(m_redo, m_undo, Mode::Redoing, Change::Redone);
 }
 
-void UndoManager::run(std::deque<Group>& from, std::deque<Group>& to, Mode mode, Change change)
+void UndoManager::refuse()
+{
+    if (m_mode == Mode::Normal) {
+        nsLog(QStringLiteral("UndoManager: refusal outside an undo or redo; ignored"));
+        return;
+    }
+    m_refused = true;
+}
+
+UndoManager::Outcome UndoManager::run(std::deque<Group>& from, std::deque<Group>& to, Mode mode, Change change)
 {
     if (from.empty())
-        return;
+        return Outcome::Nothing;
     Group group = std::move(from.back());
     from.pop_back();
+    if (mode == Mode::Undoing && !makeRoomToUndo(group)) {
+        from.push_back(std::move(group));
+        return Outcome::Refused;
+    }
 
     // The way back leads to the same state the step led to.
     Group inverse;
     inverse.state = group.state;
-    m_mode = mode;
-    m_recording = &inverse;
     struct Reset {
         UndoManager* self;
         ~Reset()
         {
             self->m_mode = Mode::Normal;
             self->m_recording = nullptr;
+            self->m_refused = false;
         }
     } reset{this};
-    // Newest first, as the changes were made.
-    for (auto it = group.entries.rbegin(); it != group.entries.rend(); ++it)
+    m_mode = mode;
+    m_recording = &inverse;
+    m_refused = false;
+    // Newest first, as the changes were made. `done` counts the way back
+    // of the actions that did their work.
+    std::size_t done = 0;
+    for (auto it = group.entries.rbegin(); it != group.entries.rend(); ++it) {
         it->action();
+        if (m_refused)
+            break;
+        done = inverse.entries.size();
+    }
+    if (m_refused) {
+        // What the refusing action registered leads nowhere: it changed
+        // nothing.
+        inverse.entries.erase(inverse.entries.begin() + std::ptrdiff_t(done), inverse.entries.end());
+        takeBack(inverse, mode);
+        from.push_back(std::move(group));
+        return Outcome::Refused;
+    }
     // The inverse replays its own actions newest first too; recorded in the
     // order the undo ran them, that gives the original order back.
     if (!inverse.entries.empty()) {
         to.push_back(std::move(inverse));
-        trim(to);
+        if (&to == &m_undo)
+            trimToLevels();
     }
     trimToBudget();
     m_mode = Mode::Normal;
     m_recording = nullptr;
     emit changed(change);
+    return Outcome::Done;
 }
 
-void UndoManager::trim(std::deque<Group>& stack)
+void UndoManager::takeBack(const Group& inverse, Mode mode)
+{
+    if (inverse.entries.empty())
+        return;
+    Group discarded;
+    m_recording = &discarded;
+    m_mode = mode == Mode::Undoing ? Mode::Redoing : Mode::Undoing;
+    m_refused = false;
+    // The last action run is taken back first.
+    for (auto it = inverse.entries.rbegin(); it != inverse.entries.rend(); ++it)
+        it->action();
+    if (m_refused)
+        nsLog(QStringLiteral("UndoManager: a refused step could not be taken back whole"));
+}
+
+bool UndoManager::makeRoomToUndo(const Group& group)
+{
+    if (m_byteBudget == 0)
+        return true;
+    // After the undo the history holds the redo side, the way back (about
+    // what the group keeps) and what is left of the undo side.
+    std::size_t total = bytesOf(group);
+    for (const Group& redo : m_redo)
+        total += bytesOf(redo);
+    if (total > m_byteBudget && !m_redo.empty())
+        return false;
+    for (const Group& undo : m_undo)
+        total += bytesOf(undo);
+    while (total > m_byteBudget && !m_undo.empty()) {
+        total -= bytesOf(m_undo.front());
+        dropOldestUndo();
+    }
+    return true;
+}
+
+void UndoManager::trimToLevels()
 {
     if (m_levels <= 0)
         return;
-    while (int(stack.size()) > m_levels) {
-        if (&stack == &m_undo)
-            dropOldestUndo();
-        else
-            stack.pop_front();
-    }
+    while (int(m_undo.size()) > m_levels)
+        dropOldestUndo();
 }
 
 void UndoManager::dropOldestUndo()
@@ -180,8 +242,7 @@ void UndoManager::dropOldestUndo()
 void UndoManager::setLevelsOfUndo(int levels)
 {
     m_levels = levels < 0 ? 0 : levels;
-    trim(m_undo);
-    trim(m_redo);
+    trimToLevels();
 }
 
 std::size_t UndoManager::bytesOf(const Group& group)
@@ -215,30 +276,26 @@ void UndoManager::trimToBudget()
     if (m_byteBudget == 0)
         return;
     std::size_t total = byteSize();
-    // The newest undo group stays unless an open group follows it, and the
-    // next redo group stays: an undo or redo just made can be taken back.
+    // The newest undo group stays unless an open group follows it: the last
+    // change can be taken back. The redo groups stay whatever they keep.
     const std::size_t keep = (m_groupOpen && !m_open.entries.empty()) ? 0 : 1;
     while (total > m_byteBudget && m_undo.size() > keep) {
         total -= bytesOf(m_undo.front());
         dropOldestUndo();
     }
-    while (total > m_byteBudget && m_redo.size() > 1) {
-        total -= bytesOf(m_redo.front());
-        m_redo.pop_front();
-    }
 }
 
-bool UndoManager::dropOldestStep()
+bool UndoManager::dropOldestUndoStep()
 {
-    if (!m_undo.empty()) {
-        dropOldestUndo();
-        return true;
-    }
-    if (!m_redo.empty()) {
-        m_redo.pop_front();
-        return true;
-    }
-    return false;
+    if (m_undo.empty())
+        return false;
+    dropOldestUndo();
+    return true;
+}
+
+void UndoManager::removeRedoActions()
+{
+    m_redo.clear();
 }
 
 void UndoManager::removeAllActions()

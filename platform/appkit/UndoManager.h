@@ -25,14 +25,22 @@ namespace platform {
 // - A registration outside undo and redo clears the redo steps.
 // - undo() and redo() first close a group that is still open, so a step
 //   registered in the same event is undone at once.
-// - The level limit keeps at most that many groups on each side (0: no
-//   limit); it may change while steps are held, and lowering it drops the
-//   oldest ones.
+// - The level limit keeps at most that many undo groups (0: no limit); it
+//   may change while steps are held, and lowering it drops the oldest
+//   ones. The redo side, made of undone groups, never holds more than the
+//   undo side did, and keeps what it holds.
 // - A byte budget (0: none) bounds what all held actions report they keep.
-//   Over it the oldest undo groups go first, then the redo groups farthest
-//   from the present; never one in the middle, never the newest undo group
-//   and never the next redo group, so the last change (or undo) can always
-//   be taken back.
+//   Over it the oldest undo groups go, never the newest one (the last change
+//   can always be taken back) and never a redo group: the redo side holds
+//   the newest work, and each of its groups leads on from the one before.
+//   An undo needs room for its way back, which keeps about what the undone
+//   group keeps: where even without every older undo group the history
+//   would not fit, the undo is refused (nothing changes, undo() says so)
+//   and no group is dropped for it. The budget never refuses a history of
+//   one step: the way back of an undo with nothing on the redo side.
+// - An action that finds no memory for its work calls refuse() before it
+//   changes anything: the undo or redo is refused the same way, and what
+//   the group's other actions did is taken back.
 //
 // - The history names the state it stands at (state()): each new step leads
 //   to a state never named before, and undo and redo come back to the same
@@ -67,8 +75,15 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
-    void undo();
-    void redo();
+    // What an undo or redo did: its group ran (Done), there was none
+    // (Nothing), or it was refused for memory (Refused: nothing changed,
+    // the group is still there).
+    enum class Outcome { Done, Nothing, Refused };
+    Outcome undo();
+    Outcome redo();
+    // While an undo or redo runs: the running action cannot do its work
+    // (memory ran short) and has changed nothing.
+    void refuse();
     bool isUndoing() const { return m_mode == Mode::Undoing; }
     bool isRedoing() const { return m_mode == Mode::Redoing; }
 
@@ -87,6 +102,9 @@ public:
     int redoCount() const { return int(m_redo.size()); }
 
     void removeAllActions();
+    // The redo steps go (a change the history does not hold was made: they
+    // lead on from the content as it was before it).
+    void removeRedoActions();
 
     // Closes the group of the event being handled now instead of when the
     // event loop comes round (a save counts the change it just committed).
@@ -96,13 +114,13 @@ public:
     void setByteBudget(std::size_t bytes);
     // What all held actions keep now.
     std::size_t byteSize() const;
-    // Drops the oldest groups while the held actions keep more than the
-    // budget; owners call it when their actions have grown.
+    // Drops the oldest undo groups while the held actions keep more than
+    // the budget; owners call it when their actions have grown.
     void trimToBudget();
-    // Drops the oldest step (the oldest undo step, or with none the redo
-    // step farthest away) to make room when memory runs short; false when
-    // no step is left.
-    bool dropOldestStep();
+    // Drops the oldest undo step to make room when memory runs short (the
+    // newest too, when it is the only one); false when no undo step is
+    // left. Redo steps are never dropped for memory.
+    bool dropOldestUndoStep();
 
 signals:
     // After a group closed (Done), an undo, a redo, or removeAllActions().
@@ -122,8 +140,16 @@ private:
     static std::size_t bytesOf(const Group& group);
 
     void scheduleClose();
-    void run(std::deque<Group>& from, std::deque<Group>& to, Mode mode, Change change);
-    void trim(std::deque<Group>& stack);
+    Outcome run(std::deque<Group>& from, std::deque<Group>& to, Mode mode, Change change);
+    // Before an undo of group (taken off the undo side): drops the oldest
+    // undo groups until the history with its way back fits the budget;
+    // false, with nothing dropped, when it cannot fit.
+    bool makeRoomToUndo(const Group& group);
+    // After a refused action: the actions of the group that ran before it
+    // are taken back through the way back they recorded (kept nowhere).
+    void takeBack(const Group& inverse, Mode mode);
+    // The level limit on the undo side.
+    void trimToLevels();
     // The oldest undo group goes; the state it led to becomes the bottom.
     void dropOldestUndo();
 
@@ -134,6 +160,7 @@ private:
     bool m_closeScheduled = false;
     Mode m_mode = Mode::Normal;
     Group* m_recording = nullptr; // the group that receives registrations during undo/redo
+    bool m_refused = false;       // the running action called refuse()
     int m_levels = 0;
     std::size_t m_byteBudget = 0;
     State m_lastState = 0;   // the last name given

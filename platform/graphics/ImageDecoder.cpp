@@ -251,7 +251,7 @@ ImageDecoder::Result readOwn(QIODevice* source, const ImageFileInspector::Result
     case Kind::Bmp: read = BmpReader::read(source, ImageDecoder::MaximumPixelCount); break;
     case Kind::Gif: read = GifReader::read(source, ImageDecoder::MaximumPixelCount); break;
     case Kind::Tiff: read = TiffReader::read(source, ImageDecoder::MaximumPixelCount); break;
-    default: read = JpegReader::read(source, ImageDecoder::MaximumPixelCount); break;
+    default: read = JpegReader::read(source, ImageDecoder::MaximumPixelCount, facts.orientation); break;
     }
     using Failure = ImageReadOutcome::Failure;
     switch (read.failure) {

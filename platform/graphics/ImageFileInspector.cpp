@@ -124,6 +124,8 @@ struct TiffFacts {
     bool complete = true;
     std::optional<QPointF> dotsPerMeter;
     std::optional<ImageFileInspector::DeclaredSize> size;
+    // The Orientation tag when it holds a known value (1 to 8), else 1.
+    int orientation = 1;
 };
 
 class TiffReader {
@@ -179,8 +181,12 @@ public:
             case 296:
                 unit = entry.type == 3 ? u16(entry.valueAt) : u32(entry.valueAt);
                 break;
-            case 274:
-                orientation = u16(entry.valueAt);
+            case 274: // a SHORT, though readers take any whole number
+                orientation = entry.count < 1      ? 0
+                              : entry.type == 3    ? u16(entry.valueAt)
+                              : entry.type == 4    ? u32(entry.valueAt)
+                              : entry.type == 1    ? b.u8(entry.valueAt)
+                                                   : 0;
                 break;
             case 273: // strip offsets
             case 324: // tile offsets
@@ -196,6 +202,8 @@ public:
         }
         // Orientations 5 to 8 store the picture on its side: its stored
         // rows are the columns of the picture as it is seen.
+        if (orientation >= 1 && orientation <= 8)
+            facts.orientation = int(orientation);
         if (orientation >= 5 && orientation <= 8) {
             std::swap(width, height);
             std::swap(xres, yres);
@@ -348,6 +356,7 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b, ImageFileInspector::Depth
     r.kind = ImageFileInspector::Kind::Jpeg;
     r.complete = false; // until the end-of-image marker is seen
     std::optional<QPointF> jfif, exif;
+    std::optional<int> orientation;
     std::uint64_t at = 2;
     while (b.has(at, 2)) {
         if (b.u8(at) != 0xFF) {
@@ -381,8 +390,13 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b, ImageFileInspector::Depth
                 jfif = QPointF(x * perMeter, y * perMeter);
             }
         } else if (marker == 0xE1 && b.startsWith(at + 2, "Exif\0\0", 6) && length > 8) {
-            const Bytes body = b.slice(at + 8, length - 8);
-            exif = TiffReader(body).read(false).dotsPerMeter;
+            // The first EXIF block speaks; a damaged one says nothing.
+            if (!orientation) {
+                const Bytes body = b.slice(at + 8, length - 8);
+                const TiffFacts facts = TiffReader(body).read(false);
+                exif = facts.dotsPerMeter;
+                orientation = facts.orientation;
+            }
         }
         at += length;
         if (marker == 0xDA && depth == ImageFileInspector::Depth::UpToPixels) {
@@ -404,6 +418,14 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b, ImageFileInspector::Depth
                 }
             }
         }
+    }
+    r.orientation = orientation.value_or(1);
+    // The picture opens as it is meant to be seen: on its side, its width
+    // is the stored height.
+    if (r.orientation >= 5 && r.declaredSize) {
+        std::swap(r.declaredSize->width, r.declaredSize->height);
+        if (jfif)
+            jfif = QPointF(jfif->y(), jfif->x());
     }
     r.dotsPerMeter = jfif ? jfif : exif;
     return r;

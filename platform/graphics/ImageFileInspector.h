@@ -51,6 +51,11 @@ public:
         // JPEG, PNG, TIFF: its first picture) and those whose Qt reader cannot tell the size before
         // decoding (MNG: the largest of its pictures).
         std::optional<DeclaredSize> declaredSize;
+        // How a JPEG's stored picture is meant to be seen: the orientation
+        // its EXIF block gives (see PictureOrientation), 1 when it has none,
+        // a damaged one or one of no known value. The declared size above is
+        // already the size as seen. (A TIFF's reader reads its own.)
+        int orientation = 1;
     };
 
     // How far a JPEG is read. Whole: through its entropy-coded data to its

@@ -1,6 +1,7 @@
 #include "JpegReader.h"
 
 #include "CanvasBitmap.h"
+#include "PictureOrientation.h"
 
 #include "platform/libraries/SystemLibraries.h"
 
@@ -154,6 +155,9 @@ struct Context {
     QIODevice* device;
     unsigned char* buffer;
     QImage* canvas;
+    // The rows decoded are placed elsewhere afterwards (the picture is
+    // meant to be seen turned): an ordinary bitmap takes them.
+    bool storedRowsOnly;
     CoefficientStore* store;
     std::size_t mostExtra;
     // 16 rows of the canvas's width, where the rows go to its memory file
@@ -318,7 +322,8 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
     // lacks (which is refused anyway), and it would read iMCU rows below
     // the one being decoded.
     cinfo.do_block_smoothing = FALSE;
-    *context.canvas = CanvasBitmap::makePicture(int(cinfo.image_width), int(cinfo.image_height));
+    *context.canvas = context.storedRowsOnly ? CanvasBitmap::make(int(cinfo.image_width), int(cinfo.image_height))
+                                             : CanvasBitmap::makePicture(int(cinfo.image_width), int(cinfo.image_height));
     if (context.canvas->isNull()) {
         failure = Failure::NoMemory;
         return false;
@@ -378,9 +383,9 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
     return true;
 }
 
-} // namespace
-
-ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels)
+// Decodes the rows as they are stored. Kept apart from the turning so that
+// nothing the caller still needs lives across the decoder's longjmp.
+ImageReadOutcome readStored(QIODevice* source, std::int64_t maximumPixels, bool storedRowsOnly)
 {
     QString loadError;
     if (!systemlibraries::jpeg().load(&loadError))
@@ -394,6 +399,7 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels)
     context->device = source;
     context->buffer = buffer.get();
     context->canvas = &canvas;
+    context->storedRowsOnly = storedRowsOnly;
     context->store = store.get();
 
     Decompressor d;
@@ -435,6 +441,22 @@ ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels)
     if (failure != Failure::Damaged)
         return ImageReadOutcome::failed(failure);
     return ImageReadOutcome::failed(Failure::Damaged, QString::fromLatin1(context->message));
+}
+
+} // namespace
+
+ImageReadOutcome JpegReader::read(QIODevice* source, std::int64_t maximumPixels, int orientation)
+{
+    if (!PictureOrientation::isKnown(orientation))
+        orientation = PictureOrientation::Upright;
+    ImageReadOutcome stored = readStored(source, maximumPixels, orientation != PictureOrientation::Upright);
+    if (orientation == PictureOrientation::Upright || !stored.ok())
+        return stored;
+    const QImage& canvas = stored.image;
+    QImage shown = CanvasBitmap::makePicture(PictureOrientation::shownSize(canvas.size(), orientation));
+    if (shown.isNull() || !PictureOrientation::place(canvas, orientation, shown))
+        return ImageReadOutcome::failed(Failure::NoMemory);
+    return ImageReadOutcome::read(std::move(shown));
 }
 
 } // namespace platform

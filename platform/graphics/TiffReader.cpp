@@ -1,6 +1,7 @@
 #include "TiffReader.h"
 
 #include "CanvasBitmap.h"
+#include "PictureOrientation.h"
 
 #include "platform/libraries/SystemLibraries.h"
 
@@ -10,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <new>
 
 #include <tiffio.h>
 
@@ -73,42 +73,6 @@ std::uint16_t orientationOf(TIFF* tiff)
     if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &value) && value >= ORIENTATION_TOPLEFT && value <= ORIENTATION_LEFTBOT)
         return value;
     return ORIENTATION_TOPLEFT;
-}
-
-// For the orientations 5 to 8 a stored row is a column of the picture:
-// stored (rows and columns as in the file) becomes canvas, its sides
-// swapped. 5: stored rows are columns from the left, stored columns rows
-// from the top; 6: rows are columns from the right; 7: from the right,
-// columns rows from the bottom; 8: from the left, from the bottom. Rows are
-// gathered a band at a time, and written to the canvas's memory file when
-// it has one (see CanvasBitmap::writeRows()).
-bool placeTurned(const QImage& stored, std::uint16_t orientation, QImage& canvas)
-{
-    const int storedWidth = stored.width();
-    const int storedHeight = stored.height();
-    const bool fromLeft = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_LEFTBOT;
-    const bool fromTop = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
-    constexpr int kBandRows = 16;
-    const qsizetype bytesPerLine = canvas.bytesPerLine();
-    const bool inFile = CanvasBitmap::isInFile(canvas);
-    std::unique_ptr<uchar[]> band(inFile ? new (std::nothrow) uchar[std::size_t(bytesPerLine) * kBandRows] : nullptr);
-    if (inFile && !band)
-        return false;
-    for (int top = 0; top < storedWidth; top += kBandRows) {
-        const int count = std::min(kBandRows, storedWidth - top);
-        for (int i = 0; i < count; ++i) {
-            const int column = fromTop ? top + i : storedWidth - 1 - (top + i);
-            auto* to = reinterpret_cast<std::uint32_t*>(band ? band.get() + qsizetype(i) * bytesPerLine
-                                                             : canvas.scanLine(top + i));
-            for (int x = 0; x < storedHeight; ++x) {
-                const int row = fromLeft ? x : storedHeight - 1 - x;
-                to[x] = reinterpret_cast<const std::uint32_t*>(stored.constScanLine(row))[column];
-            }
-        }
-        if (band && !CanvasBitmap::writeRows(canvas, top, count, band.get(), bytesPerLine))
-            return false;
-    }
-    return true;
 }
 
 struct Closer {
@@ -184,7 +148,7 @@ ImageReadOutcome TiffReader::read(QIODevice* source, std::int64_t maximumPixels)
                                    turned ? orientation : ORIENTATION_TOPLEFT, 1)
         || input.message[0] != '\0')
         return damaged("the pixels cannot be read");
-    if (turned && !placeTurned(stored, orientation, canvas))
+    if (turned && !PictureOrientation::place(stored, orientation, canvas))
         return ImageReadOutcome::failed(Failure::NoMemory);
     return ImageReadOutcome::read(std::move(canvas));
 }

@@ -26,6 +26,7 @@ VELUMO_LAZY_FUNCTION(tls(), int, SSL_get_error, (const SSL* ssl, int ret), (ssl,
 VELUMO_LAZY_FUNCTION(tls(), void*, SSL_get_ex_data, (const SSL* ssl, int idx), (ssl, idx))
 VELUMO_LAZY_FUNCTION(tls(), int, SSL_get_ex_data_X509_STORE_CTX_idx, (void), ())
 VELUMO_LAZY_FUNCTION(tls(), long, SSL_get_verify_result, (const SSL* ssl), (ssl))
+VELUMO_LAZY_FUNCTION(tls(), int, SSL_pending, (const SSL* ssl), (ssl))
 VELUMO_LAZY_FUNCTION(tls(), int, SSL_read_ex, (SSL* ssl, void* buf, size_t num, size_t* read), (ssl, buf, num, read))
 VELUMO_LAZY_FUNCTION(tls(), void, SSL_set_connect_state, (SSL* ssl), (ssl))
 VELUMO_LAZY_FUNCTION(tls(), int, SSL_set_ex_data, (SSL* ssl, int idx, void* data), (ssl, idx, data))

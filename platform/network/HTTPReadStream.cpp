@@ -300,10 +300,31 @@ void HTTPReadStream::handleSocket(int events)
     advance();
 }
 
+QString HTTPReadStream::tunnelAuthority() const
+{
+    // An IPv6 literal is bracketed, or its colons would run into the port's.
+    QString host = m_request.url().host(QUrl::FullyEncoded);
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("%1:%2").arg(host).arg(targetPort());
+}
+
+QString HTTPReadStream::shortStatusLine(const HTTPMessage& response)
+{
+    // The proxy's own words, kept short: they end up in a message shown to people.
+    constexpr qsizetype Longest = 120;
+    QString line = response.statusLine().simplified();
+    if (line.isEmpty())
+        line = QString::number(response.statusCode());
+    if (line.size() > Longest)
+        line = line.left(Longest) + QStringLiteral("...");
+    return line;
+}
+
 void HTTPReadStream::startConnectRequest()
 {
-    const QString authority = QStringLiteral("%1:%2").arg(targetHost()).arg(targetPort());
-    m_out = "CONNECT " + authority.toUtf8() + " HTTP/1.1\r\nHost: " + authority.toUtf8() + "\r\n";
+    const QByteArray authority = tunnelAuthority().toLatin1();
+    m_out = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
     const QString proxyAuthorization = m_request.headerField(QStringLiteral("Proxy-Authorization"));
     if (!proxyAuthorization.isEmpty())
         m_out += "Proxy-Authorization: " + proxyAuthorization.toUtf8() + "\r\n";
@@ -550,9 +571,19 @@ void HTTPReadStream::advance()
                 afterTunnel();
                 continue;
             }
-            // The proxy's refusal (a 407 asking for credentials, say) is the
-            // response this stream reports; a connection the proxy keeps
-            // waits for the next stream's CONNECT.
+            if (status != 407) {
+                // Whatever the proxy sent instead of a tunnel is its own word,
+                // not the server's: the exchange fails before any of it
+                // reaches the client.
+                fail(NetworkError::network(NetworkError::ProxyRefusedTunnel,
+                    QStringLiteral("The proxy refused the tunnel to %1 (%2)")
+                        .arg(tunnelAuthority(), shortStatusLine(m_tunnelReader->response()))));
+                return;
+            }
+            // The proxy asks for credentials: its answer is what this stream
+            // reports, marked as the proxy's, so the client can authenticate
+            // with the proxy; a connection the proxy keeps waits for the next
+            // stream's CONNECT.
             m_tunnelRefused = true;
             m_reader = std::move(m_tunnelReader);
             m_status = Status::Open;

@@ -29,9 +29,11 @@ class RunLoopFdSource;
 // client made. Connections are shared between streams that carry the same
 // sharing identifier with persistent connections on: a connection whose
 // exchange ended cleanly stays open for the next such stream. That holds
-// for a proxy's refusal of a CONNECT too: the next stream asks again on
-// the same connection, so a proxy's NTLM exchange, which authenticates a
-// connection, can finish before the tunnel opens.
+// for a proxy's request for credentials in answer to a CONNECT too: the
+// next stream asks again on the same connection, so a proxy's NTLM
+// exchange, which authenticates a connection, can finish before the tunnel
+// opens. Any other refusal of a tunnel is a failure of the stream: what a
+// proxy says in place of the server never reads as the server's answer.
 class HTTPReadStream : public std::enable_shared_from_this<HTTPReadStream> {
 public:
     enum Event { HasBytesAvailable = 1, ErrorOccurred = 2, EndEncountered = 4 };
@@ -61,8 +63,8 @@ public:
     qint64 requestBytesWritten() const { return m_bodyBytesWritten; }
     // Whether the exchange runs on a connection an earlier stream used.
     bool isOnReusedConnection() const { return m_reused; }
-    // Whether the response is the proxy's refusal of the tunnel, not an
-    // answer of the server the request is for.
+    // Whether the response is the proxy's request for credentials (407)
+    // in answer to the CONNECT, not an answer of the server the request is for.
     bool proxyRefusedTunnel() const { return m_tunnelRefused; }
 
     // The body source has more to give after answering BodyNotReady.
@@ -101,6 +103,9 @@ private:
     void beginExchange();
     void afterTunnel();
     void startConnectRequest();
+    // The host and port a CONNECT asks for.
+    QString tunnelAuthority() const;
+    static QString shortStatusLine(const HTTPMessage& response);
     QString refusedTunnelKey() const;
     void receive();
     void finishExchange();

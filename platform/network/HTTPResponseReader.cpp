@@ -204,6 +204,15 @@ void HTTPResponseReader::parse()
 // header would get.
 bool HTTPResponseReader::checkStatusLine()
 {
+    // An answer that does not start as a status line does is no HTTP
+    // response at all, however long it goes on.
+    static const QByteArray Start = "HTTP/";
+    const qsizetype known = std::min(m_input.size(), Start.size());
+    if (m_input.left(known) != Start.left(known)) {
+        m_statusLineChecked = true;
+        fail(NetworkError::network(NetworkError::BadServerResponse, QStringLiteral("The server's answer has no status line")));
+        return false;
+    }
     // Only a line that fits in the limit is looked at: a longer one makes
     // the header too large, whatever it holds.
     const qsizetype lineEnd = m_input.indexOf("\r\n");
@@ -259,6 +268,21 @@ bool HTTPResponseReader::parseHeader()
         startParser();
         return true;
     }
+    if (status == 101) {
+        // No request of this client asks to switch protocols: what follows
+        // would be read as HTTP though it is not.
+        fail(NetworkError::network(NetworkError::BadServerResponse,
+            QStringLiteral("The server switched to another protocol, which the request did not ask for")));
+        return false;
+    }
+    if (!onlyChunkedFraming(m_parser->header)) {
+        // A body under a transfer coding other than chunked (gzip, say)
+        // would reach the client still coded, taken for the content.
+        fail(NetworkError::network(NetworkError::BadServerResponse,
+            QStringLiteral("The response uses a transfer coding this client does not read (%1)")
+                .arg(m_parser->header.headerField(QStringLiteral("Transfer-Encoding")).left(80))));
+        return false;
+    }
     m_parser->header.setHeaderComplete(true);
     m_response = m_parser->header;
     if (m_kind == RequestKind::Connect && status >= 200 && status < 300) {
@@ -277,6 +301,19 @@ bool HTTPResponseReader::parseHeader()
     m_scanFrom = 0;
     m_stage = m_parser->chunked() ? Stage::ChunkLine : Stage::Body;
     m_expectChunkCRLF = false;
+    return true;
+}
+
+bool HTTPResponseReader::onlyChunkedFraming(const HTTPMessage& header)
+{
+    for (const QString& field : header.headerFields().values(QStringLiteral("Transfer-Encoding"))) {
+        for (const QString& coding : field.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString name = coding.section(QLatin1Char(';'), 0, 0).trimmed();
+            if (name.compare(QStringLiteral("chunked"), Qt::CaseInsensitive) != 0
+                && name.compare(QStringLiteral("identity"), Qt::CaseInsensitive) != 0)
+                return false;
+        }
+    }
     return true;
 }
 

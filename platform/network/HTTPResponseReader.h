@@ -12,7 +12,9 @@ namespace platform {
 // The response side of an HTTP exchange: takes the bytes a server sends,
 // as they come and in pieces of any size, and yields the response header
 // and the body with any chunked framing removed. Interim 1xx answers are
-// skipped. A header larger than the limit, a chunk line or a trailer
+// skipped; a switch of protocols (101), which no request of ours asks for,
+// a transfer coding other than chunked and an answer without a status line
+// are failures. A header larger than the limit, a chunk line or a trailer
 // section larger than the same limit, a malformed message or a body that
 // ends before its announced end is a failure, never a short success.
 //
@@ -64,6 +66,9 @@ private:
     bool parseChunkLine();
     bool parseTrailer();
     bool checkStatusLine();
+    // Whether the header frames the body at most with chunks: any other
+    // transfer coding is refused, not passed on still coded.
+    static bool onlyChunkedFraming(const HTTPMessage& header);
     // Gives the parser the first length bytes held; answers how many it
     // took (its verdict stays with it).
     std::size_t put(qsizetype length);

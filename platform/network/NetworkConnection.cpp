@@ -11,6 +11,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -259,6 +260,22 @@ void NetworkConnection::close()
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+bool NetworkConnection::isQuietAndOpen() const
+{
+    if (m_fd < 0)
+        return false;
+    // Bytes already taken off the socket and decrypted count as arrived.
+    if (m_ssl && SSL_pending(m_ssl) > 0)
+        return false;
+    pollfd look { m_fd, short(POLLIN | POLLRDHUP), 0 };
+    int ready;
+    do {
+        ready = ::poll(&look, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    // Anything to read (an end of file included), a hang-up or an error.
+    return ready == 0;
 }
 
 bool NetworkConnection::finishConnect(NetworkError& error)

@@ -62,6 +62,12 @@ public:
     IO write(const char* buffer, std::size_t size, std::size_t& sent, NetworkError& error);
     void close();
 
+    // Looks at an idle connection without waiting: whether it is still
+    // open and nothing has arrived on it. A peer that closed, reset or
+    // sent bytes nobody asked for (a late answer, a time-out notice) makes
+    // the connection unfit to carry another exchange.
+    bool isQuietAndOpen() const;
+
     // Set when a second exchange runs on the connection.
     bool hasBeenUsed() const { return m_used; }
     void setUsed() { m_used = true; }

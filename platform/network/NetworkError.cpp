@@ -39,6 +39,7 @@ NetworkError NetworkError::network(NetworkCode code, const QString& description)
         case ChunkLineTooLarge: text = QStringLiteral("A chunk line of the response is too large"); break;
         case TrailerTooLarge: text = QStringLiteral("The trailer of the response is too large"); break;
         case ResponseTooLarge: text = QStringLiteral("The response body is larger than the request allows"); break;
+        case ProxyRefusedTunnel: text = QStringLiteral("The proxy refused the tunnel"); break;
         }
     }
     return { NetworkDomain, int(code), text };

@@ -32,6 +32,9 @@ struct NetworkError {
         ChunkLineTooLarge = -1016,
         TrailerTooLarge = -1017,
         ResponseTooLarge = -1018,
+        // The proxy answered a tunnel request with anything but success: its
+        // answer is the proxy's, never the server's.
+        ProxyRefusedTunnel = -1019,
     };
     enum SecurityCode {
         ProtocolFailure = -9800,

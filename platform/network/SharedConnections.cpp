@@ -21,12 +21,24 @@ void SharedConnections::park(quint64 id, const QString& endpoint, std::shared_pt
 
 std::shared_ptr<NetworkConnection> SharedConnections::take(quint64 id, const QString& endpoint)
 {
-    std::lock_guard lock(m_lock);
-    auto it = m_idle.find(id);
-    if (it == m_idle.end() || it->second.endpoint != endpoint)
+    std::shared_ptr<NetworkConnection> connection;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_idle.find(id);
+        if (it == m_idle.end() || it->second.endpoint != endpoint)
+            return nullptr;
+        connection = std::move(it->second.connection);
+        m_idle.erase(it);
+    }
+    // A connection the server closed while it waited, or one with bytes
+    // nobody asked for (a late second answer, an idle time-out's 408), must
+    // not carry the next request: the request would be lost, or those bytes
+    // would be taken for its answer. It is closed, and the caller opens a
+    // new one.
+    if (connection && !connection->isQuietAndOpen()) {
+        connection->close();
         return nullptr;
-    auto connection = std::move(it->second.connection);
-    m_idle.erase(it);
+    }
     return connection;
 }
 

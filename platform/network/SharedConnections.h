@@ -19,6 +19,9 @@ public:
     static SharedConnections& shared();
 
     void park(quint64 id, const QString& endpoint, std::shared_ptr<NetworkConnection> connection, quint64 owner);
+    // The connection parked under id for that endpoint, once a look
+    // without waiting finds it open and quiet; a connection that fails the
+    // look is closed and nothing is answered.
     std::shared_ptr<NetworkConnection> take(quint64 id, const QString& endpoint);
     // Closes the connection parked under id when owner still owns it.
     void closeOwned(quint64 id, quint64 owner);

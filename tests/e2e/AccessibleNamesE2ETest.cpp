@@ -140,7 +140,7 @@ TEST(AccessibleNamesE2E, PressableControlsAreNamedForPeopleAndClosedWindowsLeave
          },
          ""},
         {"the canvas size sheet", [](TreeProgram& q) { q.h.focus(q.window); q.h.key(QStringLiteral("ctrl+shift+e")); },
-         "Resize"},
+         "Canvas Size"},
         {"the font panel", [](TreeProgram& q) { q.h.focus(q.window); q.h.key(QStringLiteral("ctrl+t")); }, "Fonts"},
         {"the preferences", [](TreeProgram& q) { q.h.focus(q.window); q.h.key(QStringLiteral("ctrl+comma")); },
          "General"},

@@ -1,9 +1,12 @@
 // The brush tool on the real program: mouse drags paint dabs along their
 // path, one undo takes a stroke back, a right-button drag paints the back
-// colour, and a brush chosen in the chooser paints a different stroke.
+// colour, and a brush chosen in the chooser paints a different stroke; a
+// save in the middle of a stroke leaves the rest of it unsaved work.
 // Every check reads a saved picture back through ImageMagick.
 #include "E2EHarness.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -119,4 +122,73 @@ TEST(BrushToolE2E, DragsPaintUndoTakesBackRightDragPaintsBackColourAndTheChooser
     const long second = darkIn(chosen, secondBox);
     EXPECT_TRUE(second < first * 3 / 4 || second > first * 4 / 3) << first << " vs " << second;
     p.quit();
+}
+
+// Ctrl+S with the button down in the middle of a brush stroke: the file
+// holds the stroke as far as it had come, and what the stroke paints after
+// is unsaved work: the title says so and Close asks.
+TEST(BrushToolE2E, ASaveInTheMiddleOfAStrokeLeavesTheRestOfItUnsaved)
+{
+    E2EHarness h;
+    ASSERT_TRUE(h.startServer());
+    const QString picture = h.workDir() + QStringLiteral("/stroke.png");
+    {
+        QImage white(400, 300, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        ASSERT_TRUE(white.save(picture, "PNG"));
+    }
+    ASSERT_TRUE(h.launch({picture}));
+    const QString window = h.waitForWindow(QStringLiteral("stroke.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    const QRect canvas = h.canvasExtents(window);
+    ASSERT_TRUE(canvas.isValid());
+    ASSERT_TRUE(h.chooseControl(QStringLiteral("Brushes"), window));
+    const auto edited = [&] { return h.windowName(window).contains(QLatin1Char('*')); };
+    const auto inkOnScreen = [&](int x) {
+        const QImage shot = h.screenshot();
+        return shot.rect().contains(canvas.topLeft() + QPoint(x, 100))
+               && qGray(shot.pixel(canvas.topLeft() + QPoint(x, 100))) < 200;
+    };
+    const auto dragThrough = [&](int from, int to) {
+        for (int x = from; x <= to; x += 10)
+            h.mouseMove(canvas.left() + x, canvas.top() + 100);
+    };
+
+    h.focus(window);
+    h.mouseMove(canvas.left() + 40, canvas.top() + 100);
+    h.mouseDown(1);
+    dragThrough(50, 180);
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return inkOnScreen(120); })) << "the first half shows";
+    const QDateTime written = QFileInfo(picture).lastModified();
+    h.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return QFileInfo(picture).lastModified() != written && !edited(); }))
+        << h.windowName(window).toStdString();
+    dragThrough(190, 360);
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return inkOnScreen(300); })) << "the second half shows";
+    h.mouseUp(1);
+    EXPECT_TRUE(E2EHarness::waitUntil(edited)) << h.windowName(window).toStdString();
+
+    // The file holds the first half only.
+    const QImage saved = h.decodeIndependently(picture);
+    ASSERT_EQ(saved.size(), QSize(400, 300));
+    EXPECT_GT(inkIn(saved, QRect(110, 95, 21, 11)), 21 * 11 * 40);
+    EXPECT_EQ(inkIn(saved, QRect(260, 80, 100, 40)), 0);
+
+    // Close asks; Cancel keeps the window.
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+w"));
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << "closed without asking";
+    EXPECT_TRUE(h.findControl(QStringLiteral("Don't Save"), alert).found);
+    h.focus(alert);
+    h.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+    EXPECT_FALSE(h.visibleWindows(QStringLiteral("stroke.png")).isEmpty());
+
+    // One undo takes back the rest of the stroke: the saved picture again.
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !edited() && !inkOnScreen(300) && inkOnScreen(120); }))
+        << h.windowName(window).toStdString();
+    h.quitCleanly(window);
 }

@@ -94,7 +94,7 @@ TEST(SheetsE2E, ResizeAtFiftyPercentTurns641By481Into320By240)
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
     h.focus(window);
     h.key(QStringLiteral("ctrl+e"));
-    const QString sheet = h.waitForWindow(QStringLiteral("^Resize$"));
+    const QString sheet = h.waitForWindow(QStringLiteral("^Resize Picture$"));
     ASSERT_FALSE(sheet.isEmpty()) << h.standardError().toStdString();
     h.focus(sheet);
     h.key(QStringLiteral("ctrl+a"));
@@ -103,7 +103,7 @@ TEST(SheetsE2E, ResizeAtFiftyPercentTurns641By481Into320By240)
     h.key(QStringLiteral("ctrl+a"));
     h.type(QStringLiteral("50"));
     h.key(QStringLiteral("Return"));
-    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Resize$")));
+    ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Resize Picture$")));
 
     const QString saved = h.saveAs(window, h.workDir() + QStringLiteral("/half"));
     ASSERT_FALSE(saved.isEmpty()) << h.standardError().toStdString();

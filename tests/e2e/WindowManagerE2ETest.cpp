@@ -157,7 +157,7 @@ TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
 
     h.focus(second);
     h.key(QStringLiteral("ctrl+e"));
-    const QString resize = h.waitForWindow(QStringLiteral("^Resize$"));
+    const QString resize = h.waitForWindow(QStringLiteral("^Resize Picture$"));
     ASSERT_FALSE(resize.isEmpty()) << h.standardError().toStdString();
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return sitsOver(resize, second); }))
         << "the sheet is not over its window";
@@ -179,7 +179,7 @@ TEST(WindowManagerE2E, SheetsSitOverTheirOwnWindowAndFollowItWhenItMoves)
     ASSERT_FALSE(alert.isEmpty()) << "no alert for the number";
     h.focus(alert);
     h.key(QStringLiteral("Return"));
-    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Resize$"))) << "the sheet waits for a second OK";
+    EXPECT_TRUE(h.waitForNoWindow(QStringLiteral("^Resize Picture$"))) << "the sheet waits for a second OK";
     h.quitCleanly(second);
 }
 

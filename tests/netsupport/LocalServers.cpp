@@ -36,6 +36,23 @@ bool writeFile(const QString& path, const QByteArray& content, QFile::Permission
     return true;
 }
 
+} // namespace
+
+bool LocalServers::hasIPv6Loopback()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address {};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+namespace {
+
 bool portAccepts(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -160,6 +177,11 @@ QString LocalServers::nginxAccessLogPath() const
     return m_root.filePath(QStringLiteral("nginx/access.log"));
 }
 
+QString LocalServers::squidAccessLogPath() const
+{
+    return m_root.filePath(QStringLiteral("squid/access.log"));
+}
+
 QString LocalServers::certificateFile() const
 {
     return m_root.filePath(QStringLiteral("nginx/cert.pem"));
@@ -252,7 +274,7 @@ QString LocalServers::startNginx()
     writeFile(d + "/htpasswd", (userName() + ":{PLAIN}" + password() + "\n").toUtf8(), everyoneReads);
 
     // The server's certificate, and one for a client; both self-signed.
-    for (const auto& [name, subject, extension] : { std::tuple { QStringLiteral("cert"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("subjectAltName=IP:127.0.0.1") },
+    for (const auto& [name, subject, extension] : { std::tuple { QStringLiteral("cert"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("subjectAltName=IP:127.0.0.1,IP:::1") },
              std::tuple { QStringLiteral("client"), QStringLiteral("/CN=velumo-test-client"), QStringLiteral("extendedKeyUsage=clientAuth") } }) {
         const QString key = name == QStringLiteral("cert") ? d + "/key.pem" : d + "/client-key.pem";
         const ChildProcess::Result made = ChildProcess::run(openssl, { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
@@ -300,7 +322,8 @@ QString LocalServers::startNginx()
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxShortPort) + ";\n    keepalive_timeout 1s;\n" + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxPlainPort) + ";\n    gzip off;\n" + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxTLSPort) + " ssl;\n"
-        "    ssl_certificate " + d.toUtf8() + "/cert.pem;\n    ssl_certificate_key " + d.toUtf8() + "/key.pem;\n"
+        + (hasIPv6Loopback() ? "    listen [::1]:" + QByteArray::number(m_nginxTLSPort) + " ssl;\n" : QByteArray())
+        + "    ssl_certificate " + d.toUtf8() + "/cert.pem;\n    ssl_certificate_key " + d.toUtf8() + "/key.pem;\n"
         + locations + "  }\n"
         "  server {\n    listen 127.0.0.1:" + QByteArray::number(m_nginxClientPort) + " ssl;\n"
         "    ssl_certificate " + d.toUtf8() + "/cert.pem;\n    ssl_certificate_key " + d.toUtf8() + "/key.pem;\n"
@@ -354,7 +377,8 @@ QString LocalServers::startSquid()
         "http_port 127.0.0.1:" + QByteArray::number(m_squidAuthPort) + " name=auth\n"
         "pid_filename " + d.toUtf8() + "/squid.pid\n"
         "cache_log " + d.toUtf8() + "/cache.log\n"
-        "access_log none\n"
+        "access_log stdio:" + d.toUtf8() + "/access.log\n"
+        "buffered_logs off\n"
         "cache deny all\n"
         "cache_mem 8 MB\n"
         "visible_hostname velumo-test\n"
@@ -369,7 +393,7 @@ QString LocalServers::startSquid()
         "auth_param digest realm " + realm + "\n"
         "auth_param ntlm program /bin/sh " + d.toUtf8() + "/ntlm.sh\n"
         "auth_param ntlm children 1 startup=1 idle=1\n"
-        "acl localdst dst 127.0.0.0/8\n"
+        "acl localdst dst 127.0.0.0/8 ::1\n"
         "acl authport myportname auth\n"
         "acl authed proxy_auth REQUIRED\n"
         "http_access deny !localdst\n"
@@ -380,6 +404,7 @@ QString LocalServers::startSquid()
         conf += "cache_effective_user proxy\n";
     writeFile(d + "/squid.conf", conf, everyoneReads);
     writeFile(d + "/cache.log", "", everyoneReads | QFile::WriteGroup | QFile::WriteOther);
+    writeFile(d + "/access.log", "", everyoneReads | QFile::WriteGroup | QFile::WriteOther);
     return m_squidError = startProcess(QStringLiteral("squid"), squid, { "-N", "-f", d + "/squid.conf" },
                { m_squidPort, m_squidAuthPort }, m_squid, d + "/cache.log");
 }

@@ -40,7 +40,10 @@ public:
     // plain text) on its usual port, as a web host does, and everything
     // under /gzip-all/; this port serves the same files never compressed.
     int nginxPlainPort() const { return m_nginxPlainPort; }
+    // The TLS server listens on [::1] too where the machine has that
+    // address (hasIPv6Loopback), its certificate naming both addresses.
     int nginxTLSPort() const { return m_nginxTLSPort; }
+    static bool hasIPv6Loopback();
     // A TLS server that admits only clients showing the client certificate.
     int nginxClientCertificatePort() const { return m_nginxClientPort; }
     QString clientCertificateFile() const;
@@ -55,6 +58,9 @@ public:
     // nginx's access log (one line per request, in its usual "combined" form).
     QString nginxAccessLogPath() const;
     int squidPort() const { return m_squidPort; }
+    // squid's access log for both its ports (one line per request it
+    // carried or refused, in its native form, written as it happens).
+    QString squidAccessLogPath() const;
     int squidAuthPort() const { return m_squidAuthPort; }
     int dantePort() const { return m_dantePort; }
 

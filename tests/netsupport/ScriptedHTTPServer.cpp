@@ -329,7 +329,8 @@ bool ScriptedHTTPServer::answer(int fd, int connection, const QByteArray& method
     {
         std::lock_guard lock(m_lock);
         m_requestHeads.append(head);
-        script = m_scripts.value(path);
+        // A CONNECT names no path: the script "CONNECT" answers every one.
+        script = m_scripts.value(method == "CONNECT" ? QStringLiteral("CONNECT") : path);
     }
     if (script) {
         Exchange exchange { fd, m_stopPipe[0], connection, method, target, head, body };

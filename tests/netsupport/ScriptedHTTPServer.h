@@ -42,9 +42,10 @@
 //   /no-challenge     401 without any WWW-Authenticate field
 //   /hold             200 "held", answered only once releaseHeld() is called
 //                     (or the server stops, or a minute passes)
-// A test may script further paths of its own (setScript). Everything else
-// is 404. The server runs on threads of the test process
-// and stops (closing every connection) when destroyed.
+// A test may script further paths of its own (setScript); a script set
+// for "CONNECT" answers every CONNECT, so the server can stand for a
+// proxy. Everything else is 404. The server runs on threads of the test
+// process and stops (closing every connection) when destroyed.
 class ScriptedHTTPServer {
 public:
     ScriptedHTTPServer();

@@ -5,6 +5,7 @@
 #include "MyPushAdDownloadDelegate.h"
 #include "MyPushAdURLReader.h"
 #include "MyPushAdWebServerManager.h"
+#include "EnvironmentGuard.h"
 #include "StderrCapture.h"
 
 #include "platform/cloud/CloudContainer.h"
@@ -128,6 +129,43 @@ TEST_F(WebSource, DeliversTheFileAsUTF8TextOnTheMainThread)
         ASSERT_TRUE(outcome.text.has_value()) << path.toStdString();
         EXPECT_EQ(*outcome.text, path.startsWith(QLatin1String("/redirect")) ? QStringLiteral("Hello from nginx\n")
                                                                              : QStringLiteral("<rootcfg>ünïcode</rootcfg>"));
+    }
+}
+
+// The ad description goes through the proxy the environment names, as
+// every request of the program does; a host listed in no_proxy is reached
+// directly. squid's own log tells which way each went.
+TEST_F(WebSource, TheDescriptionComesThroughTheEnvironmentsProxy)
+{
+    const QString problem = LocalServers::shared().startSquid();
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const auto carried = [] {
+        QFile log(LocalServers::shared().squidAccessLogPath());
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("/pau-commonad.xml")) : -1;
+    };
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(LocalServers::shared().squidPort());
+    const struct {
+        const char* name;
+        QByteArray noProxy;
+        bool throughSquid;
+    } ways[] = { { "through the proxy", "", true }, { "listed in no_proxy", "localhost,127.0.0.1", false } };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        EnvironmentGuard environment;
+        for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY" })
+            environment.unset(name);
+        environment.set("http_proxy", proxy);
+        environment.set("no_proxy", way.noProxy);
+        const int before = carried();
+        auto source = MyPushAdWebServerManager::createInstanceWithFileURLString(url(QStringLiteral("/pau-commonad.xml")));
+        const Outcome outcome = fetch(*source);
+        ASSERT_TRUE(outcome.text.has_value());
+        EXPECT_EQ(*outcome.text, QStringLiteral("<rootcfg>ünïcode</rootcfg>"));
+        // squid writes its line as the request ends; wait for it, not a time.
+        if (way.throughSquid)
+            EXPECT_TRUE(waitFor([&] { return carried() > before; }, 60000));
+        else
+            EXPECT_EQ(carried(), before);
     }
 }
 

@@ -11,7 +11,10 @@
 // (the last: the longest text the alert's labels were given). The alert's
 // answer goes to "answer.txt" (1000 for its first button, 1001 for the
 // second) and the probe ends. A store link handed to the opener goes to
-// "opened.txt"; no browser is started.
+// "opened.txt"; no browser is started. A fetch that brings no
+// configuration writes "failed.txt" (the request's error, code and
+// message, with the stream's message under it, or "no configuration") and
+// the probe ends once the configuration has heard of it.
 #include "CHOpeningURL.h"
 #include "CHServerConfig.h"
 #include "CHServerConfigFetcher.h"
@@ -103,6 +106,16 @@ public:
         m_inner->fetch(url, [this, completion](const Result& result) {
             m_watch.arrived();
             completion(result);
+            if (result.error) {
+                QString text = QStringLiteral("code=%1 message=%2").arg(result.error->code).arg(result.error->message);
+                if (result.error->underlyingError)
+                    text += QStringLiteral("\nunder: %1").arg(result.error->underlyingError->message);
+                writeFile(QStringLiteral("failed.txt"), text);
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            } else if (!result.body) {
+                writeFile(QStringLiteral("failed.txt"), QStringLiteral("no configuration"));
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
         });
     }
 

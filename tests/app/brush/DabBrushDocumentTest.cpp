@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,4 +188,63 @@ TEST(DabBrushDocument, ChoosingABrushMakesTheBrushToolCurrent)
     other->click();
     EXPECT_EQ(d.document->toolboxController()->currentTool(), QStringLiteral("Brushes"));
     EXPECT_EQ(d.document->toolbox()->currentTool(), d.tool());
+}
+
+// A save (or an undo) while the button is still down settles the stroke so
+// far; what it paints after is a change of its own, with its own undo step.
+TEST(DabBrushDocument, WhatAStrokePaintsAfterASaveIsUnsavedWorkWithItsOwnStep)
+{
+    BrushDocument d;
+    d.check.enabled = false; // these strokes take two steps each, as they should
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stroke.png"));
+    d.document->setFilePath(path);
+    d.document->setFileType(QStringLiteral("png"));
+    ASSERT_TRUE(d.document->saveDocument());
+    const QImage blank = d.image().copy();
+    platform::UndoManager* undo = d.document->undoManager();
+
+    d.press(QPointF(40, 50));
+    for (int x = 60; x <= 160; x += 20)
+        d.drag(QPointF(x, 50));
+    ASSERT_TRUE(d.document->saveDocument());
+    const QImage half = d.image().copy();
+    EXPECT_FALSE(d.document->isDocumentEdited());
+    for (int x = 180; x <= 320; x += 20)
+        d.drag(QPointF(x, 50));
+    d.release(QPointF(320, 50));
+    EXPECT_TRUE(d.document->isDocumentEdited());
+    EXPECT_TRUE(d.document->window()->isWindowModified());
+    EXPECT_LT(qGray(d.image().pixel(280, 50)), 230) << "the stroke went on after the save";
+    EXPECT_EQ(undo->undoCount(), 2);
+
+    // The file holds the stroke as far as it had come.
+    QImage saved(path);
+    ASSERT_EQ(saved.size(), half.size());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), half.convertToFormat(QImage::Format_RGB32));
+
+    d.document->undoOperation();
+    EXPECT_EQ(d.image(), half);
+    EXPECT_FALSE(d.document->isDocumentEdited());
+    d.document->undoOperation();
+    EXPECT_EQ(d.image(), blank);
+    EXPECT_TRUE(d.document->isDocumentEdited());
+
+    // An undo with the button down takes back the stroke so far; the rest
+    // of the drag paints on as a new step.
+    d.press(QPointF(40, 120));
+    for (int x = 60; x <= 160; x += 20)
+        d.drag(QPointF(x, 120));
+    d.document->undoOperation();
+    EXPECT_EQ(d.image(), blank);
+    for (int x = 180; x <= 320; x += 20)
+        d.drag(QPointF(x, 120));
+    d.release(QPointF(320, 120));
+    const QImage rest = d.image().copy();
+    EXPECT_NE(rest, blank);
+    EXPECT_EQ(rest.pixel(60, 120), blank.pixel(60, 120)) << "the part undone stays undone";
+    d.document->undoOperation();
+    EXPECT_EQ(d.image(), blank);
+    d.document->redoOperation();
+    EXPECT_EQ(d.image(), rest);
 }

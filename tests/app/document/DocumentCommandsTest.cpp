@@ -161,10 +161,10 @@ TEST(DocumentCommands, ZoomCommandsAndGestures)
     EXPECT_EQ(s->scaleFactor(), 4.0);
 
     // A pinch from 400% by +1.0 doubles it.
-    d->overlayViewMagnificationGesture(f.overlay(), 1, 0.0);
-    d->overlayViewMagnificationGesture(f.overlay(), 2, 1.0);
+    d->overlayViewMagnificationGesture(f.overlay(), 1, 0.0, QPointF(5, 5));
+    d->overlayViewMagnificationGesture(f.overlay(), 2, 1.0, QPointF(5, 5));
     EXPECT_EQ(s->scaleFactor(), 8.0);
-    d->overlayViewMagnificationGesture(f.overlay(), 3, -0.5);
+    d->overlayViewMagnificationGesture(f.overlay(), 3, -0.5, QPointF(5, 5));
     EXPECT_EQ(s->scaleFactor(), 2.0);
 
     // The 1.5 steps stop at the limits of the shown size.

@@ -8,6 +8,7 @@
 #include "platform/appkit/Alert.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -140,14 +141,54 @@ TEST(MemoryShortage, AnEditThatFindsNoMemoryEvenWithoutHistoryIsRefusedAndThePic
     EXPECT_EQ(f.mainImage(), picture);
 }
 
-TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepSaysItCannotBeUndone)
+TEST(MemoryShortage, AnUndoWithoutMemoryForItsWayBackIsRefusedAndTheRedoStepsStay)
 {
     RasterToolFixture f(kCanvas);
     paintPattern(f.mainImage());
     f.undo()->removeAllActions();
     AlertLog alerts;
     FailingTiles fault;
-    invertTimes(f, 1);
+    std::vector<QImage> pictures = invertTimes(f, 3);
+    pictures.push_back(f.mainImage().copy());
+    f.document->undoOperation();
+    f.endEvent();
+    ASSERT_EQ(f.mainImage(), pictures[2]);
+
+    // No tile of the way back can be kept: the oldest undo steps go, and
+    // then the undo is refused; the newest picture stays one redo away.
+    fault.failures = -1;
+    f.document->undoOperation();
+    f.endEvent();
+    EXPECT_EQ(alerts.messages, QStringList{QStringLiteral("Memory ran short: the change was not made.")});
+    EXPECT_EQ(f.mainImage(), pictures[2]);
+    EXPECT_EQ(f.undo()->redoCount(), 1);
+    EXPECT_TRUE(f.undo()->canUndo()) << "the step refused is still there";
+
+    // With memory again: that undo, then both redos to the newest picture.
+    fault.failures = 0;
+    f.document->undoOperation();
+    EXPECT_EQ(f.mainImage(), pictures[1]);
+    f.document->redoOperation();
+    EXPECT_EQ(f.mainImage(), pictures[2]);
+    f.document->redoOperation();
+    EXPECT_EQ(f.mainImage(), pictures[3]);
+    EXPECT_EQ(alerts.messages.size(), 1);
+}
+
+TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepCountsAsUnsavedUntilASave)
+{
+    RasterToolFixture f(kCanvas);
+    paintPattern(f.mainImage());
+    f.undo()->removeAllActions();
+    const QTemporaryDir folder;
+    f.document->setFilePath(folder.filePath(QStringLiteral("unsaved.png")));
+    f.document->setFileType(QStringLiteral("png"));
+    AlertLog alerts;
+    FailingTiles fault;
+    invertTimes(f, 2);
+    f.document->undoOperation(); // a redo step waits
+    ASSERT_TRUE(f.document->saveDocument());
+    ASSERT_FALSE(f.document->isDocumentEdited());
     ASSERT_NE(f.choose(QStringLiteral("Brush")), nullptr);
 
     fault.failures = -1;
@@ -155,11 +196,32 @@ TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepSaysItCannotBeUndone)
     f.gesture({{10, 10}, {200, 150}});
     f.check.enabled = true;
     f.endEvent();
-    EXPECT_EQ(alerts.messages, QStringList{QStringLiteral("Memory ran short: this change cannot be undone.")});
+    // Whether the shortage is told while a redo step waited is still open;
+    // what must hold is that the change reads as unsaved.
+    for (const QString& message : alerts.messages)
+        EXPECT_EQ(message, QStringLiteral("Memory ran short: this change cannot be undone."));
+    EXPECT_TRUE(f.document->isDocumentEdited());
+    EXPECT_TRUE(f.document->window()->isWindowModified());
+    EXPECT_FALSE(f.undo()->canRedo()) << "the redo step led on from the picture before the stroke";
+    // Nothing the history does makes it unchanged: Close asks.
     fault.failures = 0;
     const QImage drawn = f.mainImage().copy();
     f.gesture({{20, 190}, {290, 10}});
     f.endEvent();
     f.document->undoOperation();
     EXPECT_EQ(f.mainImage(), drawn) << "the next change undoes exactly";
+    EXPECT_TRUE(f.document->isDocumentEdited());
+    alerts.messages.clear();
+    platform::Alert::setTestResponder([&](const platform::Alert& alert) {
+        alerts.messages << alert.messageText();
+        return platform::Alert::ThirdButton; // Cancel
+    });
+    EXPECT_FALSE(f.document->canClose());
+    ASSERT_EQ(alerts.messages.size(), 1);
+    EXPECT_TRUE(alerts.messages[0].startsWith(QStringLiteral("Do you want to save the changes"))) << alerts.messages[0].toStdString();
+
+    // A save makes it unchanged.
+    ASSERT_TRUE(f.document->saveDocument());
+    EXPECT_FALSE(f.document->isDocumentEdited());
+    EXPECT_FALSE(f.document->window()->isWindowModified());
 }

@@ -146,3 +146,19 @@ TEST(ResizeSheet, ValuesThatGiveNoPixelOrTooManyAreRefusedAndTheSheetStays)
     QApplication::processEvents();
     EXPECT_FALSE(f.document->undoManager()->canUndo());
 }
+
+// The menu's two commands open one sheet for two different changes: its
+// title says which, each time it opens, and both start in percent.
+TEST(ResizeSheet, TheTitleSaysWhetherThePictureOrTheCanvasChanges)
+{
+    ResizeFixture f({64, 48});
+    for (const int tag : {0, 1, 0}) {
+        SCOPED_TRACE(tag);
+        SWResizeWindowController* sheet = f.open(tag);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->window()->windowTitle(), tag ? QStringLiteral("Resize Picture") : QStringLiteral("Canvas Size"));
+        EXPECT_EQ(sheet->widthUnits()->text(), "percent");
+        EXPECT_EQ(sheet->widthFieldNew()->text(), "100");
+        sheet->endSheet(0);
+    }
+}

@@ -188,18 +188,33 @@ void paint(QImage& image, const std::vector<QRect>& rects, QRgb colour)
 // step holds the same tiles.
 // The history keeps the picture of its first step without a copy of it: the
 // picture's memory becomes the checkpoint's, and a change then costs the
-// pages it writes. The memory is what the kernel counts for the process.
+// pages it writes and the tiles its step keeps. Both are read where they
+// lie: the step's own account, the kernel's account of the picture's
+// mapping and of the memory files. The process as a whole is held only to
+// less than a copy: what the allocator, page tables and other threads add
+// meanwhile depends on the machine, a copy does not.
 TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
 {
     SWUndoRecorder recorder;
     recorder.setSharing(false);
     QImage live = noise({2400, 1600}, 11, true); // 15000 KiB, a document's picture
+    const long canvasKiB = long(live.sizeInBytes() / 1024);
     const QImage original = live.copy();
     platform::CanvasWriteMarks marks;
+    // The pages the picture's mapping holds of its own (written since the
+    // history took it); live keeps its address, so this may be asked again.
+    const auto pictureKiB = [&] { return mappedAnonymousKiB(live.constBits(), std::size_t(live.sizeInBytes())); };
+    if (!CanvasBitmap::isInFile(live))
+        GTEST_SKIP() << "this system gives a picture no memory file of its own: the history copies it";
+    const long files = memoryFilesKiB(getpid());
     const long start = processMemoryKiB(getpid());
+    ASSERT_GE(files, canvasKiB);
     ASSERT_GT(start, 0);
     std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
-    EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "the first step";
+    EXPECT_EQ(step->tileCount(), 0) << "the first step";
+    EXPECT_EQ(pictureKiB(), 0) << "the first step";
+    EXPECT_LE(memoryFilesKiB(getpid()) - files, 64) << "the first step";
+    EXPECT_LT(processMemoryKiB(getpid()) - start, canvasKiB / 2) << "the first step";
     EXPECT_EQ(live, original);
 
     const std::vector<QRect> stroke{QRect(60, 60, 10, 10), QRect(1500, 900, 40, 3)};
@@ -209,7 +224,24 @@ TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
     }
     recorder.beginStep(live, &marks);
     EXPECT_EQ(tilesHeld(*step), tilesOf(stroke));
-    EXPECT_LT(processMemoryKiB(getpid()) - start, 1024) << "a change of five tiles";
+    // The step keeps its tiles, raw at the most.
+    const std::size_t tileBytes = std::size_t(SWUndoStep::TileSide) * SWUndoStep::TileSide * 4;
+    EXPECT_LE(step->byteSize(), tilesOf(stroke).size() * tileBytes + 4096) << "a change of five tiles";
+    // The picture holds its own copies of the pages the stroke's rows lie
+    // in, and no more.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::set<std::size_t> pagesWritten;
+    for (const QRect& r : stroke)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(live.bytesPerLine());
+            const std::size_t first = row + std::size_t(r.left()) * 4;
+            const std::size_t last = row + std::size_t(r.right()) * 4 + 3;
+            for (std::size_t p = first / page; p <= last / page; ++p)
+                pagesWritten.insert(p);
+        }
+    EXPECT_LE(pictureKiB(), long(pagesWritten.size() * page / 1024)) << "a change of five tiles";
+    EXPECT_LE(memoryFilesKiB(getpid()) - files, 64) << "a change of five tiles";
+    EXPECT_LT(processMemoryKiB(getpid()) - start, canvasKiB / 2) << "a change of five tiles";
 
     // Every step of the adopted picture stays exact: more changes, then
     // undo of the open step from the checkpoint, then undo and redo of the
@@ -323,10 +355,14 @@ TEST(SWUndoRecorder, ASnapshotKeepsItsMomentWhileThePictureGoesOn)
         std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
         change();
         const QImage moment = live.copy();
-        const long before = processMemoryKiB(getpid());
+        const long files = memoryFilesKiB(getpid());
         QImage frozen = recorder.snapshot(live, &marks);
         if (picture) {
-            EXPECT_LT(processMemoryKiB(getpid()) - before, 1024) << "taking the snapshot";
+            // No copy: neither pages of its own (a copy of 4219 KiB would
+            // be) nor a second memory file.
+            EXPECT_LT(mappedAnonymousKiB(frozen.constBits(), std::size_t(frozen.sizeInBytes())), 1024)
+                << "taking the snapshot";
+            EXPECT_LE(memoryFilesKiB(getpid()) - files, 64) << "taking the snapshot";
         }
         ASSERT_EQ(frozen, moment);
 

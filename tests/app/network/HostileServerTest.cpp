@@ -285,6 +285,43 @@ TEST_F(HostileServer, ACutMidHeaderAndASelfSignedCertificateFailClearly)
     EXPECT_EQ(tls->error()->underlyingError->domain, NetworkError::SecurityDomain);
 }
 
+// Answers that are not, or not only, an HTTP answer the client reads: each
+// fails, saying what it was, and completes nothing.
+TEST_F(HostileServer, ProtocolPointsFailWithWhatTheyAre)
+{
+    const QByteArray packed = gzip("the content itself");
+    const struct {
+        const char* path;
+        QByteArray answer;
+        const char* said;
+    } cases[] = {
+        // A page of text where the status line should be, longer than any header.
+        { "/no-status-line", "<html><body>" + QByteArray(200 * 1024, 'x') + "\n", "no status line" },
+        { "/upgrade", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n",
+            "switched to another protocol" },
+        { "/gzip-chunked",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + QByteArray::number(packed.size(), 16) + "\r\n"
+                + packed + "\r\n0\r\n\r\n",
+            "transfer coding" },
+    };
+    for (const auto& c : cases) {
+        server.setScript(QString::fromLatin1(c.path), [answer = c.answer](ScriptedHTTPServer::Exchange& e) {
+            e.send(answer);
+            return false;
+        });
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto r = run(QString::fromLatin1(c.path), [&](VNHTTPRequest& r) { r.setDelegate(delegate); });
+        expectStreamFailure(*r, NetworkError::BadServerResponse);
+        ASSERT_TRUE(r->error() && r->error()->underlyingError) << c.path;
+        const QString message = r->error()->underlyingError->message;
+        EXPECT_TRUE(message.contains(QLatin1String(c.said))) << c.path << ": " << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("too large"))) << c.path;
+        EXPECT_TRUE(r->responseData().isEmpty()) << c.path;
+        drainMainThread();
+        EXPECT_EQ(delegate->count(QStringLiteral("finished")), 0) << c.path;
+    }
+}
+
 // The request's clock is the test's: a server "second" passes when the
 // server says so, however fast or slow the machine runs. It counts the
 // request's looks at it since it last moved: a status check looks two to

@@ -150,4 +150,55 @@ TEST(HTTPCookieStorage, AFloodKeepsTheNewestWithinTheBounds)
     EXPECT_EQ(large->first().name(), "small");
 }
 
+// A cookie only a secure connection may see is not taken from a plain one,
+// and the name prefixes hold the server to their promise, as browsers do;
+// every other cookie is kept as before.
+TEST(HTTPCookieStorage, SecureCookiesComeOnlyOverHttpsAndPrefixesKeepTheirPromise)
+{
+    const struct {
+        const char* value;
+        const char* from;
+        bool kept;
+    } cases[] = {
+        // Refused.
+        { "s=1; Secure; Path=/", "http://shop.example.test/", false },
+        { "__Secure-id=1; Path=/", "https://shop.example.test/", false },
+        { "__Secure-id=1; Secure; Path=/", "http://shop.example.test/", false },
+        { "__Host-id=1; Secure; Path=/; Domain=example.test", "https://shop.example.test/", false },
+        { "__Host-id=1; Secure", "https://shop.example.test/cart/item", false },
+        { "__Host-id=1; Secure; Path=/cart", "https://shop.example.test/cart/item", false },
+        { "__Host-id=1; Path=/", "https://shop.example.test/", false },
+        { "__host-id=1; Path=/", "https://shop.example.test/", false },
+        // Kept, as they were.
+        { "plain=1; Path=/", "http://shop.example.test/", true },
+        { "plain=1; Path=/; Domain=example.test", "http://shop.example.test/", true },
+        { "s=1; Secure; Path=/", "https://shop.example.test/", true },
+        { "__Secure-id=1; Secure; Domain=example.test; Path=/cart", "https://shop.example.test/cart/item", true },
+        { "__Host-id=1; Secure; Path=/", "https://shop.example.test/cart/item", true },
+        { "_Host-id=1; Path=/", "http://shop.example.test/", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " from " + c.from);
+        const QUrl from(QString::fromLatin1(c.from));
+        const auto parsed = VNHTTPCookieStorage::parseSetCookieValues({ QString::fromLatin1(c.value) }, from);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->size(), c.kept ? 1 : 0);
+        VNHTTPCookieStorage storage;
+        if (c.kept) {
+            ASSERT_TRUE(storage.setCookies(*parsed, from));
+            EXPECT_EQ(storage.allCookies().size(), 1);
+        }
+    }
+
+    // A secure cookie read from an https answer, handed to the store for a
+    // plain address, is refused there too: it never goes out over https.
+    VNHTTPCookieStorage storage;
+    const auto secure = VNHTTPCookieStorage::parseSetCookieValues({ QStringLiteral("token=planted; Secure; Path=/") },
+        QUrl(QStringLiteral("https://shop.example.test/")));
+    ASSERT_TRUE(secure);
+    ASSERT_EQ(secure->size(), 1);
+    ASSERT_TRUE(storage.setCookies(*secure, QUrl(QStringLiteral("http://shop.example.test/"))));
+    EXPECT_TRUE(storage.cookiesForURL(QUrl(QStringLiteral("https://shop.example.test/"))).isEmpty());
+}
+
 } // namespace

@@ -518,7 +518,27 @@ TEST_F(ProxyAuthentication, AWrongProxyPasswordIsForgottenAndTheDelegateRetries)
         ASSERT_TRUE(alone->error());
         EXPECT_EQ(alone->error()->code, 3);
         EXPECT_EQ(sessionEntriesWithPassword(Wrong), 0);
+        // squid's page asking for credentials is no answer of the server's.
+        if (tunnel) {
+            EXPECT_TRUE(alone->responseData().isEmpty()) << alone->responseData().left(200).toStdString();
+        }
     }
+}
+
+// A tunnel the proxy opens only for credentials nobody has fails as
+// authentication does, with nothing of the proxy's page as its body.
+TEST_F(ProxyAuthentication, ATunnelRefusedForWantOfCredentialsFailsWithNoBody)
+{
+    const int port = squidFor(QStringLiteral("basic"));
+    ASSERT_NE(port, 0);
+    resetSessionStores();
+    auto r = throughProxy(nginxTLSURL("/hello.txt"), port);
+    r->setShouldAttemptPersistentConnection(false);
+    r->startSynchronous();
+    ASSERT_TRUE(r->error());
+    EXPECT_EQ(r->error()->code, 3);
+    EXPECT_TRUE(r->responseData().isEmpty()) << r->responseData().left(200).toStdString();
+    EXPECT_TRUE(r->responseCookies().isEmpty());
 }
 
 TEST_F(ProxyAuthentication, NTLMKeepsItsConnectionEvenForARequestThatWouldNot)

@@ -1,11 +1,13 @@
 #include "RequestTestSupport.h"
 
+#include "ClientSockets.h"
 #include "LocalServers.h"
 #include "ScriptedHTTPServer.h"
 #include "VNPACScriptRunner.h"
 #include "VNSystemProxySettings.h"
 
 #include "platform/network/NetworkConnection.h"
+#include "platform/network/SharedConnections.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,22 +90,110 @@ TEST_F(HTTPRequestConnection, RequestsInTurnToOneServerShareAConnection)
     EXPECT_EQ(post->responseData(), "2");
 }
 
-TEST_F(HTTPRequestConnection, AKeptConnectionTheServerClosedIsRetriedOnceOnANewOne)
+// A kept connection the server has let go of (closed at its idle time-out,
+// or spoken on unasked: a late second answer, an idle 408) carries nothing
+// more: the next request goes over a new connection, reaches the server
+// once, whatever its method, and gets the server's answer to it.
+TEST_F(HTTPRequestConnection, AKeptConnectionTheServerLetGoOfCarriesNothingMore)
 {
-    auto first = get(server.url(QStringLiteral("/close-after")));
-    EXPECT_EQ(first->responseData(), "bye");
-    ASSERT_TRUE(waitUntil([&] { return server.closedConnections() == 1; }));
-    auto delegate = std::make_shared<RecordingDelegate>();
-    auto second = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/hello"))));
-    second->setDelegate(delegate);
-    second->startSynchronous();
-    ASSERT_FALSE(second->error()) << second->error()->message.toStdString();
-    EXPECT_EQ(second->responseStatusCode(), 200);
-    EXPECT_EQ(second->responseData(), "hello");
-    EXPECT_EQ(second->retryCount(), 1);
-    EXPECT_EQ(delegate->count(QStringLiteral("finished")), 1);
-    EXPECT_EQ(delegate->count(QStringLiteral("failed")), 0);
-    EXPECT_EQ(server.acceptedConnections(), 2);
+    needServers(false);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool speak = false;
+    bool spoken = false;
+    // After what its scripts use, so it stops before they go.
+    ScriptedHTTPServer own;
+    const auto afterTheAnswer = [&](const QByteArray& extra, bool close) {
+        return [&, extra, close](ScriptedHTTPServer::Exchange& e) {
+            if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst"))
+                return false;
+            std::unique_lock guard(lock);
+            changed.wait_for(guard, std::chrono::seconds(60), [&] { return speak; });
+            e.send(extra);
+            spoken = true;
+            changed.notify_all();
+            return !close;
+        };
+    };
+    own.setScript(QStringLiteral("/closes"), afterTheAnswer(QByteArray(), true));
+    own.setScript(QStringLiteral("/late"), afterTheAnswer("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nSMUGGLED", false));
+    own.setScript(QStringLiteral("/idle-408"),
+        afterTheAnswer("HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", true));
+    own.setScript(QStringLiteral("/target"), [](ScriptedHTTPServer::Exchange& e) {
+        const QByteArray body = e.method + " reached";
+        e.send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        return true;
+    });
+    const int nginxPort = LocalServers::shared().nginxShortKeepAlivePort();
+    const auto nginxLines = [](const QByteArray& method) {
+        QFile log(LocalServers::shared().nginxAccessLogPath());
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("\"" + method + " /post HTTP/1.1\"")) : -1;
+    };
+    const auto scriptedLines = [&](const QByteArray& method) {
+        int n = 0;
+        for (const QByteArray& head : own.requestHeads())
+            n += head.startsWith(method + " /target ") ? 1 : 0;
+        return n;
+    };
+    const struct {
+        const char* server;
+        const char* first; // the path of the GET whose connection is kept
+        bool closes; // the server closes it (else: bytes wait on it)
+    } servers[] = {
+        { "nginx, 1 s keep-alive", nullptr, true },
+        { "scripted, closes", "/closes", true },
+        { "scripted, late second answer", "/late", false },
+        { "scripted, idle 408", "/idle-408", true },
+    };
+    const struct {
+        const char* method;
+        QByteArray body;
+    } methods[] = { { "GET", {} }, { "DELETE", {} }, { "PATCH", "x=1" }, { "POST", "order=1" } };
+    for (const auto& s : servers) {
+        const bool nginx = !s.first;
+        const int port = nginx ? nginxPort : own.port();
+        for (const auto& m : methods) {
+            const std::string label = std::string(s.server) + ", then " + m.method;
+            SCOPED_TRACE(label);
+            platform::SharedConnections::shared().closeAll();
+            {
+                std::lock_guard guard(lock);
+                speak = spoken = false;
+            }
+            const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+            auto first = get(base + (nginx ? QStringLiteral("/hello.txt") : QString::fromLatin1(s.first)));
+            ASSERT_TRUE(first->connectionCanBeReused());
+            if (!nginx) {
+                std::unique_lock guard(lock);
+                speak = true;
+                changed.notify_all();
+                ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] { return spoken; }));
+            }
+            // The kernel has the server's close, or its bytes, for the kept socket.
+            ASSERT_TRUE(waitUntil([&] {
+                return s.closes ? ClientSockets::anyInState(port, ClientSockets::CloseWait) : ClientSockets::anyWithBytesWaiting(port);
+            }));
+
+            const QByteArray method = m.method;
+            const int before = nginx ? nginxLines(method) : scriptedLines(method);
+            auto r = VNHTTPRequest::requestWithURL(QUrl(base + (nginx ? QStringLiteral("/post") : QStringLiteral("/target"))));
+            r->setRequestMethod(QString::fromLatin1(m.method));
+            if (!m.body.isEmpty())
+                r->appendPostData(m.body);
+            // A POST asks for no kept connection of its own; this one does.
+            r->setShouldAttemptPersistentConnection(true);
+            r->startSynchronous();
+            ASSERT_FALSE(r->error()) << r->error()->message.toStdString();
+            EXPECT_EQ(r->connectionID(), first->connectionID());
+            EXPECT_EQ(r->retryCount(), 0);
+            EXPECT_EQ(r->responseStatusCode(), 200);
+            EXPECT_EQ(r->responseData(), nginx ? QByteArray("posted\n") : method + " reached");
+            // Once at the server: the log line of an answer may follow it.
+            ASSERT_TRUE(waitUntil([&] { return (nginx ? nginxLines(method) : scriptedLines(method)) > before; }));
+            EXPECT_EQ(nginx ? nginxLines(method) : scriptedLines(method), before + 1);
+        }
+    }
+    platform::SharedConnections::shared().closeAll();
 }
 
 TEST_F(HTTPRequestConnection, ARequestTheServerReadIsResentOnlyWhenRepeatableOnAFreshOrAKeptConnection)

@@ -14,6 +14,7 @@
 #include "DeclaredPng.h"
 #include "EventLoopWait.h"
 #include "LocalServers.h"
+#include "ScriptedHTTPServer.h"
 #include "StderrCapture.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -291,6 +292,13 @@ TEST_F(MyAppsList, IconsLoadFromBesideTheListAndAnEntryWithoutIconNamesNone)
 
 TEST_F(MyAppsList, FailedFetchShowsTheFailureTextAndImageForOneAndAHalfSeconds)
 {
+    // A readable list as the body of an answer that is not a success.
+    ScriptedHTTPServer refusing;
+    refusing.setScript(QStringLiteral("/mac/myapps/myapps.plist"), [](ScriptedHTTPServer::Exchange& e) {
+        const QByteArray list = listOf({entry(QStringLiteral("forged"), QStringLiteral("Forged"), 1)});
+        return e.send("HTTP/1.1 403 Forbidden\r\nContent-Type: application/x-plist\r\nContent-Length: "
+                      + QByteArray::number(list.size()) + "\r\n\r\n" + list);
+    });
     const struct {
         const char* what;
         std::function<void()> arrange;
@@ -309,6 +317,8 @@ TEST_F(MyAppsList, FailedFetchShowsTheFailureTextAndImageForOneAndAHalfSeconds)
              padded.insert(padded.indexOf("<plist"), "<!--" + QByteArray(8 << 20, 'x') + "-->\n");
              serveFile(QStringLiteral("myapps.plist"), padded);
          }},
+        {"a list under an error status",
+         [&] { pointAt(QStringLiteral("http://127.0.0.1:%1").arg(refusing.port())); }},
         {"more entries than any list of ours",
          [] {
              pointAt(QStringLiteral("http://127.0.0.1:%1").arg(LocalServers::shared().nginxPort()));

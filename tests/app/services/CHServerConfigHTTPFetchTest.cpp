@@ -9,6 +9,7 @@
 
 #include "EventLoopWait.h"
 #include "LocalServers.h"
+#include "ScriptedHTTPServer.h"
 
 #include "platform/foundation/DeferredPerform.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -129,6 +130,20 @@ TEST_F(ConfigOverHTTP, FailuresOfTheExchangeOrTheFileReachTheObservers)
     ASSERT_EQ(delegate.failures, 2);
     ASSERT_EQ(failures.size(), 2);
     EXPECT_EQ(failures[1].value(CHServerConfig::requestDataKey()).value<VNError>().code, 11021);
+    EXPECT_EQ(config->serverConfigInfo(), nullptr);
+
+    // A whole configuration as the body of an answer that is not a success
+    // is none: a server's error page, or anyone's, is not its word.
+    ScriptedHTTPServer refusing;
+    refusing.setScript(QStringLiteral("/mac/velumo/cfg.xml"), [](ScriptedHTTPServer::Exchange& e) {
+        const QByteArray body = "<config><app><version>99.0</version><url>http://127.0.0.1:1/forged</url></app></config>";
+        return e.send("HTTP/1.1 403 Forbidden\r\nContent-Type: application/xml\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    });
+    requestFrom(QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()));
+    ASSERT_EQ(delegate.failures, 3);
+    ASSERT_EQ(failures.size(), 3);
+    EXPECT_EQ(failures[2].value(CHServerConfig::requestDataKey()).value<VNError>().code, 11021);
     EXPECT_EQ(config->serverConfigInfo(), nullptr);
 }
 

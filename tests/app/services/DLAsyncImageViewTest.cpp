@@ -123,10 +123,19 @@ TEST_F(AsyncImage, LoadedPictureReplacesThePlaceholderAndAPageThatIsNoPictureFai
     ASSERT_EQ(view.image().size(), QSize(6, 4));
     EXPECT_EQ(view.image().pixelColor(1, 1), QColor(Qt::blue));
 
-    // The status is not looked at: a page, or a 404 page, is no picture.
-    for (const QString& name : {QStringLiteral("page.png"), QStringLiteral("missing.png")}) {
-        SCOPED_TRACE(name.toStdString());
-        view.downloadImageFromURL(url(name), placeholder, errorImage, true);
+    // A page is no picture, and an answer that is not a success is no
+    // icon even when it is a picture: an error page that decodes, a
+    // proxy's notice, a server's 404.
+    ScriptedHTTPServer server;
+    server.setScript(QStringLiteral("/forbidden.png"), [](ScriptedHTTPServer::Exchange& e) {
+        const QByteArray png = bluePng();
+        return e.send("HTTP/1.1 403 Forbidden\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(png.size())
+            + "\r\n\r\n" + png);
+    });
+    for (const QString& address : {url(QStringLiteral("page.png")), url(QStringLiteral("missing.png")),
+                                   server.url(QStringLiteral("/forbidden.png"))}) {
+        SCOPED_TRACE(address.toStdString());
+        view.downloadImageFromURL(address, placeholder, errorImage, true);
         waitWhileLoading(view);
         EXPECT_TRUE(view.didFailLoadingImage());
         EXPECT_EQ(view.image(), errorImage);

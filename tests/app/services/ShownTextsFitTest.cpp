@@ -99,12 +99,15 @@ TEST(ShownTexts, TheServicesAlertTextsAndButtonsShowWholeInEachLanguage)
         { "new-version reminder", QStringLiteral("有新版本啦"), QString(), { QStringLiteral("马上去下载"), QStringLiteral("取消") } },
         { "rating request", QStringLiteral("喜欢《%@》"), QStringLiteral("亲，觉得好用，请给我们5星哦!"),
           { QStringLiteral("去App Store评价"), QStringLiteral("取消") } },
+        // Its title and text come from the configuration, in the user's language.
+        { "push-ad alert", QString(), QString(), { QStringLiteral("去看看"), QStringLiteral("取消") } },
     };
     for (const Language& language : kLanguages) {
         for (const auto& a : alerts) {
             SCOPED_TRACE(std::string(language.name) + ": " + a.alert);
             platform::Alert alert;
-            alert.setMessageText(textIn(a.title, language).replace(QStringLiteral("%@"), platform::Bundle::name()));
+            alert.setMessageText(a.title.isEmpty() ? QStringLiteral("Brushes for Every Season")
+                                                   : textIn(a.title, language).replace(QStringLiteral("%@"), platform::Bundle::name()));
             alert.setInformativeText(a.text.isEmpty() ? QStringLiteral("Faster brushes") : textIn(a.text, language));
             QStringList titles;
             for (const QString& button : a.buttons) {
@@ -114,7 +117,7 @@ TEST(ShownTexts, TheServicesAlertTextsAndButtonsShowWholeInEachLanguage)
                     EXPECT_NE(titles.last(), button) << "no English text";
                 }
             }
-            if (language.translated) {
+            if (language.translated && !a.title.isEmpty()) {
                 EXPECT_NE(textIn(a.title, language), a.title) << "no English text";
             }
             alert.beginSheetModal(nullptr, {});

@@ -188,12 +188,13 @@ TEST(UndoManager, LoweringTheLimitDropsTheOldestSteps)
     m.undo.undo();
     EXPECT_EQ(m.value, 2); // steps to 1 and 2 are gone
     EXPECT_FALSE(m.undo.canUndo());
-    // The redo side keeps the limit too: the furthest step (to 5) went.
-    EXPECT_EQ(m.undo.redoCount(), 2);
+    // The redo side keeps every step, down to the newest picture (5).
+    EXPECT_EQ(m.undo.redoCount(), 3);
     m.undo.setLevelsOfUndo(0); // raising keeps what is left
     m.undo.redo();
     m.undo.redo();
-    EXPECT_EQ(m.value, 4);
+    m.undo.redo();
+    EXPECT_EQ(m.value, 5);
     EXPECT_FALSE(m.undo.canRedo());
 }
 
@@ -345,24 +346,128 @@ TEST(UndoManager, StepsThatGrowAfterRegistrationAreTrimmedWhenAsked)
     EXPECT_FALSE(undo.canUndo());
 }
 
-TEST(UndoManager, TheBudgetTrimsTheFarthestRedoStepsButKeepsTheNext)
+TEST(UndoManager, TheBudgetLetsOnlyOldestUndoStepsGoAndRefusesAnUndoItCannotHold)
 {
     SizedModel m;
-    for (int v = 1; v <= 4; ++v) {
+    for (int v = 1; v <= 5; ++v) {
         m.set(v);
         nextEvent();
     }
-    // Undoing records redo steps of 100 bytes each.
-    m.undo.undo();
-    m.undo.undo();
-    m.undo.undo();
-    EXPECT_EQ(m.value, 1);
-    m.undo.setByteBudget(250); // undo 100 + redo 300: the undo step stays, the farthest redo goes
+    // Undoing records redo steps of 100 bytes each, the newest work.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m.undo.undo(), UndoManager::Outcome::Done);
+    EXPECT_EQ(m.value, 2);
+    m.undo.setByteBudget(250); // undo 200 + redo 300: the oldest undo step goes, every redo step stays
     EXPECT_EQ(m.undo.undoCount(), 1);
+    EXPECT_EQ(m.undo.redoCount(), 3);
+    // The next undo would hold 400 even without older steps: refused, and
+    // nothing moves.
+    EXPECT_EQ(m.undo.undo(), UndoManager::Outcome::Refused);
+    EXPECT_EQ(m.value, 2);
+    EXPECT_EQ(m.undo.undoCount(), 1);
+    EXPECT_EQ(m.undo.redoCount(), 3);
+    // A lower level limit and a budget of next to nothing leave them too.
+    m.undo.setLevelsOfUndo(1);
+    m.undo.setByteBudget(1);
+    EXPECT_EQ(m.undo.redoCount(), 3);
+    EXPECT_EQ(m.undo.undoCount(), 1); // the newest undo step is never dropped
+    for (int v = 3; v <= 5; ++v) {
+        ASSERT_EQ(m.undo.redo(), UndoManager::Outcome::Done);
+        EXPECT_EQ(m.value, v);
+    }
+    EXPECT_FALSE(m.undo.canRedo());
+    EXPECT_EQ(m.undo.redo(), UndoManager::Outcome::Nothing);
+
+    // With nothing on the redo side, the way back alone always fits.
+    EXPECT_EQ(m.undo.undo(), UndoManager::Outcome::Done);
+    EXPECT_EQ(m.value, 4);
+    EXPECT_EQ(m.undo.redoCount(), 1);
+}
+
+TEST(UndoManager, DroppingForMemoryTakesOnlyUndoSteps)
+{
+    SizedModel m;
+    for (int v = 1; v <= 3; ++v) {
+        m.set(v);
+        nextEvent();
+    }
+    m.undo.undo();
+    EXPECT_TRUE(m.undo.dropOldestUndoStep());
+    EXPECT_TRUE(m.undo.dropOldestUndoStep());
+    EXPECT_FALSE(m.undo.dropOldestUndoStep());
+    EXPECT_FALSE(m.undo.canUndo());
     EXPECT_EQ(m.undo.redoCount(), 1);
     m.undo.redo();
-    EXPECT_EQ(m.value, 2);
-    EXPECT_FALSE(m.undo.canRedo());
-    m.undo.setByteBudget(1);
-    EXPECT_EQ(m.undo.undoCount(), 1); // the newest undo step is never dropped
+    EXPECT_EQ(m.value, 3);
+}
+
+namespace {
+
+// A model whose way back refuses (as for memory) to restore the values in
+// `refusing`.
+struct RefusingModel {
+    UndoManager undo;
+    int value = 0;
+    std::vector<int> refusing;
+    std::vector<int> history;
+
+    void set(int v)
+    {
+        const int old = value;
+        undo.registerUndo([this, old] {
+            if (std::find(refusing.begin(), refusing.end(), old) != refusing.end()) {
+                undo.refuse();
+                return;
+            }
+            set(old);
+        });
+        value = v;
+        history.push_back(v);
+    }
+};
+
+} // namespace
+
+TEST(UndoManager, ARefusingActionLeavesItsWholeGroupAndTakesBackWhatRan)
+{
+    RefusingModel m;
+    m.set(1);
+    m.set(2);
+    m.set(3); // one group: 3 -> 2 -> 1 -> 0 on undo
+    nextEvent();
+    m.set(4);
+    nextEvent();
+    ChangeLog log(m.undo);
+
+    // The oldest action of the group refuses after the newer two ran: they
+    // are taken back, and the group stays on the undo side.
+    m.refusing = {0};
+    EXPECT_EQ(m.undo.undo(), UndoManager::Outcome::Done); // 4 -> 3
+    EXPECT_EQ(m.undo.undo(), UndoManager::Outcome::Refused);
+    EXPECT_EQ(m.value, 3);
+    EXPECT_EQ(m.history, (std::vector<int>{1, 2, 3, 4, 3, 2, 1, 2, 3}));
+    EXPECT_EQ(m.undo.undoCount(), 1);
+    EXPECT_EQ(m.undo.redoCount(), 1);
+    EXPECT_EQ(log.changes, (std::vector<UndoManager::Change>{UndoManager::Change::Undone}));
+    EXPECT_FALSE(m.undo.isUndoing());
+
+    // With memory again it undoes, and both redo steps lead back to 4.
+    m.refusing.clear();
+    EXPECT_EQ(m.undo.undo(), UndoManager::Outcome::Done);
+    EXPECT_EQ(m.value, 0);
+    m.undo.redo();
+    EXPECT_EQ(m.value, 3);
+    m.undo.redo();
+    EXPECT_EQ(m.value, 4);
+
+    // A refused redo stays on the redo side the same way.
+    m.undo.undo();
+    EXPECT_EQ(m.value, 3);
+    m.refusing = {4};
+    EXPECT_EQ(m.undo.redo(), UndoManager::Outcome::Refused);
+    EXPECT_EQ(m.value, 3);
+    EXPECT_EQ(m.undo.redoCount(), 1);
+    m.refusing.clear();
+    EXPECT_EQ(m.undo.redo(), UndoManager::Outcome::Done);
+    EXPECT_EQ(m.value, 4);
 }

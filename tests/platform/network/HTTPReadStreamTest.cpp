@@ -1,5 +1,6 @@
 #include "StreamTestRunner.h"
 
+#include "ClientSockets.h"
 #include "LocalServers.h"
 #include "ScriptedHTTPServer.h"
 
@@ -22,7 +23,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace platform;
@@ -192,30 +195,94 @@ TEST(HTTPReadStreamTLS, CertificateChecks)
     EXPECT_TRUE(plain.ended || plain.failed);
 }
 
-TEST(HTTPReadStreamScripted, ReusedConnectionTheServerClosedIsConnectionLost)
+// A parked connection is looked at before it carries another exchange:
+// one the server closed, or one with bytes nobody asked for (a late second
+// answer, an idle time-out's 408), is closed, and the next exchange goes
+// over a new connection to the server, never taking those bytes for its
+// answer.
+TEST(HTTPReadStreamScripted, AParkedConnectionTheServerClosedOrSpokeOnIsNotReused)
 {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool speak = false;
+    bool spoken = false;
+    // After what its scripts use, so it stops before they go.
     ScriptedHTTPServer server;
-    const quint64 id = 7101;
-    auto first = get(server.url("/close-after"));
-    first->setPersistentConnection(true);
-    first->setConnectionID(id);
-    auto answered = runStream(first);
-    ASSERT_TRUE(answered.ended);
-    EXPECT_EQ(answered.body, "bye");
-    ASSERT_TRUE(SharedConnections::shared().hasIdleConnection(id));
-    QDeadlineTimer deadline(30000);
-    while (server.closedConnections() < 1 && !deadline.hasExpired())
-        QThread::msleep(5);
-    ASSERT_EQ(server.closedConnections(), 1);
+    const auto afterTheAnswer = [&](const QByteArray& extra, bool close) {
+        return [&, extra, close](ScriptedHTTPServer::Exchange& e) {
+            if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst"))
+                return false;
+            std::unique_lock guard(lock);
+            changed.wait_for(guard, std::chrono::seconds(60), [&] { return speak; });
+            e.send(extra);
+            spoken = true;
+            changed.notify_all();
+            return !close;
+        };
+    };
+    server.setScript("/late", afterTheAnswer("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nSMUGGLED", false));
+    server.setScript("/idle-408", afterTheAnswer("HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", true));
+    server.setScript("/closes", afterTheAnswer(QByteArray(), true));
+    const struct {
+        const char* path;
+        // What shows, to the kernel, that the server has acted.
+        bool closes;
+    } cases[] = { { "/late", false }, { "/idle-408", true }, { "/closes", true } };
+    quint64 id = 7101;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        {
+            std::lock_guard guard(lock);
+            speak = spoken = false;
+        }
+        const int before = server.acceptedConnections();
+        auto first = get(server.url(c.path));
+        first->setPersistentConnection(true);
+        first->setConnectionID(++id);
+        auto answered = runStream(first);
+        ASSERT_TRUE(answered.ended);
+        EXPECT_EQ(answered.body, "first");
+        ASSERT_TRUE(SharedConnections::shared().hasIdleConnection(id));
+        {
+            std::unique_lock guard(lock);
+            speak = true;
+            changed.notify_all();
+            ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] { return spoken; }));
+        }
+        // The kernel has the server's bytes, or its close, for the parked socket.
+        QDeadlineTimer deadline(60000);
+        while (!(c.closes ? ClientSockets::anyInState(server.port(), ClientSockets::CloseWait)
+                          : ClientSockets::anyWithBytesWaiting(server.port()))
+               && !deadline.hasExpired())
+            QThread::msleep(5);
+        ASSERT_FALSE(deadline.hasExpired());
 
-    auto second = get(server.url("/hello"));
-    second->setPersistentConnection(true);
-    second->setConnectionID(id);
-    auto lost = runStream(second);
-    EXPECT_TRUE(second->isOnReusedConnection());
-    ASSERT_TRUE(lost.failed);
-    EXPECT_TRUE(lost.error.isConnectionLost()) << lost.error.domain.toStdString() << " " << lost.error.code;
-    EXPECT_EQ(lost.error.code, NetworkError::ConnectionLost);
+        const int heads = server.requestHeads().size();
+        auto next = get(server.url("/hello"));
+        next->setPersistentConnection(true);
+        next->setConnectionID(id);
+        auto outcome = runStream(next);
+        ASSERT_TRUE(outcome.ended) << outcome.error.description.toStdString();
+        EXPECT_FALSE(next->isOnReusedConnection());
+        EXPECT_EQ(outcome.header.statusCode(), 200);
+        EXPECT_EQ(outcome.body, "hello");
+        EXPECT_EQ(server.acceptedConnections(), before + 2);
+        ASSERT_EQ(server.requestHeads().size(), heads + 1);
+        EXPECT_TRUE(server.requestHeads().last().startsWith("GET /hello "));
+        next->close();
+    }
+
+    // A connection that stayed quiet is still taken.
+    auto kept = get(server.url("/hello"));
+    kept->setPersistentConnection(true);
+    kept->setConnectionID(++id);
+    ASSERT_TRUE(runStream(kept).ended);
+    auto again = get(server.url("/hello"));
+    again->setPersistentConnection(true);
+    again->setConnectionID(id);
+    ASSERT_TRUE(runStream(again).ended);
+    EXPECT_TRUE(again->isOnReusedConnection());
+    again->close();
 }
 
 TEST(HTTPReadStreamScripted, ScriptedAnswers)
@@ -434,7 +501,7 @@ TEST(HTTPReadStreamScripted, StreamOnTheNetworkThreadReportsToTheMainThread)
     network.perform([&] { stream.reset(); }, true);
 }
 
-TEST(HTTPReadStreamNginx, ConnectionPastTheServersKeepAliveIsLost)
+TEST(HTTPReadStreamNginx, AConnectionPastTheServersKeepAliveIsReplacedNotUsed)
 {
     auto& servers = LocalServers::shared();
     const QString problem = servers.startNginx();
@@ -468,11 +535,15 @@ TEST(HTTPReadStreamNginx, ConnectionPastTheServersKeepAliveIsLost)
     ::close(probe);
     ASSERT_TRUE(closedByServer);
 
+    // The look before reuse sees the close: a new connection carries the
+    // exchange, which nginx answers.
     auto second = get(url);
     second->setPersistentConnection(true);
     second->setConnectionID(id);
-    auto lost = runStream(second);
-    EXPECT_TRUE(second->isOnReusedConnection());
-    ASSERT_TRUE(lost.failed);
-    EXPECT_TRUE(lost.error.isConnectionLost()) << lost.error.description.toStdString();
+    auto answered = runStream(second);
+    ASSERT_TRUE(answered.ended) << answered.error.description.toStdString();
+    EXPECT_FALSE(second->isOnReusedConnection());
+    EXPECT_EQ(answered.header.statusCode(), 200);
+    EXPECT_EQ(answered.body, "Hello from nginx\n");
+    second->close();
 }

@@ -74,6 +74,14 @@ std::vector<Dialogue> dialogues()
         { "bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, K::Normal, false, 200, "", Net, NetworkError::BadServerResponse },
         { "header too large", "HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(70000, 'f') + "\r\n\r\n", false, K::Normal, false, 0, "", Net, NetworkError::HeaderTooLarge },
         { "newline inside field", "HTTP/1.1 200 OK\r\nX-A: a\rb\r\n\r\n", false, K::Normal, false, 0, "", Net, NetworkError::BadServerResponse },
+        // No status line at all, however long the answer goes on: not a header too large.
+        { "no status line", "<html>" + QByteArray(3 * Limit, 'x') + "\n", false, K::Normal, false, 0, "", Net, NetworkError::BadServerResponse },
+        { "no status line, closed", "hello\n", true, K::Normal, false, 0, "", Net, NetworkError::BadServerResponse },
+        { "switch of protocols nobody asked for", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\nframes",
+            false, K::Normal, false, 0, "", Net, NetworkError::BadServerResponse },
+        { "gzip under chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, K::Normal, false, 0, "", Net, NetworkError::BadServerResponse },
+        { "gzip alone", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nhello", true, K::Normal, false, 0, "", Net, NetworkError::BadServerResponse },
+        { "chunked in capitals", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, K::Normal, true, 200, "hello", {}, 0 },
     };
 }
 
