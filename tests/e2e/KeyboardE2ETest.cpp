@@ -384,6 +384,9 @@ TEST(KeyboardE2E, TheCloseAlertsDontSaveAnswersToAltD)
 {
     KeyboardProgram p(KeyboardProgram::Managed{});
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    // The harness keeps its own logs in the work folder: only what comes
+    // after them counts.
+    const QStringList files = QDir(p.h.workDir()).entryList(QDir::Files);
     p.h.key(QStringLiteral("ctrl+shift+i")); // an edit: Invert Colors
     const QStringList before = p.h.visibleWindows();
     QString alert;
@@ -398,7 +401,9 @@ TEST(KeyboardE2E, TheCloseAlertsDontSaveAnswersToAltD)
     p.h.key(QStringLiteral("alt+d"));
     EXPECT_EQ(p.h.waitForExit(), 0) << "the last window closed unsaved and the program ended";
     EXPECT_FALSE(p.h.stderrHasSanitizerReport()) << p.h.standardError().toStdString();
-    EXPECT_TRUE(QDir(p.h.workDir()).entryList(QDir::Files).isEmpty());
+    QStringList written = QDir(p.h.workDir()).entryList(QDir::Files);
+    written.removeIf([&](const QString& file) { return files.contains(file); });
+    EXPECT_TRUE(written.isEmpty()) << "written: " << written.join(QStringLiteral(", ")).toStdString();
 }
 
 // Shift and Ctrl held while "About Velumo" is chosen show the debugging

@@ -140,8 +140,9 @@ TEST_F(PreferencesTest, OnlyANumberWithinTheRangeBecomesTheUndoLimit)
         EXPECT_EQ(field->text(), QString::number(c.stored));
         EXPECT_EQ(preferences.undoStepper()->value(), c.stored);
         EXPECT_EQ(alerts.size(), c.alerted ? 1 : 0) << alerts.join(QStringLiteral(" | ")).toStdString();
-        if (c.alerted)
+        if (c.alerted) {
             EXPECT_TRUE(alerts.value(0).contains(QStringLiteral("9999"))) << alerts.value(0).toStdString();
+        }
         EXPECT_FALSE(std::count(posted.begin(), posted.end(), 0)) << "no limit was never typed";
         ASSERT_FALSE(posted.empty());
         EXPECT_EQ(posted.back(), c.stored);

@@ -17,16 +17,23 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The factory in place before any widget is made, as the program's
+// application object puts it: an interface the toolkit made before stays
+// the toolkit's for the widget's life.
+class AccessibleWidgetFactoryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::AccessibleWidgetFactory::install(); }
+};
+
 QAccessibleInterface* accessible(QObject* object)
 {
-    platform::AccessibleWidgetFactory::install();
     return QAccessible::queryAccessibleInterface(object);
 }
 } // namespace
 
 // A window made of a plain widget is a window, not a filler; a dialog stays
 // a dialog.
-TEST(AccessibleWidgetFactory, APlainWidgetWindowIsAWindow)
+TEST_F(AccessibleWidgetFactoryTest, APlainWidgetWindowIsAWindow)
 {
     QWidget window(nullptr, Qt::Window);
     window.setWindowTitle(QStringLiteral("General"));
@@ -41,7 +48,7 @@ TEST(AccessibleWidgetFactory, APlainWidgetWindowIsAWindow)
 // A combo box is named by its accessible name, else by the label that
 // names it (without mnemonic and colon), never by its choice, which is its
 // value and description; its list is in the tree only while it is open.
-TEST(AccessibleWidgetFactory, AComboBoxIsNamedForItsPurposeAndHasNoListWhileClosed)
+TEST_F(AccessibleWidgetFactoryTest, AComboBoxIsNamedForItsPurposeAndHasNoListWhileClosed)
 {
     QWidget window;
     auto* form = new QFormLayout(&window);
@@ -84,7 +91,7 @@ TEST(AccessibleWidgetFactory, AComboBoxIsNamedForItsPurposeAndHasNoListWhileClos
 
 // A button marked as a page tab is one, selected while checked, and
 // pressing it shows its page.
-TEST(AccessibleWidgetFactory, APageTabIsSelectedWhileItsPageShows)
+TEST_F(AccessibleWidgetFactoryTest, APageTabIsSelectedWhileItsPageShows)
 {
     QToolButton button;
     auto* action = new QAction(QStringLiteral("&Advanced"), &button);
@@ -103,7 +110,7 @@ TEST(AccessibleWidgetFactory, APageTabIsSelectedWhileItsPageShows)
 }
 
 // A colour well is a button: pressed, it opens the colour panel for itself.
-TEST(AccessibleWidgetFactory, AColourWellIsAButtonThatIsPressed)
+TEST_F(AccessibleWidgetFactoryTest, AColourWellIsAButtonThatIsPressed)
 {
     QWidget window;
     auto* well = new platform::ColorWell(&window);
