@@ -188,6 +188,8 @@ KZViewPanelController* SWDocument::viewPanelController()
         m_viewPage->layout()->activate();
     }
     m_viewPanelController->update();
+    if (KZRibbonWindow* ribbon = qobject_cast<KZRibbonWindow*>(window()))
+        ribbon->orderTabStops();
     return m_viewPanelController.get();
 }
 

@@ -165,28 +165,32 @@ void KZRibbonWindow::setWindowToolbar(QWidget* toolbar)
     m_windowToolbar = toolbar;
 }
 
-void KZRibbonWindow::orderWindowToolbarStops()
+void KZRibbonWindow::orderTabStops()
 {
-    if (!m_windowToolbar || !m_titleBar)
-        return;
-    // The stops of each, in the window's present order.
-    const auto stopsIn = [this](const QWidget* area) {
-        QList<QWidget*> stops;
-        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-            if (area->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-                stops << w;
-        }
-        return stops;
-    };
-    const QList<QWidget*> title = stopsIn(m_titleBar);
-    const QList<QWidget*> toolbar = stopsIn(m_windowToolbar);
-    if (title.isEmpty() || toolbar.isEmpty())
-        return;
-    QWidget* previous = title.last();
-    for (QWidget* stop : toolbar) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
+    // Every stop, in the window's present order.
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops << w;
     }
+    // The rows as they show from the top; within each, and below them,
+    // the order they have.
+    QList<QWidget*> ordered;
+    for (const QWidget* area : {static_cast<QWidget*>(m_titleBar), static_cast<QWidget*>(m_windowToolbar),
+                                static_cast<QWidget*>(m_ribbonContentView)}) {
+        if (!area)
+            continue;
+        for (QWidget* stop : stops) {
+            if (area->isAncestorOf(stop) && !ordered.contains(stop))
+                ordered << stop;
+        }
+    }
+    for (QWidget* stop : stops) {
+        if (!ordered.contains(stop))
+            ordered << stop;
+    }
+    for (qsizetype i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1], ordered[i]);
 }
 
 void KZRibbonWindow::awakeFromNib()
@@ -215,6 +219,7 @@ void KZRibbonWindow::awakeFromNib()
         layOutNow(content);
     }
     recalculateTitileRect();
+    orderTabStops();
 }
 
 QRectF KZRibbonWindow::designTimeContentViewFrame() const

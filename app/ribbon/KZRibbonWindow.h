@@ -53,10 +53,11 @@ public:
     // ribbon (the toolkit's own toolbar area lies above all the content,
     // the title row included).
     void setWindowToolbar(QWidget* toolbar);
-    // Tab visits the window toolbar's controls where the toolbar shows:
-    // after the title row's, before the ribbon's. The toolbar's content is
-    // made later than the ribbon; call once it is in the toolbar.
-    void orderWindowToolbarStops();
+    // Tab visits the controls as the rows show them from the top: the title
+    // row's, the window toolbar's, the ribbon's, then those below it (the
+    // canvas's). Controls made later than the window (the toolbar's, a
+    // tab's made when it first shows) are put in place by calling it again.
+    void orderTabStops();
     void awakeFromNib();
 
     // The content view's frame as the window was made, laid out at

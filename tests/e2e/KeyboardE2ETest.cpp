@@ -279,10 +279,12 @@ TEST(KeyboardE2E, TheViewTabTheToolPanelToggleAndTheZoomPopUpWorkFromTheKeyboard
     p.pressUntilFocused(QStringLiteral("Tab"), QStringLiteral("Hide Tool Panel"));
     p.h.key(QStringLiteral("space"));
     EXPECT_TRUE(p.shows(QStringLiteral("Show Tool Panel"), p.window));
-    EXPECT_FALSE(p.h.findControl(QStringLiteral("Zoom In"), p.window, 3000).found) << "the tool panel is hidden";
+    // The View tab's box, not its zoom buttons: the window toolbar shows a
+    // Zoom In of its own.
+    EXPECT_FALSE(p.h.findControl(QStringLiteral("Show Grid"), p.window, 3000).found) << "the tool panel is hidden";
     p.h.key(QStringLiteral("space"));
     EXPECT_TRUE(p.shows(QStringLiteral("Hide Tool Panel"), p.window));
-    EXPECT_TRUE(p.shows(QStringLiteral("Zoom In"), p.window));
+    EXPECT_TRUE(p.shows(QStringLiteral("Show Grid"), p.window));
     p.h.quitCleanly(p.window);
 }
 
@@ -354,10 +356,15 @@ TEST(KeyboardE2E, TheColourWellsAreReachedInOrderAndOpenTheColourPanelWithSpace)
     ASSERT_TRUE(p.shows(QStringLiteral("Front Color"), p.window));
 
     const AccessibleControl front = p.pressUntilFocused(QStringLiteral("Tab"), QStringLiteral("Front Color"));
-    EXPECT_EQ(front.role, QStringLiteral("toggle button"));
+    // A button (the toolkit's bridge has no toggle button role on every
+    // version: a pressed push button is one).
+    EXPECT_TRUE(front.role == QLatin1String("push button") || front.role == QLatin1String("toggle button"))
+        << front.role.toStdString();
     EXPECT_EQ(front.description, QStringLiteral("Licorice"));
-    EXPECT_FALSE(p.stops.contains(QStringLiteral("Pencil"))) << "the ribbon came first: "
-                                                              << p.stops.join(QStringLiteral(" | ")).toStdString();
+    // The ribbon's first stop is its tabs; the toolbar has a tool button
+    // named for the current tool, so a tool's name tells nothing here.
+    EXPECT_FALSE(p.stops.contains(QStringLiteral("Home Tab"))) << "the ribbon came first: "
+                                                               << p.stops.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(p.press(QStringLiteral("Tab"), front).name, QStringLiteral("Back Color"));
     EXPECT_EQ(p.h.findControl(QStringLiteral("Back Color"), p.window).description, QStringLiteral("Snow"));
 
