@@ -3,6 +3,7 @@
 #include "AccessibleColorWell.h"
 #include "AccessibleComboBox.h"
 #include "AccessiblePageTab.h"
+#include "AccessiblePlainWindow.h"
 #include "ColorWell.h"
 
 #include <QAbstractButton>
@@ -53,7 +54,7 @@ QAccessibleInterface* AccessibleWidgetFactory::create(const QString& className, 
     if (AccessiblePageTab::isMarked(object))
         return new AccessiblePageTab(static_cast<QAbstractButton*>(object));
     if (isPlainWindow(object))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+        return new AccessiblePlainWindow(static_cast<QWidget*>(object));
     return nullptr;
 }
 

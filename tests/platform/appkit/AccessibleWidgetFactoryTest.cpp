@@ -43,6 +43,15 @@ TEST_F(AccessibleWidgetFactoryTest, APlainWidgetWindowIsAWindow)
     EXPECT_EQ(accessible(&window)->text(QAccessible::Name), QStringLiteral("General"));
     EXPECT_EQ(accessible(&dialog)->role(), QAccessible::Dialog);
     EXPECT_NE(accessible(&inside)->role(), QAccessible::Window);
+
+    // Made as a window, then put into another one hidden (a panel's
+    // content before its panel): no hidden window is left in the tree.
+    auto* content = new QWidget;
+    content->setWindowTitle(QStringLiteral("Brush Chooser"));
+    EXPECT_EQ(accessible(content)->role(), QAccessible::Window);
+    content->setParent(&window);
+    content->hide();
+    EXPECT_EQ(accessible(content)->role(), QAccessible::Client);
 }
 
 // A combo box is named by its accessible name, else by the label that
