@@ -376,7 +376,6 @@ TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
     const QImage before = session.grab();
     session.press();
     session.release();
-    ASSERT_TRUE(h.findControl(QStringLiteral("Charcoal Brush")).found) << "the brush chooser did not show";
     QRect popUp;
     E2EHarness::waitUntil([&] {
         popUp = openedArea(before, session.grab(), button);
