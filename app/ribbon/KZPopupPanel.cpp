@@ -26,6 +26,8 @@ KZPopupPanel::KZPopupPanel(QWidget* parent)
     // not its to place, and hangs from its control.
     if (platform::DisplayPlatform::isXWaylandClient())
         setWindowFlag(Qt::BypassWindowManagerHint, true);
+    if (isPopupSurface())
+        becomePopupSurface();
     setAttribute(Qt::WA_TranslucentBackground, true);
     m_contentView = new KZTexturalView(QStringLiteral("%1_popup_tab_tabview").arg(quint64(quintptr(this))), this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &KZPopupPanel::focusWindowChanged);
@@ -160,12 +162,14 @@ void KZPopupPanel::raise(QWidget* view, QWidget* control)
     setWindowState(windowState() & ~Qt::WindowMinimized);
     if (m_owner)
         m_ownerPosition = m_owner->pos();
+    if (isPopupSurface())
+        hangFromOwner();
     show();
     // There too the keyboard is the compositor's to give: taken by the panel,
     // it may come back to the window at once, which would close the panel.
     // The window keeps it then, and the panel closes on a click outside,
     // Escape, or the focus going to another window or program.
-    if (!platform::DisplayPlatform::isXWaylandClient())
+    if (!platform::DisplayPlatform::isXWaylandClient() && !isPopupSurface())
         activateWindow();
     else
         takeKeysFromOwner(true);
@@ -228,6 +232,31 @@ bool KZPopupPanel::passOwnerKey(QObject* watched, QEvent* event)
                      key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
     QCoreApplication::sendEvent(target, &passed);
     return true;
+}
+
+bool KZPopupPanel::isPopupSurface()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void KZPopupPanel::becomePopupSurface()
+{
+    // The toolkit makes a pop-up surface of a tool tip's kind of window: one
+    // that takes no grab, so the window keeps the keyboard as it does under
+    // XWayland, and that the accessibility bridge keeps in the tree (it
+    // leaves the grabbing kind out).
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+}
+
+void KZPopupPanel::hangFromOwner()
+{
+    if (!m_owner)
+        return;
+    // A pop-up surface is placed relative to the parent it has when it is
+    // made, which is when it shows.
+    create();
+    if (QWindow* handle = windowHandle())
+        handle->setTransientParent(m_owner->windowHandle());
 }
 
 void KZPopupPanel::showEvent(QShowEvent* event)

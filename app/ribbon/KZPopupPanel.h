@@ -54,6 +54,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the program is a Wayland client itself, no client places a
+    // window, but the compositor places a pop-up surface at the spot asked
+    // for within its parent window: the panel is one of its window's.
+    static bool isPopupSurface();
+    void becomePopupSurface();
+    void hangFromOwner();
     void belongTo(QWidget* window);
     void focusWindowChanged(QWindow* focus);
     bool isOwnWidget(const QWidget* widget) const;

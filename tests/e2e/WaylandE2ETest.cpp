@@ -453,3 +453,67 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
         << "the keys are back on the group's button";
     desktop.quitCleanly(window);
 }
+
+// A user who has the toolkit run on Wayland itself (QT_QPA_PLATFORM=wayland)
+// on a desktop that also runs XWayland: the brush chooser is a pop-up of the
+// window, which the compositor places at its button, not a window it
+// places where it likes.
+TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
+{
+    if (!toolkitRunsOnWayland())
+        GTEST_SKIP() << "not installed: the toolkit's Wayland platform";
+    WaylandDesktop desktop(WaylandSession::XServer::Beside, {QStringLiteral("wtype")});
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    WaylandSession& session = desktop.session;
+    h.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    ASSERT_TRUE(h.launch());
+    QJsonObject window;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QList<QJsonObject> windows = session.windowsOf(h.processId());
+        window = windows.value(0);
+        return windows.size() == 1 && window.value(QStringLiteral("name")).toString() == QLatin1String("Untitled") &&
+               h.findControl(E2EHarness::kCanvasName, QString(), 1000).found;
+    })) << h.standardError().toStdString();
+    ASSERT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
+
+    // A Wayland client reports its controls within its window.
+    const AccessibleControl chooser = h.findControl(QStringLiteral("Choose Brush"));
+    ASSERT_TRUE(chooser.found);
+    const QRect button = chooser.extents.translated(contentOrigin(window));
+    session.moveTo(button.center());
+    const QImage before = session.grab();
+    session.press();
+    session.release();
+    QRect popUp;
+    E2EHarness::waitUntil([&] {
+        popUp = openedArea(before, session.grab(), button);
+        return !popUp.isNull();
+    });
+    SCOPED_TRACE("button " + describe(button) + ", pop-up " + describe(popUp));
+    ASSERT_FALSE(popUp.isNull()) << "nothing opened on the screen";
+    EXPECT_LE(std::abs(popUp.top() - (button.bottom() + 1)), 3) << "top edge just below the button";
+    EXPECT_GE(popUp.left(), button.left() - 3) << "left edge within the button's span";
+    EXPECT_LE(popUp.left(), button.right()) << "left edge within the button's span";
+    // It is no window of the compositor's own.
+    EXPECT_EQ(session.windowsOf(h.processId()).size(), 1);
+
+    // Ended by its shortcut (typed again, a few times at most, should the
+    // virtual keyboard come before the program takes it).
+    const qint64 program = h.processId();
+    const QString status = QStringLiteral("/proc/%1/stat").arg(program);
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+        session.keys({QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"), QStringLiteral("Escape"),
+                      QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("q"), QStringLiteral("-m"),
+                      QStringLiteral("ctrl")});
+        ended = E2EHarness::waitUntil(
+            [&] {
+                QFile stat(status);
+                return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+            },
+            attempt < 4 ? 10000 : E2EHarness::kDeadlineMs);
+    }
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
