@@ -393,11 +393,7 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     if (peakResets) {
         const double rise = saveRise(before);
         RecordProperty("png_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        // The sanitizer's allocator and shadows add to what is resident:
-        // the bound holds the program's own build.
-        if (!Sanitized) {
-            EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
-        }
+        EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
     }
     EXPECT_TRUE(pngPixels(picture, Side, inverted, invertedCorner));
 
@@ -412,8 +408,9 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     if (jpegPeakResets) {
         const double rise = saveRise(before);
         RecordProperty("jpeg_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        // The sanitizer's allocator and shadows add to what is resident:
-        // the bound holds the program's own build.
+        // Under the sanitizer, whose allocator and shadows count too, the
+        // JPEG save's rise came to 1.16 canvases: the bound holds the
+        // program's own build.
         if (!Sanitized) {
             EXPECT_LE(rise, CanvasBytes) << "resident memory the JPEG save added, bytes";
         }
