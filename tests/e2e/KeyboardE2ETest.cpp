@@ -4,6 +4,7 @@
 // with Space. No pointer event is sent; what each choice did is read from
 // the accessibility tree, as a screen reader reads it.
 #include "CanvasProgram.h"
+#include "KeyboardWalk.h"
 
 #include <QDir>
 #include <QImage>
@@ -54,28 +55,11 @@ struct KeyboardProgram : CanvasProgram {
     // stop on the way is recorded. Returns what holds it at the end.
     AccessibleControl pressUntilFocused(const QString& key, const QString& name, int most = 150)
     {
-        AccessibleControl now = h.focusedControl();
-        for (int i = 0; i < most && !(now.found && now.name == name); ++i)
-            now = press(key, now);
-        EXPECT_EQ(now.name, name) << "after " << key.toStdString() << " the stops were: "
-                                  << stops.join(QStringLiteral(" | ")).toStdString();
+        const AccessibleControl now = walk.pressUntil(key, name, most);
+        EXPECT_EQ(now.name, name) << "after " << key.toStdString() << " the stops were: " << walk.path();
         return now;
     }
-    // One key; waits until the keyboard has moved on (a stop is known by
-    // its name and its place).
-    AccessibleControl press(const QString& key, const AccessibleControl& before)
-    {
-        h.key(key);
-        AccessibleControl now = before;
-        E2EHarness::waitUntil(
-            [&] {
-                now = h.focusedControl();
-                return now.found && (now.name != before.name || now.extents != before.extents);
-            },
-            20000);
-        stops << now.name;
-        return now;
-    }
+    AccessibleControl press(const QString& key, const AccessibleControl& before) { return walk.press(key, before); }
     // Walks a matrix row by row (right along one, left along the next) until
     // the cell holds the keyboard.
     AccessibleControl arrowUntilFocused(const QString& name)
@@ -94,7 +78,7 @@ struct KeyboardProgram : CanvasProgram {
                 along = along == QLatin1String("Right") ? QStringLiteral("Left") : QStringLiteral("Right");
             }
         }
-        EXPECT_EQ(now.name, name) << "the arrows went: " << stops.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(now.name, name) << "the arrows went: " << walk.path();
         return now;
     }
     bool becomesChecked(const QString& name, const QString& in, bool checked = true)
@@ -118,7 +102,7 @@ struct KeyboardProgram : CanvasProgram {
         });
         return opened;
     }
-    QStringList stops;
+    KeyboardWalk walk{h, {}};
 };
 
 } // namespace
@@ -212,14 +196,14 @@ TEST(KeyboardE2E, TabGoesRoundNamedStopsOnly)
         EXPECT_FALSE(seen.contains(now.extents)) << now.name.toStdString() << " met twice";
         seen << now.extents;
     }
-    EXPECT_EQ(now.name, first.name) << "Tab came back round: " << p.stops.join(QStringLiteral(" | ")).toStdString();
-    for (const QString& stop : p.stops)
-        EXPECT_FALSE(stop.isEmpty()) << "an unnamed stop in " << p.stops.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(now.name, first.name) << "Tab came back round: " << p.walk.path();
+    for (const QString& stop : p.walk.stops)
+        EXPECT_FALSE(stop.isEmpty()) << "an unnamed stop in " << p.walk.path();
     // The kinds of control a user must be able to reach are all stops.
     for (const char* name : {"Pencil", "Fill", "Brushes", "Choose Brush", "Line", "Size", "Filled",
                              "Color 1", "Transparent", "Rectangle Selection", "Choose Selection Tool", "Drawing Area"})
-        EXPECT_TRUE(p.stops.contains(QString::fromLatin1(name))) << name << " is no stop: "
-                                                                  << p.stops.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(p.walk.stops.contains(QString::fromLatin1(name))) << name << " is no stop: "
+                                                                  << p.walk.path();
     p.h.quitCleanly(p.window);
 }
 
@@ -363,8 +347,8 @@ TEST(KeyboardE2E, TheColourWellsAreReachedInOrderAndOpenTheColourPanelWithSpace)
     EXPECT_EQ(front.description, QStringLiteral("Licorice"));
     // The ribbon's first stop is its tabs; the toolbar has a tool button
     // named for the current tool, so a tool's name tells nothing here.
-    EXPECT_FALSE(p.stops.contains(QStringLiteral("Home Tab"))) << "the ribbon came first: "
-                                                               << p.stops.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(p.walk.stops.contains(QStringLiteral("Home Tab"))) << "the ribbon came first: "
+                                                               << p.walk.path();
     EXPECT_EQ(p.press(QStringLiteral("Tab"), front).name, QStringLiteral("Back Color"));
     EXPECT_EQ(p.h.findControl(QStringLiteral("Back Color"), p.window).description, QStringLiteral("Snow"));
 

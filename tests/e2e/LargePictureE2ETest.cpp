@@ -174,12 +174,12 @@ struct PngFailure {
 }
 
 // Waits until the screen pixel at `at` has the colour; false at the deadline.
-bool waitForPixel(E2EHarness& h, QPoint at, QRgb colour)
+bool waitForPixel(E2EHarness& h, QPoint at, QRgb colour, int deadlineMs = E2EHarness::kDeadlineMs)
 {
     return E2EHarness::waitUntil([&] {
         const QImage shot = h.screenshot();
         return shot.rect().contains(at) && shot.pixel(at) == colour;
-    });
+    }, deadlineMs);
 }
 
 // Whether every pixel of a JPEG of side x side pixels, decoded row by row
@@ -245,6 +245,22 @@ struct JpegFailure {
     return result;
 }
 
+// A launcher that starts the program with its address space limited to
+// 4 GiB; empty when it cannot be written.
+QString addressSpaceLimitedLauncher(E2EHarness& h)
+{
+    const QString path = h.workDir() + QStringLiteral("/limited.sh");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(QStringLiteral("#!/bin/sh\nexec prlimit --as=4294967296 -- '%1' \"$@\"\n")
+                     .arg(E2EHarness::binaryPath())
+                     .toLocal8Bit());
+    script.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
 #else
@@ -282,14 +298,8 @@ TEST(LargePictureE2E, AGigabytePictureOpensPaintsAndUndoesWithinItsAddressSpace)
         ASSERT_GT(baseline, 0);
         h.quitCleanly(window);
     } else {
-        binary = h.workDir() + QStringLiteral("/limited.sh");
-        QFile script(binary);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nexec prlimit --as=4294967296 -- '%1' \"$@\"\n")
-                         .arg(E2EHarness::binaryPath())
-                         .toLocal8Bit());
-        script.close();
-        QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        binary = addressSpaceLimitedLauncher(h);
+        ASSERT_FALSE(binary.isEmpty());
     }
 
     ASSERT_TRUE(h.launch({picture}, binary));
@@ -344,14 +354,8 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     h.setSetting(QStringLiteral("FileType"), QStringLiteral("JPEG"));
     QString binary = E2EHarness::binaryPath();
     if (!Sanitized) {
-        binary = h.workDir() + QStringLiteral("/limited.sh");
-        QFile script(binary);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nexec prlimit --as=4294967296 -- '%1' \"$@\"\n")
-                         .arg(E2EHarness::binaryPath())
-                         .toLocal8Bit());
-        script.close();
-        QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        binary = addressSpaceLimitedLauncher(h);
+        ASSERT_FALSE(binary.isEmpty());
     }
     ASSERT_TRUE(h.launch({picture}, binary));
     const QString window = h.waitForWindow(QStringLiteral("huge.png"));
@@ -364,7 +368,10 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     const QRgb invertedCorner = qRgb(0, 255, 255);
     h.focus(window);
     h.key(QStringLiteral("ctrl+shift+i"));
-    ASSERT_TRUE(waitForPixel(h, canvas.topLeft() + QPoint(1, 1), inverted)) << h.standardError().toStdString();
+    // A gigabyte of pixels turned over: minutes under the sanitizers on a
+    // loaded machine.
+    ASSERT_TRUE(waitForPixel(h, canvas.topLeft() + QPoint(1, 1), inverted, 10 * E2EHarness::kDeadlineMs))
+        << h.standardError().toStdString();
     ASSERT_TRUE(waitForPixel(h, canvas.topLeft(), invertedCorner));
 
     // What the saves add, beyond what the process held with the picture

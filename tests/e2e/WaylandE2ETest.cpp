@@ -5,6 +5,7 @@
 // controls are found by accessible name and what shows is read from the
 // compositor's own screen.
 #include "E2EHarness.h"
+#include "KeyboardWalk.h"
 #include "WaylandSession.h"
 
 #include <QDir>
@@ -347,36 +348,6 @@ TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndC
 
 namespace {
 
-// Keys on a Wayland desktop, as a user who works without a mouse presses
-// them; each stop on the way is recorded for a failure's message.
-struct KeyboardWalk {
-    E2EHarness& h;
-    QStringList stops;
-
-    // One key; waits until the keyboard has moved on.
-    AccessibleControl press(const QString& key, const AccessibleControl& before)
-    {
-        h.key(key);
-        AccessibleControl now = before;
-        E2EHarness::waitUntil(
-            [&] {
-                now = h.focusedControl();
-                return now.found && (now.name != before.name || now.extents != before.extents);
-            },
-            20000);
-        stops << now.name;
-        return now;
-    }
-    // Presses the key until the named control holds the keyboard.
-    bool pressUntil(const QString& key, const QString& name, int most = 150)
-    {
-        AccessibleControl now = h.focusedControl();
-        for (int i = 0; i < most && !(now.found && now.name == name); ++i)
-            now = press(key, now);
-        return now.name == name;
-    }
-    std::string path() const { return stops.join(QStringLiteral(" | ")).toStdString(); }
-};
 
 } // namespace
 
@@ -394,16 +365,16 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
     ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
     KeyboardWalk walk{h, {}};
 
-    ASSERT_TRUE(walk.pressUntil(QStringLiteral("Tab"), QStringLiteral("Choose Brush"))) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Choose Brush"))) << walk.path();
     h.key(QStringLiteral("space"));
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name != QLatin1String("Choose Brush"); }))
         << "the keyboard stayed on the ribbon";
     // The groups' tabs: the arrows to the Ink group, Space shows it.
-    ASSERT_TRUE(walk.pressUntil(QStringLiteral("Tab"), QStringLiteral("Sketch"))) << walk.path();
-    ASSERT_TRUE(walk.pressUntil(QStringLiteral("Right"), QStringLiteral("Ink"), 8)) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Sketch"))) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Right"), QStringLiteral("Ink"), 8)) << walk.path();
     h.key(QStringLiteral("space"));
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Ink")).isSelected(); }));
-    ASSERT_TRUE(walk.pressUntil(QStringLiteral("Tab"), QStringLiteral("Ink Pen Brush"))) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Ink Pen Brush"))) << walk.path();
     h.key(QStringLiteral("space"));
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Brushes"), window).isChecked(); }))
         << "no brush was chosen";
@@ -428,9 +399,9 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
         return false;
     })) << "the Shapes group did not fold into its button";
     desktop.focus(window);
-    ASSERT_TRUE(walk.pressUntil(QStringLiteral("Tab"), QStringLiteral("Shapes"))) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Shapes"))) << walk.path();
     h.key(QStringLiteral("space"));
-    ASSERT_TRUE(walk.pressUntil(QStringLiteral("Tab"), QStringLiteral("Line"))) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Line"))) << walk.path();
     AccessibleControl now = h.focusedControl();
     for (int step = 0; step < 40 && now.name != QLatin1String("Heart"); ++step) {
         const AccessibleControl next = walk.press(QStringLiteral("Right"), now);
