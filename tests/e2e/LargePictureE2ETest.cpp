@@ -400,7 +400,12 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     if (peakResets) {
         const double rise = saveRise(before);
         RecordProperty("png_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
+        // Under the sanitizer, whose allocator and shadows count too, the
+        // rise came to 1.32 canvases on a loaded machine: the bound holds the
+        // program's own build.
+        if (!Sanitized) {
+            EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
+        }
     }
     EXPECT_TRUE(pngPixels(picture, Side, inverted, invertedCorner));
 
