@@ -381,8 +381,16 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
         QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
         return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     };
-    const auto saveRise = [&](double before) {
-        return statusBytes(pid, "VmHWM") - before;
+    // Records the rise of the peak since `before`, and holds it to one
+    // canvas. Under the sanitizer, whose allocator and shadows count too,
+    // the rise came to 1.16 (JPEG) and, on a loaded machine, 1.32 (PNG)
+    // canvases: the bound holds the program's own build.
+    const auto checkSaveRise = [&](const std::string& kind, double before) {
+        const double rise = statusBytes(pid, "VmHWM") - before;
+        RecordProperty(kind + "_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
+        if (!Sanitized) {
+            EXPECT_LE(rise, CanvasBytes) << "resident memory the " << kind << " save added, bytes";
+        }
     };
     const bool peakResets = resetPeak();
     double before = statusBytes(pid, "VmRSS");
@@ -397,16 +405,8 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     }, 10 * E2EHarness::kDeadlineMs))
         << h.windowName(window).toStdString();
     ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
-    if (peakResets) {
-        const double rise = saveRise(before);
-        RecordProperty("png_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        // Under the sanitizer, whose allocator and shadows count too, the
-        // rise came to 1.32 canvases on a loaded machine: the bound holds the
-        // program's own build.
-        if (!Sanitized) {
-            EXPECT_LE(rise, CanvasBytes) << "resident memory the PNG save added, bytes";
-        }
-    }
+    if (peakResets)
+        checkSaveRise("png", before);
     EXPECT_TRUE(pngPixels(picture, Side, inverted, invertedCorner));
 
     const bool jpegPeakResets = resetPeak();
@@ -417,16 +417,8 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
         return !h.isRunning() || h.windowName(window).contains(QStringLiteral("huge-copy.jpg"));
     }, 10 * E2EHarness::kDeadlineMs));
     ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
-    if (jpegPeakResets) {
-        const double rise = saveRise(before);
-        RecordProperty("jpeg_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        // Under the sanitizer, whose allocator and shadows count too, the
-        // JPEG save's rise came to 1.16 canvases: the bound holds the
-        // program's own build.
-        if (!Sanitized) {
-            EXPECT_LE(rise, CanvasBytes) << "resident memory the JPEG save added, bytes";
-        }
-    }
+    if (jpegPeakResets)
+        checkSaveRise("jpeg", before);
     // JPEG keeps colours at half the resolution: the corner blurs into its
     // block, the rest is flat.
     EXPECT_TRUE(jpegPixels(jpeg, Side, inverted, 16, 8));
