@@ -38,6 +38,24 @@ std::vector<QRect> tileRects(const std::vector<Tile>& tiles, QSize size)
     return rects;
 }
 
+// Before a step's tiles are written into live: a large step whose tiles
+// cover most of the rectangle around them makes the pages there live's own
+// in one go rather than a fault each (see CanvasCheckpoint::prepareWrite());
+// tiles scattered far apart would make far more pages its own than they
+// write.
+void prepareToWrite(const QImage& live, const std::vector<Tile>& tiles, QSize size)
+{
+    QRect bounds;
+    std::size_t area = 0;
+    for (const Tile& tile : tiles) {
+        const QRect r = tileRect(tile, size);
+        bounds |= r;
+        area += std::size_t(r.width()) * std::size_t(r.height());
+    }
+    if (area * 2 >= std::size_t(bounds.width()) * std::size_t(bounds.height()))
+        CanvasCheckpoint::prepareWrite(live, bounds);
+}
+
 // Whether live differs from the kept pixels (rowBytes apart) inside r.
 bool differs(const QImage& live, const uchar* kept, std::size_t rowBytes, const QRect& r)
 {
@@ -245,6 +263,7 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
         const std::vector<Tile> tiles = step.tilePositions();
         for (const auto& [tx, ty] : tiles)
             m_open->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
+        prepareToWrite(live, tiles, step.size());
         const bool applied = step.apply(live);
         for (const QRect& r : tileRects(tiles, step.size()))
             m_checkpoint->updateRect(live, r);
@@ -508,6 +527,7 @@ bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWri
 {
     if (marks)
         marks->willWrite(live);
+    prepareToWrite(live, step.tilePositions(), step.size());
     const bool applied = step.apply(live);
     if (marks && applied) {
         for (const Tile& tile : step.tilePositions())

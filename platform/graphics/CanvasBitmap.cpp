@@ -110,11 +110,17 @@ QImage CanvasBitmap::makePicture(int width, int height)
     return make(width, height, true);
 }
 
-QImage CanvasBitmap::make(int width, int height, bool inFile)
+QImage CanvasBitmap::makeMask(int width, int height)
+{
+    return make(width, height, false, QImage::Format_Grayscale8, 1);
+}
+
+QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format format, int pixelBytes)
 {
     if (width <= 0 || height <= 0)
         return {};
-    const std::size_t rowBytes = std::size_t(width) * 4;
+    // Rows start on 32-bit bounds, as the toolkit's own images do.
+    const std::size_t rowBytes = (std::size_t(width) * std::size_t(pixelBytes) + 3) / 4 * 4;
     if (std::size_t(height) > std::numeric_limits<std::size_t>::max() / rowBytes)
         return {};
     const std::size_t bytes = rowBytes * std::size_t(height);
@@ -130,7 +136,7 @@ QImage CanvasBitmap::make(int width, int height, bool inFile)
                 close(fd);
             return {};
         }
-        QImage image(static_cast<uchar*>(address), width, height, qsizetype(rowBytes), Format, unmapBitmap, mapping);
+        QImage image(static_cast<uchar*>(address), width, height, qsizetype(rowBytes), format, unmapBitmap, mapping);
         if (image.isNull()) {
             unmapBitmap(mapping);
             return image;
@@ -149,7 +155,7 @@ QImage CanvasBitmap::make(int width, int height, bool inFile)
     void* bits = std::calloc(bytes, 1);
     if (!bits)
         return {};
-    QImage image(static_cast<uchar*>(bits), width, height, qsizetype(rowBytes), Format,
+    QImage image(static_cast<uchar*>(bits), width, height, qsizetype(rowBytes), format,
                  [](void* info) { std::free(info); }, bits);
     if (image.isNull())
         std::free(bits);

@@ -1,11 +1,14 @@
 // A picture of a gigabyte (16000 x 16000 pixels, 4 bytes each) in a
 // process whose address space is limited: it opens, shows, takes a stroke
 // and gives it back, and the process never maps much more than the
-// picture and its preview layer.
+// picture and its preview layer; a fill of nearly all of it is undone,
+// redone and saved, and the file reads back as the filled picture.
 #include "E2EHarness.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,39 @@ bool waitForPixel(E2EHarness& h, QPoint at, QRgb colour)
     });
 }
 
+// The pixel of a PNG at (x, y), read by ImageMagick's stream, which
+// decodes row by row without holding the picture; 0 (transparent) when it
+// cannot be read.
+QRgb filePixel(const QString& path, int x, int y)
+{
+    QProcess stream;
+    stream.start(QStringLiteral("stream"), {QStringLiteral("-map"), QStringLiteral("rgb"), QStringLiteral("-storage-type"),
+                                            QStringLiteral("char"), QStringLiteral("-extract"),
+                                            QStringLiteral("1x1+%1+%2").arg(x).arg(y), path, QStringLiteral("-")});
+    if (!stream.waitForFinished(600000) || stream.exitCode() != 0)
+        return 0;
+    const QByteArray rgb = stream.readAllStandardOutput();
+    if (rgb.size() != 3)
+        return 0;
+    return qRgb(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2]));
+}
+
+// A program that runs under the address-space limit a user may set
+// (ulimit -v): 4 GiB.
+QString limitedProgram(E2EHarness& h)
+{
+    const QString binary = h.workDir() + QStringLiteral("/limited.sh");
+    QFile script(binary);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(QStringLiteral("#!/bin/sh\nexec prlimit --as=4294967296 -- '%1' \"$@\"\n")
+                     .arg(E2EHarness::binaryPath())
+                     .toLocal8Bit());
+    script.close();
+    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return binary;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
 #else
@@ -183,4 +219,65 @@ TEST(LargePictureE2E, AGigabytePictureOpensPaintsAndUndoesWithinItsAddressSpace)
     EXPECT_TRUE(waitForPixel(h, middle, Blue)) << "the stroke was not undone: " << h.standardError().toStdString();
     ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
     h.quitCleanly(window);
+}
+
+// The fill tool over nearly all of a gigabyte picture, under the 4 GiB
+// limit: the fill shows, its undo and redo show, and Ctrl+S writes a file
+// that an independent decoder reads as the filled picture: every blue
+// pixel black, the red corner as it was.
+TEST(LargePictureE2E, AFillOfAGigabytePictureIsUndoneRedoneAndSavedWithinItsAddressSpace)
+{
+    if (Sanitized)
+        GTEST_SKIP() << "the sanitizer's shadow memory cannot run under an address-space limit, and a gigabyte "
+                        "fill and save under it take many minutes: the release tree runs this test";
+    E2EHarness h;
+    ASSERT_TRUE(h.startServer());
+    const QString picture = h.workDir() + QStringLiteral("/huge.png");
+    ASSERT_TRUE(writeFlatPng(picture, Side));
+    const QString binary = limitedProgram(h);
+    ASSERT_FALSE(binary.isEmpty());
+
+    ASSERT_TRUE(h.launch({picture}, binary));
+    const QString window = h.waitForWindow(QStringLiteral("huge.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    const QRect canvas = h.canvasExtents(window);
+    ASSERT_TRUE(canvas.isValid()) << h.standardError().toStdString();
+    ASSERT_TRUE(waitForPixel(h, canvas.topLeft() + QPoint(1, 1), Blue)) << h.standardError().toStdString();
+
+    const QRgb Black = qRgb(0, 0, 0);
+    ASSERT_TRUE(h.chooseControl(QStringLiteral("Fill"), window));
+    const QPoint inside = canvas.topLeft() + QPoint(200, 150);
+    h.mouseMove(inside.x(), inside.y());
+    h.click();
+    EXPECT_TRUE(waitForPixel(h, inside, Black)) << "the fill did not show: " << h.standardError().toStdString();
+    EXPECT_TRUE(waitForPixel(h, canvas.topLeft(), Red)) << "the corner is not blue: the fill leaves it";
+    ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+
+    h.focus(window);
+    h.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForPixel(h, inside, Blue)) << "the fill was not undone: " << h.standardError().toStdString();
+    h.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(waitForPixel(h, inside, Black)) << "the fill was not redone: " << h.standardError().toStdString();
+    ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+
+    const QDateTime written = QFileInfo(picture).lastModified();
+    h.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(E2EHarness::waitUntil(
+        [&] {
+            return !h.isRunning()
+                || (!h.windowName(window).contains(QLatin1Char('*')) && QFileInfo(picture).lastModified() != written);
+        },
+        600000))
+        << "not saved: " << h.standardError().toStdString();
+    ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+    h.quitCleanly(window);
+
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-ping"), QStringLiteral("-format"), QStringLiteral("%m %w %h"), picture});
+    ASSERT_TRUE(identify.waitForFinished(60000));
+    EXPECT_EQ(identify.readAllStandardOutput().trimmed(), QByteArray("PNG 16000 16000"));
+    EXPECT_EQ(filePixel(picture, 0, 0), Red);
+    for (const QPoint at : {QPoint(1, 0), QPoint(0, 1), QPoint(200, 150), QPoint(8000, 8000), QPoint(15999, 15999)})
+        EXPECT_EQ(filePixel(picture, at.x(), at.y()), Black) << at.x() << ", " << at.y();
 }

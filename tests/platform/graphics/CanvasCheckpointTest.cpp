@@ -1,0 +1,166 @@
+// A large write into a picture whose pages the undo checkpoint holds: made
+// writable in one go beforehand, it faults a few times rather than once per
+// page, and every way the checkpoint gives the picture back still reads the
+// pixels it should.
+#include "platform/graphics/CanvasBitmap.h"
+#include "platform/graphics/CanvasCheckpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+
+using platform::CanvasBitmap;
+using platform::CanvasCheckpoint;
+
+namespace {
+
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+QImage noisePicture(QSize size, unsigned seed)
+{
+    QImage image = CanvasBitmap::makePicture(size);
+    std::mt19937 random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = random() | 0xff000000u;
+    }
+    return image;
+}
+
+void paint(QImage& image, const QRect& rect, std::uint32_t pixel)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        std::fill(row + rect.left(), row + rect.right() + 1, pixel);
+    }
+}
+
+QImage checkpointPixels(const CanvasCheckpoint& checkpoint)
+{
+    QImage image(checkpoint.size(), CanvasBitmap::Format);
+    checkpoint.readRows(0, image.height(), image.bits());
+    return image;
+}
+
+struct Adopted {
+    QImage live;
+    std::unique_ptr<CanvasCheckpoint> checkpoint;
+    QImage before;
+};
+
+// A noise picture of its own memory file, adopted: null checkpoint when
+// the system offers no memory file.
+Adopted adopted(QSize size, unsigned seed)
+{
+    Adopted a;
+    a.live = noisePicture(size, seed);
+    a.before = a.live.copy();
+    if (!CanvasBitmap::isInFile(a.live))
+        return a;
+    a.checkpoint = CanvasCheckpoint::adopt(a.live);
+    return a;
+}
+
+} // namespace
+
+TEST(CanvasCheckpoint, APreparedWriteFaultsInOneGoAndTheCheckpointKeepsThePictureOfBefore)
+{
+    // Rows of 2000 pixels do not fill whole pages: runs start inside one.
+    Adopted a = adopted({2000, 1500}, 3);
+    if (!a.checkpoint)
+        GTEST_SKIP() << "no memory file on this system";
+    const QRect rect(0, 40, 2000, 1400);
+    QImage frozen = a.checkpoint->snapshot();
+    ASSERT_FALSE(frozen.isNull());
+
+    ASSERT_TRUE(CanvasCheckpoint::prepareWrite(a.live, rect));
+    EXPECT_EQ(a.live, a.before) << "making pages writable changes no pixel";
+    const std::size_t pages = std::size_t(rect.height()) * 2000 * 4 / std::size_t(sysconf(_SC_PAGESIZE));
+    const long faults = pageFaults();
+    paint(a.live, rect, 0xff2040c0u);
+    EXPECT_LT(pageFaults() - faults, long(pages / 64)) << "a write over " << pages << " pages";
+
+    QImage after = a.before.copy();
+    paint(after, rect, 0xff2040c0u);
+    EXPECT_EQ(a.live, after);
+    EXPECT_EQ(checkpointPixels(*a.checkpoint), a.before) << "the checkpoint's file is not written";
+    EXPECT_EQ(frozen, a.before) << "nor a snapshot taken before";
+
+    // Prepared again, partly over what is already its own, and written:
+    // nothing is lost at the seams.
+    const QRect lower(0, 900, 2000, 600);
+    ASSERT_TRUE(CanvasCheckpoint::prepareWrite(a.live, lower));
+    EXPECT_EQ(a.live, after);
+    paint(a.live, lower, 0xff00ff00u);
+    paint(after, lower, 0xff00ff00u);
+    EXPECT_EQ(a.live, after);
+}
+
+// The two ways an undo takes the picture back from the checkpoint, over
+// pages made writable in one go and pages written one by one alike.
+TEST(CanvasCheckpoint, APreparedPictureComesBackToTheCheckpointByDroppingOrMovingItsPages)
+{
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "pages moved aside" : "pages dropped");
+        Adopted a = adopted({1500, 2000}, 7);
+        if (!a.checkpoint)
+            GTEST_SKIP() << "no memory file on this system";
+        const QRect prepared(0, 200, 1500, 1000);
+        const QRect small(100, 1400, 50, 30); // written page by page
+        ASSERT_TRUE(CanvasCheckpoint::prepareWrite(a.live, prepared));
+        paint(a.live, prepared, 0xff112233u);
+        paint(a.live, small, 0xff445566u);
+        const QImage written = a.live.copy();
+
+        const std::size_t rowBytes = a.checkpoint->rowBytes();
+        if (moving) {
+            // From inside the prepared run to past the small write: the
+            // run is cut, as an undo's band of tiles cuts it. (Rows 512 and
+            // 1536 begin pages.)
+            const std::size_t from = std::size_t(512) * rowBytes;
+            const std::size_t to = std::size_t(1536) * rowBytes;
+            std::shared_ptr<const uchar> moved = a.checkpoint->moveAdoptedPages(a.live, from, to);
+            ASSERT_NE(moved, nullptr);
+            for (int y = 512; y < 1536; ++y)
+                ASSERT_EQ(std::memcmp(moved.get() + std::size_t(y - 512) * rowBytes, written.constScanLine(y), rowBytes), 0)
+                    << "row " << y << " of what moved";
+            // What stayed is live's own still, and reads as written.
+            QImage expected = a.before.copy();
+            paint(expected, QRect(0, 200, 1500, 312), 0xff112233u);
+            EXPECT_EQ(a.live, expected);
+            paint(a.live, QRect(0, 300, 1500, 100), 0xff778899u);
+            EXPECT_EQ(checkpointPixels(*a.checkpoint), a.before);
+        } else {
+            ASSERT_TRUE(a.checkpoint->revertAdopted(a.live, a.checkpoint->pageRanges({prepared, small})));
+            EXPECT_EQ(a.live, a.before);
+            // Written and prepared again after the revert.
+            ASSERT_TRUE(CanvasCheckpoint::prepareWrite(a.live, prepared));
+            EXPECT_EQ(a.live, a.before);
+        }
+    }
+}
+
+TEST(CanvasCheckpoint, OnlyALargeWideWriteOfTheAdoptedPictureIsPrepared)
+{
+    Adopted a = adopted({2000, 1500}, 11);
+    if (!a.checkpoint)
+        GTEST_SKIP() << "no memory file on this system";
+    EXPECT_FALSE(CanvasCheckpoint::prepareWrite(a.live, QRect(0, 0, 600, 1500))) << "narrow";
+    EXPECT_FALSE(CanvasCheckpoint::prepareWrite(a.live, QRect(0, 0, 2000, 20))) << "small";
+    QImage other = noisePicture({2000, 1500}, 11);
+    EXPECT_FALSE(CanvasCheckpoint::prepareWrite(other, other.rect())) << "not adopted";
+    QImage copy = a.live;
+    copy.detach();
+    EXPECT_FALSE(CanvasCheckpoint::prepareWrite(copy, copy.rect())) << "a copy of the adopted picture";
+    EXPECT_EQ(a.live, a.before);
+}
