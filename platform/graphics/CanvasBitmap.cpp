@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <map>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -79,6 +80,29 @@ std::size_t wholePages(std::size_t bytes)
 // undo history's) can share them and the kernel copies only the pages
 // written after it; anonymous memory otherwise. Fresh pages read as zero
 // either way.
+// Large pages of anonymous memory, where the system gives them.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+// Anonymous memory in whole large pages from a large-page bound on, so that
+// none of it faults in page by page: a buffer written whole at once (a
+// mask). length becomes the bytes mapped. Null when there is no memory.
+void* mapHugePages(std::size_t& length)
+{
+    length = (length + HugePage - 1) / HugePage * HugePage;
+    void* reserved = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED)
+        return nullptr;
+    auto* start = static_cast<unsigned char*>(reserved);
+    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1)
+                                                     / HugePage * HugePage);
+    if (aligned > start)
+        munmap(start, std::size_t(aligned - start));
+    if (start + length + HugePage > aligned + length)
+        munmap(aligned + length, std::size_t(start + length + HugePage - (aligned + length)));
+    madvise(aligned, length, MADV_HUGEPAGE); // a hint; without huge pages all still works
+    return aligned;
+}
+
 void* mapPages(std::size_t bytes, bool inFile, int& fd)
 {
     fd = inFile ? memfd_create("velumo-canvas", MFD_CLOEXEC) : -1;
@@ -126,12 +150,14 @@ QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format for
     const std::size_t bytes = rowBytes * std::size_t(height);
     if (bytes >= MappedFrom) {
         int fd = -1;
-        void* address = mapPages(bytes, inFile, fd);
+        // A mask is written whole as soon as it is made: all in large pages.
+        std::size_t mapped = bytes;
+        void* address = format != Format && bytes >= HugePage ? mapHugePages(mapped) : mapPages(bytes, inFile, fd);
         if (!address)
             return {};
-        auto* mapping = new (std::nothrow) Mapping{address, bytes, fd};
+        auto* mapping = new (std::nothrow) Mapping{address, mapped, fd};
         if (!mapping) {
-            munmap(address, bytes);
+            munmap(address, mapped);
             if (fd >= 0)
                 close(fd);
             return {};
