@@ -81,6 +81,9 @@ def fill_and_undo(args, display, pictures, helpers, peers, undo_only):
         try:
             p.click(FILL[kind])
             settle(p.pid)
+            # The picture's window takes the click, whatever window the
+            # fill tool opened (mtPaint's tool settings).
+            display.xdo("windowfocus", "--sync", p.window)
             x, y = p.origin()
             display.xdo("mousemove", str(x + FIELD[kind][0]), str(y + FIELD[kind][1]))
             settle(p.pid, quiet=0.5)
@@ -88,24 +91,26 @@ def fill_and_undo(args, display, pictures, helpers, peers, undo_only):
             if filled is None:
                 print(f"  {name}: the fill changed nothing on screen ({out})", flush=True)
                 return None
+            display.xdo("windowfocus", "--sync", p.window)
+            settle(p.pid, quiet=0.5)
             undone, out = settled(p, display, helpers, "ctrl+z")
+            print(f"  run {run + 1} {name}: fill {filled}, undo {undone or out}", flush=True)
+            figures = {} if undo_only else {"fill " + k: v for k, v in filled.items()}
             if undone is None:
-                print(f"  {name}: the undo changed nothing on screen ({out})", flush=True)
-                return None
-            print(f"  run {run + 1} {name}: fill {filled}, undo {undone}", flush=True)
-            figures = {"undo " + k: v for k, v in undone.items()}
-            if not undo_only:
-                figures.update({"fill " + k: v for k, v in filled.items()})
-            return figures
+                print(f"  {name}: the undo changed nothing on screen", flush=True)
+            else:
+                figures.update({"undo " + k: v for k, v in undone.items()})
+            return figures or None
         finally:
             p.stop()
 
     figures = alternate(args, peers, one)
-    for what in (("undo",) if undo_only else ("fill", "undo")):
-        report(f"{what} of a large fill, until settled", figures.get(f"{what} shown", {}), "ms")
-        report(f"{what} of a large fill, page faults", figures.get(f"{what} faults", {}), "", digits=0)
-        report(f"{what} of a large fill, processor until idle", figures.get(f"{what} cpu", {}), "ms")
-        report(f"{what} of a large fill, processor after the screen settled", figures.get(f"{what} after", {}), "ms")
+    for what, row in ((("undo", "undo of a large fill"),) if undo_only
+                      else (("fill", "a large fill"), ("undo", "undo of a large fill"))):
+        report(f"{row}, until settled", figures.get(f"{what} shown", {}), "ms")
+        report(f"{row}, page faults", figures.get(f"{what} faults", {}), "", digits=0)
+        report(f"{row}, processor until idle", figures.get(f"{what} cpu", {}), "ms")
+        report(f"{row}, processor after the screen settled", figures.get(f"{what} after", {}), "ms")
 
 
 def undo_fill(args, display, pictures, helpers, peers):
@@ -149,10 +154,12 @@ def huge_fill(args, display, pictures, helpers, peers):
         try:
             p.click(FILL[kind])
             settle(p.pid)
+            display.xdo("windowfocus", "--sync", p.window)
             x, y = p.origin()
             display.xdo("mousemove", str(x + FIELD[kind][0]), str(y + FIELD[kind][1]))
             settle(p.pid, quiet=0.5)
             filled = busy(p, lambda: display.xdo("click", "1"))
+            display.xdo("windowfocus", "--sync", p.window)
             undone = busy(p, lambda: display.xdo("key", "ctrl+z")) if filled else None
             space = peak_space_mib(p.pid) if p.process.poll() is None else -1
             print(f"  huge run {run + 1} {name}: fill {filled}, undo {undone}, address space peak {space:.0f} MiB",
