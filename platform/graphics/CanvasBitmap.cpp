@@ -75,11 +75,6 @@ std::size_t wholePages(std::size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
-// Pages of a picture-sized bitmap: for a picture (inFile), in a memory file
-// of its own where the system offers one, so that a later copy of it (the
-// undo history's) can share them and the kernel copies only the pages
-// written after it; anonymous memory otherwise. Fresh pages read as zero
-// either way.
 // Large pages of anonymous memory, where the system gives them.
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
@@ -103,6 +98,11 @@ void* mapHugePages(std::size_t& length)
     return aligned;
 }
 
+// Pages of a picture-sized bitmap: for a picture (inFile), in a memory file
+// of its own where the system offers one, so that a later copy of it (the
+// undo history's) can share them and the kernel copies only the pages
+// written after it; anonymous memory otherwise. Fresh pages read as zero
+// either way.
 void* mapPages(std::size_t bytes, bool inFile, int& fd)
 {
     fd = inFile ? memfd_create("velumo-canvas", MFD_CLOEXEC) : -1;

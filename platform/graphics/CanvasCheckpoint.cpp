@@ -78,6 +78,21 @@ std::vector<CanvasCheckpoint*>& adopters()
     return list;
 }
 
+// Whether every page of [address, address + length) is mapped.
+bool isMapped(const void* address, std::size_t length)
+{
+    const std::size_t page = pageSize();
+    unsigned char resident[256];
+    auto* at = static_cast<uchar*>(const_cast<void*>(address));
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t bytes = std::min(length - done, sizeof resident * page);
+        if (mincore(at + done, bytes, resident) != 0 && errno == ENOMEM)
+            return false;
+        done += bytes;
+    }
+    return true;
+}
+
 // The kernel's page map of this process: for every page of a mapping,
 // whether it still is the file's page or a private copy made by a write.
 int pagemapFile()
@@ -312,6 +327,16 @@ bool CanvasCheckpoint::ownPages(std::size_t from, std::size_t to)
     // The copy takes the place of live's pages there in one step: no
     // moment without a mapping, and the same pixels before and after.
     if (!copied || mremap(copy, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, live + from) == MAP_FAILED) {
+        // The kernel unmaps what lies at the target before it moves pages
+        // there, and a move that fails after that leaves a hole in live:
+        // the file is mapped there again and the copy, which holds live's
+        // pixels, written in.
+        if (copied && !isMapped(live + from, length)
+            && mmap(live + from, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, m_fd, off_t(from))
+                != MAP_FAILED) {
+            std::memcpy(live + from, copy, length);
+            forgetOwnPages(from, to);
+        }
         munmap(aligned, span);
         return false;
     }
