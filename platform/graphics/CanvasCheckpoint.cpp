@@ -662,11 +662,24 @@ std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, st
     uchar* bits = const_cast<uchar*>(m_live);
     auto* target = static_cast<uchar*>(place);
     const auto moveBack = [&](std::size_t count) {
-        // What moved comes back as it was, over whatever live reads there now.
+        // What moved comes back as it was, over whatever live reads there
+        // now. A move the kernel refuses (perhaps after it unmapped live
+        // there) leaves the pages where they went: live is mapped again and
+        // their bytes copied in, so that it never keeps a hole.
         for (std::size_t i = count; i-- > 0;) {
             const Piece& p = pieces[i];
-            mremap(target + (p.from - first), p.to - p.from, p.to - p.from, MREMAP_MAYMOVE | MREMAP_FIXED,
-                   bits + p.from);
+            const std::size_t bytes = p.to - p.from;
+            if (mremap(target + (p.from - first), bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, bits + p.from)
+                != MAP_FAILED)
+                continue;
+            if (!isMapped(bits + p.from, bytes)
+                && mmap(bits + p.from, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, m_fd, off_t(p.from))
+                    == MAP_FAILED)
+                continue;
+            // A run of live's own stays counted as its own: whether file or
+            // anonymous memory lies there now, mapping the file over it is
+            // what gives it back.
+            std::memcpy(bits + p.from, target + (p.from - first), bytes);
         }
         munmap(place, length);
     };
@@ -727,9 +740,13 @@ void CanvasCheckpoint::dropLivePages(const std::vector<Range>& ranges)
                                      [&](const Range& r) { return r.from < to && r.to > from; });
         if (!own)
             madvise(const_cast<uchar*>(m_live) + from, to - from, MADV_DONTNEED);
-        else if (!mapFileOver(from, to))
-            std::memcpy(const_cast<uchar*>(m_live) + from, m_view + from,
-                        std::min(to, rowBytes() * std::size_t(m_size.height())) - from);
+        else if (!mapFileOver(from, to)) {
+            // A refused mapping may have taken the old one with it: live is
+            // mapped again first, then takes the file's bytes by copying.
+            uchar* at = const_cast<uchar*>(m_live) + from;
+            if (isMapped(at, to - from) || mapFileOver(from, to))
+                readAllAt(m_fd, at, std::min(to, rowBytes() * std::size_t(m_size.height())) - from, off_t(from));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -23,6 +24,22 @@ long pageFaults()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The process's mapped address space, in KiB (-1 when it cannot be read).
+long virtualKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib;
 }
 
 QImage noisePicture(QSize size, unsigned seed)
@@ -163,4 +180,44 @@ TEST(CanvasCheckpoint, OnlyALargeWideWriteOfTheAdoptedPictureIsPrepared)
     copy.detach();
     EXPECT_FALSE(CanvasCheckpoint::prepareWrite(copy, copy.rect())) << "a copy of the adopted picture";
     EXPECT_EQ(a.live, a.before);
+}
+
+// Without the address space for the copy (a process under a limit, as a
+// user may set one), nothing is made the picture's own: the picture keeps
+// every pixel, the write still works page by page, and a later preparation
+// with room again does its work.
+TEST(CanvasCheckpoint, APreparationWithoutMemoryLeavesThePictureWhole)
+{
+    Adopted a = adopted({2000, 1500}, 13);
+    if (!a.checkpoint)
+        GTEST_SKIP() << "no memory file on this system";
+    const QRect rect(0, 100, 2000, 1300);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    const long mappedKiB = virtualKiB();
+    ASSERT_GT(mappedKiB, 0);
+    // Room for small allocations, none for a copy of the rows.
+    const rlim_t tight = rlim_t(mappedKiB) * 1024 + (rlim_t(4) << 20);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < tight)
+        GTEST_SKIP() << "the address-space limit is already below what the test needs";
+    rlimit lowered = limit;
+    lowered.rlim_cur = tight;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    const bool prepared = CanvasCheckpoint::prepareWrite(a.live, rect);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    EXPECT_FALSE(prepared);
+    EXPECT_EQ(a.live, a.before) << "a refused preparation changes no pixel";
+
+    paint(a.live, rect, 0xff204060u);
+    QImage after = a.before.copy();
+    paint(after, rect, 0xff204060u);
+    EXPECT_EQ(a.live, after);
+    EXPECT_EQ(checkpointPixels(*a.checkpoint), a.before);
+    // Over pages the write above copied one by one, and past them.
+    const QRect lower(0, 700, 2000, 800);
+    ASSERT_TRUE(CanvasCheckpoint::prepareWrite(a.live, lower)) << "with room again";
+    EXPECT_EQ(a.live, after);
+    paint(a.live, lower, 0xff00ff00u);
+    paint(after, lower, 0xff00ff00u);
+    EXPECT_EQ(a.live, after);
 }
