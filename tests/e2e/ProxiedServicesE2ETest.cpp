@@ -111,6 +111,51 @@ TEST_F(ProxiedServices, ARefusedTunnelShowsNoConfigurationAlert)
     }
 }
 
+// With the right credentials (kept where the program keeps them), the
+// tunnel through a squid asking for Basic opens and the configuration from
+// the HTTPS server arrives: its reminder shows.
+TEST_F(ProxiedServices, ThroughSquidWithCredentialsTheConfigurationArrives)
+{
+    ASSERT_TRUE(LocalServers::shared().publishNginxFile(QStringLiteral("mac/velumo/cfg.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><app><version>9.0</version><url>http://127.0.0.1:1/store</url>"
+        "<whats_new><default>Arrived through the tunnel.</default></whats_new></app></config>\n"));
+    // A squid that offers Basic alone: the one with every scheme would be
+    // answered with NTLM, which has no realm.
+    const QString squid = LocalServers::shared().startSquidForScheme(QStringLiteral("basic"));
+    if (!squid.isEmpty())
+        GTEST_SKIP() << squid.toStdString();
+    E2EHarness h;
+    const int port = LocalServers::shared().squidSchemePort(QStringLiteral("basic"));
+    prepare(h, port, tlsAddress());
+    const QString store = h.workDir() + QStringLiteral("/data/Velumo/Velumo");
+    ASSERT_TRUE(QDir().mkpath(store));
+    QFile credentials(store + QStringLiteral("/credentials.json"));
+    ASSERT_TRUE(credentials.open(QIODevice::WriteOnly));
+    credentials.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    credentials.write(QJsonDocument(QJsonArray { QJsonObject {
+                                        { QStringLiteral("host"), QStringLiteral("127.0.0.1") },
+                                        { QStringLiteral("port"), port },
+                                        { QStringLiteral("realm"), QStringLiteral("Velumo proxy") },
+                                        { QStringLiteral("proxy"), true },
+                                        { QStringLiteral("user"), LocalServers::userName() },
+                                        { QStringLiteral("password"), LocalServers::password() },
+                                    } })
+                          .toJson());
+    credentials.close();
+
+    ASSERT_TRUE(h.launch({}, QStringLiteral(VELUMO_CONFIG_PROBE)));
+    const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+    ASSERT_FALSE(alert.isEmpty()) << readFile(h.workDir() + QStringLiteral("/failed.txt")).toStdString() << "\n"
+                                  << h.standardError().toStdString();
+    bool sawText = false;
+    for (const AccessibleControl& control : h.shownControls(alert))
+        sawText |= control.name == QLatin1String("Arrived through the tunnel.");
+    EXPECT_TRUE(sawText);
+    ASSERT_TRUE(h.clickControl(QStringLiteral("Cancel"), alert));
+    EXPECT_EQ(h.waitForExit(), 0) << h.standardError().toStdString();
+    EXPECT_FALSE(QFile::exists(h.workDir() + QStringLiteral("/failed.txt")));
+}
+
 // The my-apps list through the refusing proxy: the failure message shows,
 // and neither the forged row nor its icon.
 TEST_F(ProxiedServices, ARefusedTunnelListsNoRowAndDrawsNoIcon)
