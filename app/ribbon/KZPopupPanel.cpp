@@ -26,6 +26,8 @@ KZPopupPanel::KZPopupPanel(QWidget* parent)
     // not its to place, and hangs from its control.
     if (platform::DisplayPlatform::isXWaylandClient())
         setWindowFlag(Qt::BypassWindowManagerHint, true);
+    if (isPopupSurface())
+        becomePopupSurface();
     setAttribute(Qt::WA_TranslucentBackground, true);
     m_contentView = new KZTexturalView(QStringLiteral("%1_popup_tab_tabview").arg(quint64(quintptr(this))), this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &KZPopupPanel::focusWindowChanged);
@@ -160,14 +162,101 @@ void KZPopupPanel::raise(QWidget* view, QWidget* control)
     setWindowState(windowState() & ~Qt::WindowMinimized);
     if (m_owner)
         m_ownerPosition = m_owner->pos();
+    if (isPopupSurface())
+        hangFromOwner();
     show();
     // There too the keyboard is the compositor's to give: taken by the panel,
     // it may come back to the window at once, which would close the panel.
     // The window keeps it then, and the panel closes on a click outside,
     // Escape, or the focus going to another window or program.
-    if (!platform::DisplayPlatform::isXWaylandClient())
+    if (!platform::DisplayPlatform::isXWaylandClient() && !isPopupSurface())
         activateWindow();
+    else
+        takeKeysFromOwner(true);
     QWidget::raise();
+}
+
+void KZPopupPanel::setToolkitActiveWindow(QWidget* window)
+{
+    // The toolkit's own record of the active window, which the window
+    // system is not asked to change: the focus widget inside shows its ring
+    // and is what a screen reader hears, and the owner's shortcuts stay on,
+    // as for any tool window of it.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
+void KZPopupPanel::takeKeysFromOwner(bool takes)
+{
+    if (m_takesOwnerKeys == takes)
+        return;
+    m_takesOwnerKeys = takes;
+    if (!takes)
+        return;
+    setToolkitActiveWindow(this);
+    // The keys start at the first stop, as in a window the window system
+    // activated.
+    if (!focusWidget() || !focusWidget()->isVisibleTo(this))
+        focusNextPrevChild(true);
+}
+
+bool KZPopupPanel::passOwnerKey(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!m_takesOwnerKeys || !widget || !m_owner || widget->window() != m_owner)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Escape stays the window's (it closes the panel, see eventFilter); keys
+    // with Ctrl or Alt are the window's shortcuts and menus.
+    if (key->key() == Qt::Key_Escape || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // The key is the panel's: no shortcut of the window's takes it.
+        event->accept();
+        return true;
+    }
+    // A key that moves about in the panel shows where it is, as the keyboard
+    // focus does in a window the window system activated.
+    if (type == QEvent::KeyPress && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+        setAttribute(Qt::WA_KeyboardFocusChange, true);
+        if (focusWidget())
+            focusWidget()->update();
+    }
+    QWidget* target = focusWidget() ? focusWidget() : this;
+    QKeyEvent passed(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                     key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(target, &passed);
+    return true;
+}
+
+bool KZPopupPanel::isPopupSurface()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void KZPopupPanel::becomePopupSurface()
+{
+    // The toolkit makes a pop-up surface of a tool tip's kind of window: one
+    // that takes no grab, so the window keeps the keyboard as it does under
+    // XWayland, and that the accessibility bridge keeps in the tree (it
+    // leaves the grabbing kind out).
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+}
+
+void KZPopupPanel::hangFromOwner()
+{
+    if (!m_owner)
+        return;
+    // A pop-up surface is placed relative to the parent it has when it is
+    // made, which is when it shows.
+    create();
+    if (QWindow* handle = windowHandle())
+        handle->setTransientParent(m_owner->windowHandle());
 }
 
 void KZPopupPanel::showEvent(QShowEvent* event)
@@ -182,7 +271,13 @@ void KZPopupPanel::hideEvent(QHideEvent* event)
     m_wasKey = false;
     QWindow* focus = QGuiApplication::focusWindow();
     const bool keysWereOurs = !focus || isOwnWindow(focus);
+    const bool ownerKeysWereOurs = m_takesOwnerKeys;
+    takeKeysFromOwner(false);
     QWidget::hideEvent(event);
+    // The keys the window passed on are its own again, at its focus widget
+    // (the control that raised the panel).
+    if (ownerKeysWereOurs && m_owner && m_ownerHandle && focus == m_ownerHandle.data())
+        setToolkitActiveWindow(m_owner);
     // Keys go to the window again at once, its shortcuts among them.
     if (keysWereOurs && m_owner && m_owner->isVisible() && m_ownerHandle && m_ownerHandle->isExposed())
         m_owner->activateWindow();
@@ -219,6 +314,8 @@ bool KZPopupPanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (!isVisible())
         return QWidget::eventFilter(watched, event);
+    if (passOwnerKey(watched, event))
+        return true;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Escape typed in the panel closes it; elsewhere it is the other
         // window's key. A menu of the panel's closes itself first.

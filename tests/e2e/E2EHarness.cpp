@@ -3,6 +3,7 @@
 #include "AccessibleTree.h"
 #include "E2ESessionBus.h"
 #include "LeakReport.h"
+#include "WindowGrab.h"
 #include "E2EProcessGroup.h"
 
 #include <QCoreApplication>
@@ -670,6 +671,9 @@ bool E2EHarness::chooseControl(const QString& name, const QString& windowId)
 
 QImage E2EHarness::screenshot(const QString& windowId)
 {
+    QImage grabbed = WindowGrab::grab(m_display, windowId);
+    if (!grabbed.isNull())
+        return grabbed;
     const QString file = m_work.filePath(QStringLiteral("screenshot.png"));
     run(QStringLiteral("import"), {QStringLiteral("-window"), windowId.isEmpty() ? QStringLiteral("root") : windowId, file});
     return QImage(file);

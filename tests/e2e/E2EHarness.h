@@ -143,11 +143,20 @@ public:
     bool isRunning() const;
     // The program's process id, or 0 when it is not running.
     qint64 processId() const;
-    // An environment variable for the next launches, over the harness's own.
-    void setEnvironment(const QString& name, const QString& value) { m_extraEnvironment.insert(name, value); }
+    // An environment variable for the next launches, over the harness's own
+    // (the latest of this and unsetEnvironment for a name counts).
+    void setEnvironment(const QString& name, const QString& value)
+    {
+        m_unsetEnvironment.removeAll(name);
+        m_extraEnvironment.insert(name, value);
+    }
     // An environment variable the next launches go without, the harness's
     // own included (its QT_QPA_PLATFORM, for a program that chooses itself).
-    void unsetEnvironment(const QString& name) { m_unsetEnvironment << name; }
+    void unsetEnvironment(const QString& name)
+    {
+        m_extraEnvironment.remove(name);
+        m_unsetEnvironment << name;
+    }
 
     // What the program (and those launched before it) wrote to standard error so far.
     QString standardError()

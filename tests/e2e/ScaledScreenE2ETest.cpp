@@ -8,6 +8,7 @@
 #include <QRect>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,82 +93,98 @@ ShownPicture grabPicture(E2EHarness& h, const QString& window)
 // picture, read back by ImageMagick, holds black exactly on the pixels the
 // grab showed under the pointer: a click that lands on a neighbour, left,
 // right, above or below, leaves a mark where none may be.
-TEST(ScaledScreenE2E, AClickOnEveryDeviceColumnPaintsThePixelShownUnderThePointer)
+//
+// One screen scale and zoom per test: each case starts its own display and
+// program, and on a slow machine nine of them in one test outlast its time.
+namespace {
+
+struct ScaleAndZoom {
+    int dpi;
+    int zoomSteps; // Ctrl+= presses from 100 %
+    int zoom;      // device pixels per canvas pixel
+};
+
+class ScaledScreenE2E : public testing::TestWithParam<ScaleAndZoom> {};
+
+} // namespace
+
+TEST_P(ScaledScreenE2E, AClickOnEveryDeviceColumnPaintsThePixelShownUnderThePointer)
 {
-    const struct {
-        int dpi;
-        int zoomSteps; // Ctrl+= presses from 100 %
-        int zoom;      // device pixels per canvas pixel
-    } cases[] = {{96, 0, 1}, {120, 0, 1}, {120, 2, 4}, {144, 0, 1}, {144, 2, 4},
-                 {168, 0, 1}, {168, 2, 4}, {192, 0, 1}, {192, 2, 4}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Xft.dpi " << c.dpi << ", zoom " << c.zoom * 100 << " %");
-        E2EHarness h;
-        h.setScreenSize(QSize(2560, 1600));
-        ASSERT_TRUE(h.startServer());
-        ASSERT_TRUE(h.setScreenDpi(c.dpi));
-        h.setSetting(QStringLiteral("AllowAntialias"), false);
-        const QString picture = writeColouredPicture(h);
-        ASSERT_FALSE(picture.isEmpty());
-        ASSERT_TRUE(h.launch({picture}));
-        const QString window = h.waitForWindow(QStringLiteral("ratio.png"));
-        ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
-        h.focus(window);
-        for (int step = 0; step < c.zoomSteps; ++step)
-            h.key(QStringLiteral("ctrl+equal"));
-        ShownPicture shown;
-        const bool settled = E2EHarness::waitUntil([&] {
-            shown = grabPicture(h, window);
-            return shown.showsEveryPixelAt(c.zoom);
-        });
-        ASSERT_TRUE(settled) << "the picture does not show as " << c.zoom << " x " << c.zoom
-                             << " device pixels a pixel; pixel (0, 0) shows at " << shown.square(0, 0).x() << ","
-                             << shown.square(0, 0).y() << " " << shown.square(0, 0).width() << "x"
-                             << shown.square(0, 0).height() << ", pixel (23, 5) at " << shown.square(23, 5).x()
-                             << "," << shown.square(23, 5).y() << " " << shown.square(23, 5).width() << "x"
-                             << shown.square(23, 5).height() << ", the canvas reported at "
-                             << h.canvasExtents(window).x() << "," << h.canvasExtents(window).y();
+    const ScaleAndZoom c = GetParam();
+    SCOPED_TRACE(testing::Message() << "Xft.dpi " << c.dpi << ", zoom " << c.zoom * 100 << " %");
+    E2EHarness h;
+    h.setScreenSize(QSize(2560, 1600));
+    ASSERT_TRUE(h.startServer());
+    ASSERT_TRUE(h.setScreenDpi(c.dpi));
+    h.setSetting(QStringLiteral("AllowAntialias"), false);
+    const QString picture = writeColouredPicture(h);
+    ASSERT_FALSE(picture.isEmpty());
+    ASSERT_TRUE(h.launch({picture}));
+    const QString window = h.waitForWindow(QStringLiteral("ratio.png"));
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    h.focus(window);
+    for (int step = 0; step < c.zoomSteps; ++step)
+        h.key(QStringLiteral("ctrl+equal"));
+    ShownPicture shown;
+    const bool settled = E2EHarness::waitUntil([&] {
+        shown = grabPicture(h, window);
+        return shown.showsEveryPixelAt(c.zoom);
+    });
+    ASSERT_TRUE(settled) << "the picture does not show as " << c.zoom << " x " << c.zoom
+                         << " device pixels a pixel; pixel (0, 0) shows at " << shown.square(0, 0).x() << ","
+                         << shown.square(0, 0).y() << " " << shown.square(0, 0).width() << "x"
+                         << shown.square(0, 0).height() << ", pixel (23, 5) at " << shown.square(23, 5).x()
+                         << "," << shown.square(23, 5).y() << " " << shown.square(23, 5).width() << "x"
+                         << shown.square(23, 5).height() << ", the canvas reported at "
+                         << h.canvasExtents(window).x() << "," << h.canvasExtents(window).y();
 
-        // The clicks, each on a device pixel the grab shows as part of the
-        // pixel it is meant to paint.
-        const int evenRow = shown.square(0, 1).top();
-        const int oddRow = shown.square(0, 4).bottom();
-        std::vector<QPoint> clicks;
-        for (int column = shown.square(0, 0).left(); column <= shown.square(kPicture.width() - 1, 0).right(); ++column) {
-            const QPoint onEven = pixelShownBy(shown.grab.pixel(column, evenRow));
-            const QPoint onOdd = pixelShownBy(shown.grab.pixel(column, oddRow));
-            ASSERT_EQ(onEven.y(), 1) << "device column " << column;
-            ASSERT_EQ(onOdd.y(), 4) << "device column " << column;
-            clicks.push_back(onEven.x() % 2 == 0 ? QPoint(column, evenRow) : QPoint(column, oddRow));
-        }
-        ASSERT_EQ(int(clicks.size()), kPicture.width() * c.zoom);
-        // Far apart one after the other, so that no two make a double click.
-        QStringList input;
-        const size_t half = (clicks.size() + 1) / 2;
-        for (size_t i = 0; i < half; ++i)
-            for (const size_t k : {i, i + half})
-                if (k < clicks.size())
-                    input << QStringLiteral("mousemove") << QString::number(clicks[k].x())
-                          << QString::number(clicks[k].y()) << QStringLiteral("click") << QStringLiteral("1");
-        h.run(QStringLiteral("xdotool"), input);
-
-        const QString saved = h.saveAs(window, h.workDir() + QStringLiteral("/clicked"));
-        ASSERT_FALSE(saved.isEmpty()) << h.standardError().toStdString();
-        const QImage back = h.decodeIndependently(saved);
-        ASSERT_EQ(back.size(), kPicture);
-        QStringList wrong;
-        for (int y = 0; y < kPicture.height(); ++y)
-            for (int x = 0; x < kPicture.width(); ++x) {
-                const bool clicked = (y == 1 && x % 2 == 0) || (y == 4 && x % 2 == 1);
-                const QRgb expected = clicked ? qRgb(0, 0, 0) : colourOf(x, y);
-                if (back.pixel(x, y) != expected)
-                    wrong << QStringLiteral("(%1, %2) %3 (#%4)")
-                                 .arg(x)
-                                 .arg(y)
-                                 .arg(clicked ? "left unpainted" : "painted")
-                                 .arg(back.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
-            }
-        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
-        h.quitCleanly(window);
+    // The clicks, each on a device pixel the grab shows as part of the
+    // pixel it is meant to paint.
+    const int evenRow = shown.square(0, 1).top();
+    const int oddRow = shown.square(0, 4).bottom();
+    std::vector<QPoint> clicks;
+    for (int column = shown.square(0, 0).left(); column <= shown.square(kPicture.width() - 1, 0).right(); ++column) {
+        const QPoint onEven = pixelShownBy(shown.grab.pixel(column, evenRow));
+        const QPoint onOdd = pixelShownBy(shown.grab.pixel(column, oddRow));
+        ASSERT_EQ(onEven.y(), 1) << "device column " << column;
+        ASSERT_EQ(onOdd.y(), 4) << "device column " << column;
+        clicks.push_back(onEven.x() % 2 == 0 ? QPoint(column, evenRow) : QPoint(column, oddRow));
     }
+    ASSERT_EQ(int(clicks.size()), kPicture.width() * c.zoom);
+    // Far apart one after the other, so that no two make a double click.
+    QStringList input;
+    const size_t half = (clicks.size() + 1) / 2;
+    for (size_t i = 0; i < half; ++i)
+        for (const size_t k : {i, i + half})
+            if (k < clicks.size())
+                input << QStringLiteral("mousemove") << QString::number(clicks[k].x())
+                      << QString::number(clicks[k].y()) << QStringLiteral("click") << QStringLiteral("1");
+    h.run(QStringLiteral("xdotool"), input);
+
+    const QString saved = h.saveAs(window, h.workDir() + QStringLiteral("/clicked"));
+    ASSERT_FALSE(saved.isEmpty()) << h.standardError().toStdString();
+    const QImage back = h.decodeIndependently(saved);
+    ASSERT_EQ(back.size(), kPicture);
+    QStringList wrong;
+    for (int y = 0; y < kPicture.height(); ++y)
+        for (int x = 0; x < kPicture.width(); ++x) {
+            const bool clicked = (y == 1 && x % 2 == 0) || (y == 4 && x % 2 == 1);
+            const QRgb expected = clicked ? qRgb(0, 0, 0) : colourOf(x, y);
+            if (back.pixel(x, y) != expected)
+                wrong << QStringLiteral("(%1, %2) %3 (#%4)")
+                             .arg(x)
+                             .arg(y)
+                             .arg(clicked ? "left unpainted" : "painted")
+                             .arg(back.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
+        }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
+    h.quitCleanly(window);
 }
+
+INSTANTIATE_TEST_SUITE_P(ScalesAndZooms, ScaledScreenE2E,
+    testing::Values(ScaleAndZoom{96, 0, 1}, ScaleAndZoom{120, 0, 1}, ScaleAndZoom{120, 2, 4}, ScaleAndZoom{144, 0, 1},
+        ScaleAndZoom{144, 2, 4}, ScaleAndZoom{168, 0, 1}, ScaleAndZoom{168, 2, 4}, ScaleAndZoom{192, 0, 1},
+        ScaleAndZoom{192, 2, 4}),
+    [](const testing::TestParamInfo<ScaleAndZoom>& info) {
+        return "Dpi" + std::to_string(info.param.dpi) + "Zoom" + std::to_string(info.param.zoom * 100);
+    });

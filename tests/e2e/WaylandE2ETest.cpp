@@ -5,6 +5,7 @@
 // controls are found by accessible name and what shows is read from the
 // compositor's own screen.
 #include "E2EHarness.h"
+#include "KeyboardWalk.h"
 #include "WaylandSession.h"
 
 #include <QDir>
@@ -343,4 +344,83 @@ TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndC
     }));
     EXPECT_EQ(h.waitForExit(), 0);
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
+
+namespace {
+
+
+} // namespace
+
+// The ribbon's pop-ups take the keys on a Wayland desktop as on X, though
+// the compositor keeps the keyboard on the window: the brush chooser opens
+// with Space, its group tabs go by with the arrows, Tab reaches a brush and
+// Space chooses it; in the narrow layout the Shapes group's pop-up does the
+// same for a shape. Escape closes each and the keys are back on its button.
+TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
+{
+    WaylandDesktop desktop;
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    const QString window = desktop.launchUntitled();
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    KeyboardWalk walk{h, {}};
+
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Choose Brush"))) << walk.path();
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name != QLatin1String("Choose Brush"); }))
+        << "the keyboard stayed on the ribbon";
+    // The groups' tabs: the arrows to the Ink group, Space shows it.
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Sketch"))) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Right"), QStringLiteral("Ink"), 8)) << walk.path();
+    h.key(QStringLiteral("space"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Ink")).isSelected(); }));
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Ink Pen Brush"))) << walk.path();
+    h.key(QStringLiteral("space"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Brushes"), window).isChecked(); }))
+        << "no brush was chosen";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Choose Brush"); }))
+        << "the keys are back on the chooser's button";
+
+    // Opened again and closed with Escape.
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name != QLatin1String("Choose Brush"); }));
+    h.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.findControl(QStringLiteral("Ink Pen Brush"), QString(), 3000).found; }));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Choose Brush"); }));
+
+    // Narrowed until the Shapes group folds into its button.
+    ASSERT_TRUE(desktop.session.command(
+        QStringLiteral("[id=%1] floating enable, resize set 760 700, move position 100 100").arg(window)));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        for (const AccessibleControl& control : h.shownControls(window)) {
+            if (control.name == QLatin1String("Shapes") && control.role == QLatin1String("push button"))
+                return true;
+        }
+        return false;
+    })) << "the Shapes group did not fold into its button";
+    desktop.focus(window);
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Shapes"))) << walk.path();
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Line"))) << walk.path();
+    AccessibleControl now = h.focusedControl();
+    for (int step = 0; step < 40 && now.name != QLatin1String("Heart"); ++step) {
+        const AccessibleControl next = walk.press(QStringLiteral("Right"), now);
+        if (next.extents == now.extents)
+            now = walk.press(QStringLiteral("Down"), now);
+        else
+            now = next;
+    }
+    ASSERT_EQ(now.name, QStringLiteral("Heart")) << walk.path();
+    // Chosen, the shape closes the pop-up; opened again, it shows the heart
+    // chosen.
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Shapes"); })) << walk.path();
+    h.key(QStringLiteral("space"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Heart"), QString(), 5000).isChecked(); }));
+    h.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.findControl(QStringLiteral("Heart"), QString(), 3000).found; }))
+        << "Escape closed the Shapes pop-up";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Shapes"); }))
+        << "the keys are back on the group's button";
+    desktop.quitCleanly(window);
 }

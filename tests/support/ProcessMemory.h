@@ -32,6 +32,16 @@ inline long memoryFilesKiB(qint64 pid)
     return files;
 }
 
+// Whether a process's own memory count says what the code holds. Under the
+// address sanitizer freed blocks wait in a quarantine and every allocation
+// has a shadow, so the count grows by megabytes the code never kept; a
+// bound on it holds there only with a margin that would let real faults by.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool processMemoryCountsTheCode = false;
+#else
+inline constexpr bool processMemoryCountsTheCode = true;
+#endif
+
 // The memory a process holds, in KiB, as the kernel counts it: its anonymous
 // pages (heap, stacks, private copies of file pages) plus every page of the
 // memory files it holds open, whether mapped or not. The resident size

@@ -214,7 +214,9 @@ TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
     EXPECT_EQ(step->tileCount(), 0) << "the first step";
     EXPECT_EQ(pictureKiB(), 0) << "the first step";
     EXPECT_LE(memoryFilesKiB(getpid()) - files, 64) << "the first step";
-    EXPECT_LT(processMemoryKiB(getpid()) - start, canvasKiB / 2) << "the first step";
+    if (processMemoryCountsTheCode) {
+        EXPECT_LT(processMemoryKiB(getpid()) - start, canvasKiB / 2) << "the first step";
+    }
     EXPECT_EQ(live, original);
 
     const std::vector<QRect> stroke{QRect(60, 60, 10, 10), QRect(1500, 900, 40, 3)};
@@ -241,7 +243,9 @@ TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
         }
     EXPECT_LE(pictureKiB(), long(pagesWritten.size() * page / 1024)) << "a change of five tiles";
     EXPECT_LE(memoryFilesKiB(getpid()) - files, 64) << "a change of five tiles";
-    EXPECT_LT(processMemoryKiB(getpid()) - start, canvasKiB / 2) << "a change of five tiles";
+    if (processMemoryCountsTheCode) {
+        EXPECT_LT(processMemoryKiB(getpid()) - start, canvasKiB / 2) << "a change of five tiles";
+    }
 
     // Every step of the adopted picture stays exact: more changes, then
     // undo of the open step from the checkpoint, then undo and redo of the
@@ -316,12 +320,17 @@ TEST(SWUndoRecorder, APictureFromAnyFormatCostsTheFirstStepNoCopy)
         SWUndoRecorder recorder;
         recorder.setSharing(false);
         const QImage before = live.copy();
+        const long files = memoryFilesKiB(getpid());
         const long start = processMemoryKiB(getpid());
         ASSERT_GT(start, 0);
         std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &store->mainImageMarks());
+        EXPECT_EQ(step->tileCount(), 0) << "the first step";
+        EXPECT_LE(memoryFilesKiB(getpid()) - files, 64) << "the first step";
         // A copy would add the whole canvas. Half of it leaves room for what
         // the process's other threads allocate meanwhile in a whole run.
-        EXPECT_LT(processMemoryKiB(getpid()) - start, 4219 / 2) << "the first step";
+        if (processMemoryCountsTheCode) {
+            EXPECT_LT(processMemoryKiB(getpid()) - start, 4219 / 2) << "the first step";
+        }
         // The step still gives the picture back.
         {
             platform::CanvasWrite write(&store->mainImageMarks(), live, QRect(100, 100, 300, 200));
