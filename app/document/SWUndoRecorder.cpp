@@ -294,6 +294,10 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
         for (const QRect& r : tileRects(tiles, step.size()))
             m_checkpoint->updateRect(live, r);
         m_caughtUpKey = live.cacheKey();
+        // live equals the checkpoint again: the pages made its own for the
+        // write go back to the file, which holds the same pixels, so that an
+        // undo or redo leaves no copy of what it wrote beside its steps.
+        m_checkpoint->giveBackOwnPages(live);
         if (marks)
             marks->clear(live);
         return applied;

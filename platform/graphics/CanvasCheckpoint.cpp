@@ -349,6 +349,40 @@ bool CanvasCheckpoint::ownPages(std::size_t from, std::size_t to)
     return true;
 }
 
+bool CanvasCheckpoint::giveBackOwnPages(const QImage& live)
+{
+    if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
+        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes())
+        return false;
+    uchar* bits = const_cast<uchar*>(m_live);
+    // Run by run, last first: each is a mapping of its own, and forgetting
+    // one leaves the others where they are.
+    while (!m_ownPages.empty()) {
+        const Range run = m_ownPages.back();
+        if (!mapFileOver(run.from, run.to)) {
+            // A refused mapping may have taken the old one with it: the file,
+            // which holds the same bytes, is mapped there once more; while
+            // the old one stands, the run stays live's own.
+            if (isMapped(bits + run.from, run.to - run.from) || !mapFileOver(run.from, run.to))
+                return false;
+        }
+#ifdef MADV_POPULATE_READ
+        // Shown at once, as after adopt(): the next repaint reads them
+        // without a fault each. A hint.
+        madvise(bits + run.from, run.to - run.from, MADV_POPULATE_READ);
+#endif
+    }
+    return true;
+}
+
+std::size_t CanvasCheckpoint::ownBytes() const
+{
+    std::size_t bytes = 0;
+    for (const Range& run : m_ownPages)
+        bytes += run.to - run.from;
+    return bytes;
+}
+
 bool CanvasCheckpoint::mapFileOver(std::size_t from, std::size_t to)
 {
     uchar* at = const_cast<uchar*>(m_live) + from;

@@ -108,6 +108,16 @@ public:
     // is written); false then or when the memory cannot be had (the write
     // still works, page by page).
     static bool prepareWrite(const QImage& live, const QRect& rect);
+    // For the live bitmap of adopt(), as long as it is the one adopted and
+    // only where it equals the checkpoint everywhere: the pages
+    // prepareWrite() made its own read the checkpoint's file again, so that
+    // they stop counting as the program's memory once the step that wrote
+    // them is kept. No pixel changes. False, with nothing done, for any
+    // other bitmap.
+    bool giveBackOwnPages(const QImage& live);
+    // The bytes of live that prepareWrite() made its own and that have not
+    // been given back: memory the program holds beside the picture's file.
+    std::size_t ownBytes() const;
 
     // Pixels of rect (inside the bitmap) take live's (same size): for a
     // plain copy, or a live bitmap that does not share.

@@ -42,6 +42,23 @@ long virtualKiB()
     return kib;
 }
 
+// The process's anonymous memory in KiB, as the kernel counts it
+// (/proc/self/smaps_rollup); -1 when it cannot be read.
+long anonymousKiB()
+{
+    std::FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r");
+    if (!rollup)
+        return -1;
+    long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, rollup)) {
+        if (std::sscanf(line, "Anonymous: %ld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(rollup);
+    return kib;
+}
+
 QImage noisePicture(QSize size, unsigned seed)
 {
     QImage image = CanvasBitmap::makePicture(size);
@@ -165,6 +182,43 @@ TEST(CanvasCheckpoint, APreparedPictureComesBackToTheCheckpointByDroppingOrMovin
             EXPECT_EQ(a.live, a.before);
         }
     }
+}
+
+// Once the checkpoint holds what a prepared write wrote, the pages made the
+// picture's own go back to the file: the same pixels, and the memory they
+// held is the program's no more. A later write copies its pages again and
+// leaves the checkpoint as it is.
+TEST(CanvasCheckpoint, PagesMadeThePicturesOwnGoBackToTheFileOnceTheCheckpointHoldsThem)
+{
+    Adopted a = adopted({2000, 1500}, 17);
+    if (!a.checkpoint)
+        GTEST_SKIP() << "no memory file on this system";
+    const QRect rect(0, 30, 2000, 1450);
+    ASSERT_TRUE(CanvasCheckpoint::prepareWrite(a.live, rect));
+    paint(a.live, rect, 0xff3060a0u);
+    const QImage written = a.live.copy();
+    const std::size_t bytes = std::size_t(rect.height()) * a.checkpoint->rowBytes();
+    EXPECT_GE(a.checkpoint->ownBytes(), bytes);
+    ASSERT_TRUE(a.checkpoint->updateRect(a.live, a.live.rect()));
+
+    const long anonymous = anonymousKiB();
+    ASSERT_TRUE(a.checkpoint->giveBackOwnPages(a.live));
+    const long released = anonymous - anonymousKiB();
+    EXPECT_EQ(a.checkpoint->ownBytes(), 0u);
+    EXPECT_EQ(a.live, written) << "giving the pages back changes no pixel";
+    if (anonymous >= 0) {
+        EXPECT_GE(released, long(bytes / 1024) * 3 / 4) << "KiB of anonymous memory given back";
+    }
+
+    const QRect later(0, 600, 2000, 100);
+    paint(a.live, later, 0xff00ff00u);
+    QImage expected = written.copy();
+    paint(expected, later, 0xff00ff00u);
+    EXPECT_EQ(a.live, expected);
+    EXPECT_EQ(checkpointPixels(*a.checkpoint), written) << "a later write reached the checkpoint's file";
+
+    QImage other = noisePicture({2000, 1500}, 17);
+    EXPECT_FALSE(a.checkpoint->giveBackOwnPages(other)) << "not the adopted picture";
 }
 
 TEST(CanvasCheckpoint, OnlyALargeWideWriteOfTheAdoptedPictureIsPrepared)
