@@ -1,8 +1,13 @@
 // How long the main thread goes without turning its event loop while the
 // my-apps list arrives and is read: a 2 MB list from a server on this
-// machine, opened as the popover opens it. The figure is the longest gap
-// between two turns of the loop, from the request's start to the rows'
-// arrival ("longest_gap_ms"), beside the whole time it took.
+// machine, opened as the popover opens it, in a shown window. The figure is
+// the longest gap between two turns of the loop, from the request's start
+// until every row is built ("longest_gap_ms"), beside the time until the
+// first rows showed ("list_shown_ms") and until the last was built
+// ("all_rows_ms"), each the worst of the runs. The lists: as many entries as
+// a list may hold, each with a description of 4000 letters (as one word, or
+// as words of a few letters), and a few entries whose descriptions are
+// hundreds of kilobytes.
 #include "support/BenchMain.h"
 
 #include "CHMyAppsViewController.h"
@@ -27,16 +32,23 @@
 namespace {
 
 // The list: 2 MB of entries of the served shape, each a different app with
-// a long description, as many as a list of ours may hold, just within the
-// size it may have.
-QByteArray twoMegabyteList()
+// a description of the given length, in words or as one, just within the
+// size a list may have.
+QByteArray twoMegabyteList(int descriptionBytes, bool inWords)
 {
+    QByteArray description(descriptionBytes, 'c');
+    if (inWords) {
+        description.clear();
+        for (int word = 0; description.size() < descriptionBytes; ++word)
+            description += QByteArray("word") + QByteArray::number(word % 97) + ' ';
+        description.truncate(descriptionBytes);
+    }
     QByteArray list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>root</key><dict>";
-    for (int i = 0; list.size() < 2000 * 1024; ++i) {
+    for (int i = 0; list.size() + descriptionBytes + 600 < 2000 * 1024; ++i) {
         const QByteArray n = QByteArray::number(i);
         list += "<key>app" + n + "</key><dict><key>title</key><dict><key>other</key><string>App " + n
             + "</string><key>en</key><string>Application number " + n + " with a longer English title</string></dict>"
-            + "<key>content</key><dict><key>other</key><string>" + QByteArray(4000, 'c') + "</string></dict>"
+            + "<key>content</key><dict><key>other</key><string>" + description + "</string></dict>"
             + "<key>prices</key><dict><key>other</key><string>Free</string></dict>"
             + "<key>down_url</key><string>https://apps.example/app/" + n + "</string>"
             + "<key>priority</key><integer>" + QByteArray::number(i % 17) + "</integer></dict>";
@@ -107,14 +119,24 @@ private:
 
 void BM_MyAppsTwoMegabyteList(benchmark::State& state)
 {
-    ListServer server(twoMegabyteList());
+    ListServer server(twoMegabyteList(int(state.range(0)), state.range(1) != 0));
     platform::UserDefaults::standard().setValue(CHServiceAddress::settingKey(),
         QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    {
+        // The program has shown windows and text long before a popover
+        // opens: the process's first window, which loads the fonts, is not
+        // the list's.
+        CHMyAppsViewController warmUp;
+        warmUp.show();
+        QCoreApplication::processEvents();
+    }
     qint64 longestGap = 0;
+    qint64 shown = 0;
     qint64 whole = 0;
     for (auto _ : state) {
         CHMyAppsViewController controller;
         controller.resize(380, 420);
+        controller.show();
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 gap = 0;
@@ -129,17 +151,32 @@ void BM_MyAppsTwoMegabyteList(benchmark::State& state)
         clock.start();
         tick.start();
         controller.viewWillAppear();
-        while (controller.tableView()->numberOfRows() == 0 && clock.elapsed() < 120000)
+        HoverTableView* table = controller.tableView();
+        while (table->numberOfRows() == 0 && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        shown = std::max(shown, clock.elapsed());
+        while (table->numberOfBuiltRows() < table->numberOfRows() && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The last rows' turn, and the paint that follows it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         gap = std::max(gap, clock.elapsed() - last);
-        whole = clock.elapsed();
+        whole = std::max(whole, clock.elapsed());
         longestGap = std::max(longestGap, gap);
+        state.counters["rows"] = table->numberOfRows();
         controller.viewWillDisappear();
     }
     state.counters["longest_gap_ms"] = double(longestGap);
-    state.counters["list_shown_ms"] = double(whole);
+    state.counters["list_shown_ms"] = double(shown);
+    state.counters["all_rows_ms"] = double(whole);
 }
-BENCHMARK(BM_MyAppsTwoMegabyteList)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Description bytes per entry; in words (1) or one word (0).
+BENCHMARK(BM_MyAppsTwoMegabyteList)
+    ->ArgNames({"description", "words"})
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Args({500 * 1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

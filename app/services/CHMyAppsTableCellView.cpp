@@ -1,5 +1,6 @@
 #include "CHMyAppsTableCellView.h"
 
+#include "CHMyAppsDescriptionLabel.h"
 #include "DLAsyncImageView.h"
 
 #include <QGridLayout>
@@ -9,7 +10,7 @@ CHMyAppsTableCellView::CHMyAppsTableCellView(QWidget* parent)
     : QWidget(parent)
     , m_ivIcon(new DLAsyncImageView(this))
     , m_lbTitle(new QLabel(this))
-    , m_lbContent(new QLabel(this))
+    , m_lbContent(new CHMyAppsDescriptionLabel(this))
     , m_lbPrice(new QLabel(this))
 {
     m_ivIcon->setFixedSize(48, 48);

@@ -5,11 +5,21 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 HoverTableView::HoverTableView(QWidget* parent)
     : QWidget(parent)
 {
     setAutoFillBackground(false);
+    // A timer rather than a chain of posted calls: the loop handles posted
+    // calls ahead of timers, and a chain of them kept the window's timers
+    // (a HUD's animation, say) waiting behind several turns' rows.
+    m_buildTimer.setSingleShot(true);
+    m_buildTimer.setInterval(0);
+    connect(&m_buildTimer, &QTimer::timeout, this, [this] {
+        buildRows(int(m_rows.size()) + kRowsBuiltPerTurn - 1);
+        buildNextRowsLater();
+    });
 }
 
 void HoverTableView::registerCellMaker(const QString& identifier, CellMaker maker)
@@ -25,7 +35,7 @@ QWidget* HoverTableView::makeViewWithIdentifier(const QString& identifier) const
 
 void HoverTableView::reloadData()
 {
-    ++m_reloads;
+    m_buildTimer.stop();
     qDeleteAll(m_rows);
     m_rows.clear();
     m_selectedRow = -1;
@@ -57,15 +67,8 @@ void HoverTableView::buildRows(int upTo)
 
 void HoverTableView::buildNextRowsLater()
 {
-    if (m_rows.size() >= m_rowCount)
-        return;
-    const quint64 reload = m_reloads;
-    QMetaObject::invokeMethod(this, [this, reload] {
-        if (reload != m_reloads)
-            return;
-        buildRows(int(m_rows.size()) + kRowsBuiltPerTurn - 1);
-        buildNextRowsLater();
-    }, Qt::QueuedConnection);
+    if (m_rows.size() < m_rowCount)
+        m_buildTimer.start();
 }
 
 HoverTableRowView* HoverTableView::rowViewAtRow(int row)

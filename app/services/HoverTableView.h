@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -31,10 +32,10 @@ public:
 
     // Rows are built a few at a time, each few in a turn of the event loop
     // of its own, so a list of hundreds does not hold the main thread while
-    // it arrives. The table counts every row at once, and a row asked for
-    // is built then.
+    // it arrives; the first few fill the popover's view. The table counts
+    // every row at once, and a row asked for is built then.
     void reloadData();
-    static constexpr int kRowsBuiltPerTurn = 25;
+    static constexpr int kRowsBuiltPerTurn = 10;
     int numberOfRows() const { return m_rowCount; }
     // Rows built so far.
     int numberOfBuiltRows() const { return int(m_rows.size()); }
@@ -64,8 +65,7 @@ private:
     QHash<QString, CellMaker> m_makers;
     QList<HoverTableRowView*> m_rows;
     int m_rowCount = 0;
-    // Tells a later turn's building from that of a reload since.
-    quint64 m_reloads = 0;
+    QTimer m_buildTimer;
     int m_rowHeight = 64;
     int m_selectedRow = -1;
 };
