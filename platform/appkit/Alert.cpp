@@ -1,5 +1,7 @@
 #include "Alert.h"
 
+#include "Sheet.h"
+
 #include "platform/foundation/Bundle.h"
 
 #include <QFontMetrics>
@@ -123,8 +125,10 @@ QMessageBox* makeBox(const Alert& alert, QWidget* window, QList<QAbstractButton*
             box->setEscapeButton(button);
         buttons << button;
     }
-    if (window)
+    if (window) {
+        Sheet::attachToWindow(box, window);
         box->setWindowModality(Qt::WindowModal);
+    }
     // Each text gets at most a third of the screen's height, so the two of
     // them, the buttons and the frame fit; the width is the one a message
     // box gives its texts on a wide screen, less on a narrow one.

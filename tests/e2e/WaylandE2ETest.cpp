@@ -408,3 +408,176 @@ TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
     EXPECT_EQ(h.waitForExit(), 0);
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
 }
+
+namespace {
+
+// A window's rectangle in the compositor's tree (its decorations included).
+QRect rectOf(const QJsonObject& window)
+{
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    return {rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+            rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()};
+}
+
+} // namespace
+
+// A tiling compositor places the windows it manages itself, a dialog in
+// the middle of the screen whatever window it belongs to. With two windows
+// side by side, each window's sheets and close alert show over that window,
+// where its user looks, take the keyboard while they are up and give it
+// back to their window when they close.
+TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindow)
+{
+    WaylandDesktop desktop;
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    const QString first = desktop.launchUntitled();
+    ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
+    const auto keyboardIsWith = [&](const QString& window) {
+        return E2EHarness::waitUntil(
+            [&] { return h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == window; });
+    };
+
+    // A dialog that shows for the window: it lies within the window's
+    // rectangle (placed once it has its size, and its window once the
+    // compositor tiled it, which may settle a moment after they map) and
+    // has the keyboard. Its id comes back.
+    const auto showsOver = [&](const QString& window, const QString& title) {
+        const QString dialog = h.waitForWindow(QStringLiteral("^%1$").arg(title));
+        EXPECT_FALSE(dialog.isEmpty()) << title.toStdString() << " did not show";
+        if (dialog.isEmpty())
+            return dialog;
+        QRect shown;
+        QRect over;
+        const bool inside = E2EHarness::waitUntil([&] {
+            shown = h.windowGeometry(dialog);
+            over = rectOf(desktop.session.window(window));
+            return !shown.isEmpty() && over.contains(shown);
+        });
+        EXPECT_TRUE(inside) << title.toStdString() << " at " << describe(shown) << ", its window at " << describe(over);
+        EXPECT_TRUE(keyboardIsWith(dialog)) << title.toStdString() << " did not take the keyboard" << "DEBUG " << dialog.toStdString() << " focus " << h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toStdString() << " win " << window.toStdString();
+        return dialog;
+    };
+    // Closed by the key that closes it: the keyboard is the window's again.
+    const auto closesWith = [&](const QString& window, const QString& title, const QString& key) {
+        h.key(key);
+        ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^%1$").arg(title)));
+        EXPECT_TRUE(keyboardIsWith(window)) << "the keyboard did not come back to the window from " << title.toStdString() << " DEBUG " << h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toStdString() << " win " << window.toStdString();
+    };
+
+    // Ctrl+N opens the second window with its size sheet over it, beside
+    // the first one as the compositor tiles them.
+    const QStringList before = h.visibleWindows();
+    h.key(QStringLiteral("ctrl+n"));
+    QString second;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        for (const QString& shown : h.visibleWindows(QStringLiteral("^Untitled 2$")))
+            if (!before.contains(shown))
+                second = shown;
+        return !second.isEmpty();
+    })) << h.visibleWindows().join(QLatin1Char(' ')).toStdString() << " DEBUG " << h.standardError().toStdString();
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QRect left = rectOf(desktop.session.window(first));
+        const QRect right = rectOf(desktop.session.window(second));
+        return !left.isEmpty() && !right.isEmpty() && !left.intersects(right);
+    })) << " DEBUG " << h.standardError().toStdString();
+    ASSERT_FALSE(showsOver(second, QStringLiteral("Picture Size")).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(closesWith(second, QStringLiteral("Picture Size"), QStringLiteral("Return")));
+
+    for (const QString& window : {first, second}) {
+        SCOPED_TRACE(window == first ? "the first window" : "the second window");
+        desktop.focus(window);
+        h.key(QStringLiteral("ctrl+e"));
+        ASSERT_FALSE(showsOver(window, QStringLiteral("Resize Picture")).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Resize Picture"), QStringLiteral("Escape")));
+
+        // Edited, the window asks before it closes.
+        ASSERT_TRUE(desktop.chooseControl(QStringLiteral("Pencil"), window));
+        const QRect canvas = h.canvasExtents(window);
+        desktop.session.drag(canvas.topLeft() + QPoint(30, 40), canvas.topLeft() + QPoint(120, 60));
+        desktop.focus(window);
+        h.key(QStringLiteral("ctrl+w"));
+        ASSERT_FALSE(showsOver(window, QStringLiteral("Velumo")).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Velumo"), QStringLiteral("Escape")));
+    }
+
+    // Quitting asks for each picture; neither is kept.
+    desktop.focus(first);
+    h.key(QStringLiteral("ctrl+q"));
+    for (int asked = 0; asked < 2 && h.isRunning(); ++asked) {
+        const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
+        if (alert.isEmpty())
+            break;
+        const AccessibleControl dontSave = h.findControl(QStringLiteral("Don't Save"), alert);
+        ASSERT_TRUE(dontSave.found);
+        desktop.session.click(dontSave.centre());
+        E2EHarness::waitUntil([&] { return !h.isRunning() || !h.visibleWindows().contains(alert); });
+    }
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
+
+// A user who has the toolkit run on Wayland itself (QT_QPA_PLATFORM=wayland)
+// on a desktop that also runs XWayland: the brush chooser is a pop-up of the
+// window, which the compositor places at its button, not a window it
+// places where it likes.
+TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
+{
+    if (!toolkitRunsOnWayland())
+        GTEST_SKIP() << "not installed: the toolkit's Wayland platform";
+    WaylandDesktop desktop(WaylandSession::XServer::Beside, {QStringLiteral("wtype")});
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    WaylandSession& session = desktop.session;
+    h.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    ASSERT_TRUE(h.launch());
+    QJsonObject window;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QList<QJsonObject> windows = session.windowsOf(h.processId());
+        window = windows.value(0);
+        return windows.size() == 1 && window.value(QStringLiteral("name")).toString() == QLatin1String("Untitled") &&
+               h.findControl(E2EHarness::kCanvasName, QString(), 1000).found;
+    })) << h.standardError().toStdString();
+    ASSERT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
+
+    // A Wayland client reports its controls within its window.
+    const AccessibleControl chooser = h.findControl(QStringLiteral("Choose Brush"));
+    ASSERT_TRUE(chooser.found);
+    const QRect button = chooser.extents.translated(contentOrigin(window));
+    session.moveTo(button.center());
+    const QImage before = session.grab();
+    session.press();
+    session.release();
+    ASSERT_TRUE(h.findControl(QStringLiteral("Charcoal Brush")).found) << "the brush chooser did not show";
+    QRect popUp;
+    E2EHarness::waitUntil([&] {
+        popUp = openedArea(before, session.grab(), button);
+        return !popUp.isNull();
+    });
+    SCOPED_TRACE("button " + describe(button) + ", pop-up " + describe(popUp));
+    ASSERT_FALSE(popUp.isNull()) << "nothing opened on the screen";
+    EXPECT_LE(std::abs(popUp.top() - (button.bottom() + 1)), 3) << "top edge just below the button";
+    EXPECT_GE(popUp.left(), button.left() - 3) << "left edge within the button's span";
+    EXPECT_LE(popUp.left(), button.right()) << "left edge within the button's span";
+    // It is no window of the compositor's own.
+    EXPECT_EQ(session.windowsOf(h.processId()).size(), 1);
+
+    // Ended by its shortcut (typed again, a few times at most, should the
+    // virtual keyboard come before the program takes it).
+    const qint64 program = h.processId();
+    const QString status = QStringLiteral("/proc/%1/stat").arg(program);
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+        session.keys({QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"), QStringLiteral("Escape"),
+                      QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("q"), QStringLiteral("-m"),
+                      QStringLiteral("ctrl")});
+        ended = E2EHarness::waitUntil(
+            [&] {
+                QFile stat(status);
+                return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+            },
+            attempt < 4 ? 10000 : E2EHarness::kDeadlineMs);
+    }
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
