@@ -1,7 +1,12 @@
 // Saving a 4000 x 3000 picture as PNG until the file is complete (written
 // and renamed into place), with the program's encoder and, beside it, the
 // way it used to be written (the toolkit's image writer on the canvas), so
-// one run compares the two. Reported: the file's size in MB.
+// one run compares the two. Reported: the file's size in MB, the minor page
+// faults of the save and the peak of resident memory it added (MiB).
+//
+// SaveToFile/type/side: the program's PNG (0) and JPEG (1) saves of grain
+// 4000 x 3000 and 8000 x 8000, as a save writes them: the file goes out as
+// it is made, so the memory it adds does not grow with the picture.
 //
 // range(0): the picture: 0 noise-like (a gradient under coarse grain,
 // opaque), 1 the same with every alpha, 2 a drawing (strokes on white).
@@ -20,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/BenchMain.h"
+#include "support/SaveCost.h"
 #include "support/BenchPictures.h"
 
 
@@ -61,6 +67,7 @@ void savePng(benchmark::State& state)
     const bool program = state.range(1) != 0;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("picture.png"));
+    const SaveCost cost;
     for (auto _ : state) {
         const bool saved = program ? platform::ImageEncoder::writeFile(path, canvas, QStringLiteral("png"), 0.8, 0)
                                    : toolkitSave(canvas, path);
@@ -70,6 +77,28 @@ void savePng(benchmark::State& state)
         }
     }
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+    state.counters["minor_faults"] = double(cost.minorFaults());
+    state.counters["peak_rise_MiB"] = cost.peakRiseMiB();
+}
+
+void saveToFile(benchmark::State& state)
+{
+    const bool jpeg = state.range(0) != 0;
+    const QSize size = state.range(1) == 0 ? QSize(W, H) : QSize(8000, 8000);
+    const QImage canvas = grainPicture(size);
+    const QString type = jpeg ? QStringLiteral("jpg") : QStringLiteral("png");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.") + type);
+    const SaveCost cost;
+    for (auto _ : state) {
+        if (!platform::ImageEncoder::writeFile(path, canvas, type, 0.85, 0)) {
+            state.SkipWithError("not saved");
+            return;
+        }
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+    state.counters["minor_faults"] = double(cost.minorFaults());
+    state.counters["peak_rise_MiB"] = cost.peakRiseMiB();
 }
 
 } // namespace
@@ -77,6 +106,13 @@ void savePng(benchmark::State& state)
 BENCHMARK(savePng)
     ->Name("SavePng4000x3000/picture/program")
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(saveToFile)
+    ->Name("SaveToFile/type/side")
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

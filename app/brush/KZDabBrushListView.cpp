@@ -4,6 +4,7 @@
 #include "KZDabBrushListViewDelegate.h"
 #include "KZTabView.h"
 #include "KZTexturalScroller.h"
+#include "KZTexturalSegmentedControl.h"
 
 #include "platform/foundation/Bundle.h"
 
@@ -189,6 +190,8 @@ void KZDabBrushListView::constructUIIfNeeded()
     m_tabView = new KZTabView(QStringLiteral("tab_label_view"), QStringLiteral("seg"), QStringLiteral("tab_tabview"),
                               this);
     m_tabView->setObjectName(QStringLiteral("tab_tabview"));
+    if (KZTexturalSegmentedControl* tabs = m_tabView->labelSegments())
+        tabs->setAccessibleName(tr("Brush Groups"));
     m_tabView->setGeometry(QRect(QPoint(0, 0), size()));
 
     // The tab view puts every page on a skinned background of its own: the

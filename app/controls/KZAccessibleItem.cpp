@@ -57,14 +57,25 @@ QRect KZAccessibleItem::rect() const
     return QRect(m_control->mapToGlobal(local.topLeft()), local.size());
 }
 
+QAccessible::Role KZAccessibleItem::role() const
+{
+    KZAccessibleParts* p = parts();
+    return p ? p->accessiblePartRole() : QAccessible::Button;
+}
+
 QAccessible::State KZAccessibleItem::state() const
 {
     QAccessible::State s;
     KZAccessibleParts* p = parts();
     if (!p)
         return s;
-    s.checkable = true;
-    s.checked = p->isAccessiblePartChecked(m_part);
+    if (p->accessiblePartRole() == QAccessible::PageTab) {
+        s.selectable = true;
+        s.selected = p->isAccessiblePartChecked(m_part);
+    } else {
+        s.checkable = true;
+        s.checked = p->isAccessiblePartChecked(m_part);
+    }
     s.disabled = !m_control->isEnabled() || !p->isAccessiblePartEnabled(m_part);
     s.invisible = !m_control->isVisible();
     s.focusable = m_control->focusPolicy() & Qt::TabFocus;

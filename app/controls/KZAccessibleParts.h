@@ -16,6 +16,9 @@ public:
 
     // The role of the control as the parts' container (a list, a tab list).
     virtual QAccessible::Role accessiblePartsRole() const = 0;
+    // The role of each part: a button, checked while chosen; or a page tab,
+    // selected while its page shows.
+    virtual QAccessible::Role accessiblePartRole() const { return QAccessible::Button; }
     virtual int accessiblePartCount() const = 0;
     virtual QString accessiblePartName(int part) const = 0;
     virtual QString accessiblePartDescription(int) const { return QString(); }

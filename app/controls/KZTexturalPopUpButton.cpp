@@ -1,5 +1,7 @@
 #include "KZTexturalPopUpButton.h"
 
+#include "platform/appkit/FocusRing.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QPainter>
@@ -18,7 +20,6 @@ KZTexturalPopUpButton::KZTexturalPopUpButton(bool pullsDown, const QString& iden
     // The skin comes once the cell has its identifier.
     m_cell->setIdentifier(identifier);
     m_cell->construct();
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setAccessibleName(text); });
 }
 
 KZTexturalPopUpButton::~KZTexturalPopUpButton()
@@ -102,6 +103,8 @@ void KZTexturalPopUpButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     m_cell->drawWithFrame(painter, QRectF(rect()), currentText(), this);
+    if (platform::FocusRing::shows(this))
+        platform::FocusRing::draw(painter, QRectF(rect()));
 }
 
 void KZTexturalPopUpButton::showEvent(QShowEvent* event)

@@ -88,8 +88,18 @@ public:
     // What a click on the segment does once the mouse goes up on it.
     void performClick(int segment);
 
-    // The segments as accessible parts of a tab list.
-    QAccessible::Role accessiblePartsRole() const override { return QAccessible::PageTabList; }
+    // The segments as accessible parts: the page tabs of a tab list when
+    // the control switches pages, else buttons in a row.
+    bool isAccessibleTabList() const { return m_accessibleTabList; }
+    void setAccessibleTabList(bool tabs) { m_accessibleTabList = tabs; }
+    QAccessible::Role accessiblePartsRole() const override
+    {
+        return m_accessibleTabList ? QAccessible::PageTabList : QAccessible::ToolBar;
+    }
+    QAccessible::Role accessiblePartRole() const override
+    {
+        return m_accessibleTabList ? QAccessible::PageTab : QAccessible::Button;
+    }
     int accessiblePartCount() const override { return segmentCount(); }
     QString accessiblePartName(int part) const override { return accessibleNameForSegment(part); }
     QString accessiblePartDescription(int part) const override { return accessibleDescriptionForSegment(part); }
@@ -123,6 +133,7 @@ private:
     QHash<int, QString> m_accessibleNames;
     QHash<int, QString> m_accessibleDescriptions;
     QHash<int, QString> m_toolTips;
+    bool m_accessibleTabList = false;
     std::unique_ptr<KZTrackingAreaWrapper> m_trackingAreaWrapper;
     platform::TargetAction m_targetAction;
     int m_tag = 0;

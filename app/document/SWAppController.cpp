@@ -247,7 +247,7 @@ void SWAppController::quit()
 
 void SWAppController::aboutMenuItemDidClick()
 {
-    const uint32_t both = platform::ModifierFlags::Shift | platform::ModifierFlags::Control;
+    const uint32_t both = platform::ModifierFlags::Shift | platform::ModifierFlags::CtrlKey;
     if ((platform::Application::currentModifierFlags() & both) == both) {
         showDebuggingInfoWindow();
         return;

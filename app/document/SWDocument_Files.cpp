@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <cmath>
+#include <new>
 
 namespace {
 const QString kRecordedSizeKey = QStringLiteral("SWDocumentRecordedSize");
@@ -93,16 +94,14 @@ platform::Document::DataJob SWDocument::dataJobOfType(const QString& type, QStri
         return {};
     }
     const QImage picture = m_undoRecorder->snapshot(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
-    if (picture.isNull()) {
-        if (error)
-            *error = QStringLiteral("There is not enough memory to write the picture.");
-        return {};
-    }
+    // The save lets go of the oldest undo step and asks again.
+    if (picture.isNull())
+        throw std::bad_alloc();
     const QString normalised = SWImageTools::convertFileType(type);
     const double quality = m_savePanelAccessory ? m_savePanelAccessory->imageQuality() : kDefaultJPEGQuality;
     const double pixelPerPoint = m_dataSource->pixelPerPoint();
-    return [picture, normalised, quality, pixelPerPoint](QString* error) {
-        return platform::ImageEncoder::encode(picture, normalised, quality, pixelPerPoint, error);
+    return [picture, normalised, quality, pixelPerPoint](const platform::ByteSink& sink, QString* error) {
+        return platform::ImageEncoder::encode(picture, normalised, quality, pixelPerPoint, sink, error);
     };
 }
 

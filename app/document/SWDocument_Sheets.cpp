@@ -288,12 +288,13 @@ bool SWDocument::validateMenuItem(platform::MenuItem* item)
         return m_scrollView && m_scrollView->scaleFactor() > SWScalingScrollView::kMinimumScale;
     if (action == SWActionNames::kToggleGridShown) {
         const bool shown = m_paintView && m_paintView->showsGrid();
-        item->setText(shown ? tr("Hide Gridlines") : tr("Show Gridlines"));
+        // The mnemonic stays with the new title.
+        item->setText(shown ? tr("Hide &Gridlines") : tr("Show &Gridlines"));
         return true;
     }
     if (action == SWActionNames::kToggleToolbarShownAndValidate) {
         const bool shown = m_windowToolbar && !m_windowToolbar->isHidden();
-        item->setText(shown ? tr("Hide Toolbar") : tr("Show Toolbar"));
+        item->setText(shown ? tr("Hide &Toolbar") : tr("Show &Toolbar"));
         return true;
     }
     if (action == SWActionNames::kSelectInvert) {

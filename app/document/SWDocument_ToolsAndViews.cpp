@@ -130,6 +130,7 @@ void SWDocument::setUpToolsAndCanvasViews(platform::DocumentWindow* window)
     m_tabView->selectTabViewItemAtIndex(0);
     // The menu bar has a View menu: the tabs are found by names of their own.
     if (KZTexturalSegmentedControl* tabs = m_tabView->labelSegments()) {
+        tabs->setAccessibleName(tr("Ribbon Tabs"));
         tabs->setAccessibleNameForSegment(tr("Home Tab"), 0);
         tabs->setAccessibleNameForSegment(tr("View Tab"), 1);
     }
@@ -187,6 +188,8 @@ KZViewPanelController* SWDocument::viewPanelController()
         m_viewPage->layout()->activate();
     }
     m_viewPanelController->update();
+    if (KZRibbonWindow* ribbon = qobject_cast<KZRibbonWindow*>(window()))
+        ribbon->orderTabStops();
     return m_viewPanelController.get();
 }
 

@@ -93,6 +93,8 @@ KZToolboxToolbar* SWDocument::toolboxToolbar()
     m_toolboxToolbar = new KZToolboxToolbar(m_toolboxController.get());
     m_toolboxToolbar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_windowToolbar->addWidget(m_toolboxToolbar);
+    if (KZRibbonWindow* ribbon = qobject_cast<KZRibbonWindow*>(window()))
+        ribbon->orderTabStops();
     // Its controls validate as the window's update pass would have had them.
     KZDescendantWalk::enumerateDescendantsUsingBlock(m_toolboxToolbar, [](QWidget* view, int, bool*) {
         if (auto* updatable = dynamic_cast<platform::Updatable*>(view))

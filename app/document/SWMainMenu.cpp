@@ -104,7 +104,7 @@ QMenuBar* SWMainMenu::build(QWidget* window)
                               {nullptr, {}, {}},
                               {"Show &Gridlines", SWActionNames::kToggleGridShown, {}},
                               {"Show &Toolbar", SWActionNames::kToggleToolbarShownAndValidate, {}},
-                              {"Hide Tool Panel", KZRibbonWindow::kToggleRibbonPanel, {}},
+                              {"Hide Tool &Panel", KZRibbonWindow::kToggleRibbonPanel, {}},
                           });
     // Ctrl++ too, for keyboards where "+" is the key beside "=".
     view->actions().first()->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});

@@ -1,16 +1,20 @@
 #include "SWPreferenceController.h"
 
 #include "CHStringsTable.h"
+#include "SWDarkPalette.h"
 #include "SWSavePanelAccessoryViewController.h"
 
+#include "platform/appkit/AccessiblePageTab.h"
 #include "platform/appkit/Beep.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QStyle>
 
 #include <cmath>
@@ -36,6 +40,12 @@ QAction* makePaneItem(QToolBar* toolbar, QActionGroup* group, int tag, const QSt
     item->setShortcutContext(Qt::WindowShortcut);
     group->addAction(item);
     toolbar->addAction(item);
+    // A pane button is reached with Tab (a tool bar's buttons are not by
+    // themselves) and is a page tab to a screen reader, not a check box.
+    if (auto* button = qobject_cast<QAbstractButton*>(toolbar->widgetForAction(item))) {
+        button->setFocusPolicy(Qt::TabFocus);
+        platform::AccessiblePageTab::mark(button);
+    }
     return item;
 }
 } // namespace
@@ -56,6 +66,9 @@ void SWPreferenceController::loadWindow()
     m_window = std::make_unique<QWidget>(nullptr, Qt::Window);
     QWidget* window = m_window.get();
     window->setObjectName(windowNibName());
+    // Dark like the program's other windows; the controls inside take it.
+    window->setPalette(SWDarkPalette::make());
+    window->setAutoFillBackground(true);
 
     m_toolbar = new QToolBar(window);
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -68,6 +81,20 @@ void SWPreferenceController::loadWindow()
     makePaneItem(m_toolbar, panes, AdvancedTag, QStringLiteral("Advanced"), QStyle::SP_FileDialogInfoView,
                  QKeySequence(Qt::CTRL | Qt::Key_2));
     connect(panes, &QActionGroup::triggered, this, [this](QAction* item) { selectPrefPane(item); });
+    m_toolbar->setAccessibleName(tr("Panes"));
+
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the panes; Escape and Ctrl+W
+    // close the window, as they close the program's other panels.
+    const auto addShortcut = [window](const QKeySequence& keys, QObject* context, auto slot) {
+        auto* shortcut = new QShortcut(keys, window);
+        QObject::connect(shortcut, &QShortcut::activated, context, slot);
+    };
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this, [this] { selectNeighbouringPane(1); });
+    for (const QKeySequence& back : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Backtab)})
+        addShortcut(back, this, [this] { selectNeighbouringPane(-1); });
+    for (const QKeySequence& closing : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        addShortcut(closing, window, [window] { window->close(); });
 
     // General: what a save writes and how tools draw.
     m_generalPrefsView = new QWidget(window);
@@ -232,6 +259,20 @@ void SWPreferenceController::selectPrefPane(QAction* item)
         first->setFocus(Qt::TabFocusReason);
 }
 
+void SWPreferenceController::selectNeighbouringPane(int step)
+{
+    if (!m_toolbar)
+        return;
+    const QList<QAction*> items = m_toolbar->actions();
+    if (items.isEmpty())
+        return;
+    qsizetype at = 0;
+    while (at < items.size() && items[at]->data().toInt() != m_currentViewTag)
+        ++at;
+    const qsizetype count = items.size();
+    items[((at + step) % count + count) % count]->trigger();
+}
+
 void SWPreferenceController::changeFileType()
 {
     platform::UserDefaults::standard().setValue(kFileTypeKey, m_fileTypeButton->currentText());
@@ -246,20 +287,29 @@ void SWPreferenceController::changeUndoLimit(QObject* sender)
 {
     if (!m_undoStepper || !m_undoTextField)
         return;
-    const bool fromField = sender == m_undoTextField;
-    const auto senderValue = [&] {
-        return fromField ? int(std::lround(m_undoTextField->currentValue())) : m_undoStepper->value();
-    };
-    const int value = senderValue();
-    if (value >= 0) {
-        m_undoStepper->setValue(value);
-        m_undoTextField->updateCurrentValueOnlyNeeded(value);
+    int levels = 0;
+    if (sender == m_undoTextField) {
+        // A keystroke applies only text that is a number the field takes
+        // (whole, within its range). Anything else waits for the end of
+        // editing, whose check tells the user the range and puts back the
+        // field's last valid number: the one editing began with, since only
+        // the end of editing moves it on. The limit never becomes a number
+        // the user did not type: the field reads text that is no number as
+        // 0, which would be no limit at all.
+        const std::optional<double> typed = m_undoTextField->fetchUserInputNumber();
+        if (!typed)
+            return;
+        levels = int(std::lround(*typed));
+        m_undoStepper->setValue(levels);
     } else {
-        platform::Beep::play();
-        m_undoStepper->setValue(0);
-        m_undoTextField->updateCurrentValueOnlyNeeded(0);
+        levels = m_undoStepper->value();
+        if (levels < 0) {
+            platform::Beep::play();
+            levels = 0;
+            m_undoStepper->setValue(0);
+        }
+        m_undoTextField->updateCurrentValueOnlyNeeded(levels);
     }
-    const int levels = senderValue();
     platform::UserDefaults::standard().setValue(kUndoLevelsKey, levels);
     platform::NotificationCenter::defaultCenter().post(kUndoLevelsKey, this, {}, levels);
 }

@@ -48,6 +48,9 @@ public:
     // Identifiers of the toolbar's pane buttons, in order.
     QStringList toolbarSelectableItemIdentifiers() const;
     void selectPrefPane(QAction* item);
+    // The pane after (step 1) or before (step -1) the one shown, round the
+    // end.
+    void selectNeighbouringPane(int step);
     // The pane's view and title for a tag; other tags leave both alone.
     void viewForTag(int tag, QWidget** view, QString* title) const;
     // The window geometry that shows the view below the toolbar while the

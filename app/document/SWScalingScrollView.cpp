@@ -350,7 +350,11 @@ void SWScalingScrollView::makeScalePopUpButton()
         m_scalePopUpButton->addItem(QStringLiteral("%1%").arg(level * 100), level);
     const qsizetype current = scaleLevels().indexOf(snapScaleFactor(magnification()));
     m_scalePopUpButton->setCurrentIndex(current >= 0 ? int(current) : 2);
-    m_scalePopUpButton->setFocusPolicy(Qt::NoFocus);
+    // Named for what it does, its level being its value; a stop of the
+    // keyboard's, so that every level is one choice away from it.
+    m_scalePopUpButton->setAccessibleName(tr("Zoom Level"));
+    m_scalePopUpButton->setToolTip(tr("Zoom Level"));
+    m_scalePopUpButton->setFocusPolicy(Qt::TabFocus);
     QFont font = m_scalePopUpButton->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     m_scalePopUpButton->setFontBeforeLayout(font);

@@ -1,6 +1,7 @@
 #include "KZColorButton.h"
 
 #include "KZColorMatrix.h"
+#include "KZColorWords.h"
 
 KZColorButton::KZColorButton(QWidget* parent)
     : KZColorButton(KZColorButtonCell::defaultIdentifier(), parent)
@@ -45,11 +46,18 @@ void KZColorButton::setColorNamer(ColorNamer namer)
     describeColor();
 }
 
+void KZColorButton::setColorPurpose(const QString& purpose)
+{
+    m_colorPurpose = purpose;
+    describeColor();
+}
+
 void KZColorButton::describeColor()
 {
     const QColor c = color();
     QString name = m_colorNamer ? m_colorNamer(c) : QString();
     if (name.isEmpty() && c.isValid())
-        name = KZColorMatrix::userColorKey(c);
-    setAccessibleDescription(name);
+        name = KZColorWords::name(c);
+    setAccessibleDescription(m_colorPurpose.isEmpty() || name.isEmpty() ? name
+                                                                        : tr("%1: %2").arg(m_colorPurpose, name));
 }

@@ -20,13 +20,17 @@ public:
     void setColor(const QColor& color);
 
     // Names the colour for the accessible description: the swatch name when
-    // the namer knows one, else the colour's red, green and blue values.
+    // the namer knows one, else the colour in words (KZColorWords).
     using ColorNamer = std::function<QString(const QColor&)>;
     void setColorNamer(ColorNamer namer);
+    // What the colour is for ("Front color"), said before its name in the
+    // description; empty: the name alone.
+    void setColorPurpose(const QString& purpose);
 
     QSize sizeHint() const override { return QSize(40, 40); }
 
 private:
     void describeColor();
     ColorNamer m_colorNamer;
+    QString m_colorPurpose;
 };

@@ -1,5 +1,7 @@
 #include "KZColorMatrix.h"
 
+#include "KZColorWords.h"
+
 #include "platform/appkit/ColorPanel.h"
 
 #include <QHelpEvent>
@@ -56,7 +58,8 @@ void KZColorMatrix::assignColors(bool)
         const QString& key = m_frontMagnitude ? keys[k] : keys[keys.size() - 1 - k];
         static_cast<KZColorButtonCell*>(all[k])->setColor(*m_colorList->colorWithKey(key));
         all[k]->setTitle(key);
-        setToolTipForCell(key, all[k]);
+        setToolTipForCell(m_holdsPickedColors ? KZColorWords::name(*m_colorList->colorWithKey(key)) : spokenKey(key),
+                          all[k]);
     }
     update();
 }
@@ -100,23 +103,27 @@ QColor KZColorMatrix::selectedColor() const
     return cell ? cell->color() : QColor();
 }
 
+QString KZColorMatrix::spokenKey(const QString& key)
+{
+    return key == QLatin1String("Transparant") ? tr("Transparent") : key;
+}
+
 QString KZColorMatrix::accessibleNameForCell(int row, int column) const
 {
     // A swatch not filled yet still has a name to be found by.
     const QString name = toolTipForCell(cellAt(row, column));
     if (name.isEmpty())
         return cellAt(row, column) ? tr("Empty Swatch") : name;
-    // The clear colour's key is spelt as stored lists spell it; people
-    // hear the word.
-    if (name == QLatin1String("Transparant"))
-        return tr("Transparent");
+    // A picked colour's key is its numbers: the swatch is named by its place.
+    if (m_holdsPickedColors)
+        return tr("Custom Color %1").arg(row * numberOfColumns() + column + 1);
     return name;
 }
 
 QString KZColorMatrix::accessibleDescriptionForCell(int row, int column) const
 {
     const KZColorButtonCell* cell = colorCellAt(row, column);
-    return cell && cell->color().isValid() ? userColorKey(cell->color()) : QString();
+    return cell && cell->color().isValid() ? KZColorWords::name(cell->color()) : QString();
 }
 
 bool KZColorMatrix::event(QEvent* event)

@@ -11,8 +11,11 @@
 
 // A grid of colour swatches showing the colours of a list: in list order
 // from the first cell, or, without front magnitude, newest first. Each
-// swatch's tool tip and accessible name is its key in the list. Cells
-// beyond the list have no colour and cannot be chosen.
+// swatch's tool tip and accessible name is its key in the list as people
+// say it; swatches of colours the user picked (named by number) are named
+// by their place instead, and their tips say the colour in words. Every
+// swatch is described by its colour's name. Cells beyond the list have no
+// colour and cannot be chosen.
 class KZColorMatrix : public SWMatrix {
     Q_OBJECT
 public:
@@ -26,6 +29,13 @@ public:
     // The list is shared with whoever made it; null shows no colours.
     std::shared_ptr<platform::ColorList> colorList() const { return m_colorList; }
     void setColorList(std::shared_ptr<platform::ColorList> list);
+
+    // Whether the swatches hold colours the user picked.
+    bool holdsPickedColors() const { return m_holdsPickedColors; }
+    void setHoldsPickedColors(bool picked) { m_holdsPickedColors = picked; }
+    // A key as people read it: stored lists spell the clear colour's key
+    // "Transparant".
+    static QString spokenKey(const QString& key);
 
     bool frontMagnitude() const { return m_frontMagnitude; }
     void setFrontMagnitude(bool front) { m_frontMagnitude = front; }
@@ -59,5 +69,6 @@ protected:
 private:
     std::shared_ptr<platform::ColorList> m_colorList;
     bool m_frontMagnitude = true;
+    bool m_holdsPickedColors = false;
     QHash<const platform::ButtonCell*, QString> m_toolTips;
 };

@@ -4,6 +4,7 @@
 
 #include "KZColorButton.h"
 #include "KZColorMatrix.h"
+#include "KZColorWords.h"
 #include "NSColorCompare.h"
 #include "NSColorListCustom.h"
 
@@ -40,8 +41,12 @@ KZColorPanel::KZColorPanel(const platform::ColorList* crayons, QWidget* parent)
 
     m_colorButton1 = new KZColorButton(this);
     m_colorButton1->setAccessibleName(QStringLiteral("Color 1"));
+    m_colorButton1->setColorPurpose(tr("Front color"));
+    m_colorButton1->setToolTip(tr("Color 1: the front color"));
     m_colorButton2 = new KZColorButton(this);
     m_colorButton2->setAccessibleName(QStringLiteral("Color 2"));
+    m_colorButton2->setColorPurpose(tr("Back color"));
+    m_colorButton2->setToolTip(tr("Color 2: the back color"));
     for (KZColorButton* button : {m_colorButton1.data(), m_colorButton2.data()}) {
         button->setTarget(this);
         button->setAction(QStringLiteral("activeColorButton:"));
@@ -52,6 +57,7 @@ KZColorPanel::KZColorPanel(const platform::ColorList* crayons, QWidget* parent)
     m_systemColorsMatrix->setAccessibleName(QStringLiteral("Color Swatches"));
     m_userColorsMatrix = new KZColorMatrix(kUserRows, kSwatchColumns, this);
     m_userColorsMatrix->setAccessibleName(QStringLiteral("Custom Colors"));
+    m_userColorsMatrix->setHoldsPickedColors(true);
     for (KZColorMatrix* matrix : {m_systemColorsMatrix.data(), m_userColorsMatrix.data()}) {
         matrix->setAccessibleDescription(matrix->accessibleName());
         matrix->setCellSize(QSizeF(kSwatchSide, kSwatchSide));
@@ -67,6 +73,7 @@ KZColorPanel::KZColorPanel(const platform::ColorList* crayons, QWidget* parent)
     m_editColorButton->setImagePosition(platform::ButtonCell::ImageOnly);
     m_editColorButton->setAccessibleName(QStringLiteral("Edit Colors"));
     m_editColorButton->setAccessibleDescription(QStringLiteral("Show or hide the colour panel"));
+    m_editColorButton->setToolTip(QStringLiteral("Edit Colors"));
     m_editColorButton->setTarget(this);
     m_editColorButton->setAction(QStringLiteral("editColor:"));
 
@@ -237,9 +244,9 @@ QString KZColorPanel::nameForColor(const QColor& color) const
         if (const std::shared_ptr<platform::ColorList> fixed = m_systemColorsMatrix->colorList()) {
             for (const QString& key : fixed->allKeys()) {
                 if (NSColorCompare::isEqualToColor(*fixed->colorWithKey(key), color))
-                    return key;
+                    return KZColorMatrix::spokenKey(key);
             }
         }
     }
-    return KZColorMatrix::userColorKey(color);
+    return KZColorWords::name(color);
 }

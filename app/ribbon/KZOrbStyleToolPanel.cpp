@@ -2,6 +2,7 @@
 
 #include "KZOrbStyleToolPanelDelegate.h"
 #include "KZOrbStyleToolPanelItem.h"
+#include "KZRibbonWindow.h"
 #include "KZTexturalView.h"
 
 #include <QWidget>
@@ -142,6 +143,13 @@ void KZOrbStyleToolPanel::sizeToFit()
     collapseUntilFits();
     m_lastSize = size();
     rerangeItems();
+    // A group that changed its mode or folded into a button put its controls
+    // back at the end of the window's focus chain: Tab must still go along
+    // the ribbon before what lies below it.
+    if (QWidget* host = m_delegate ? m_delegate->controlView() : nullptr) {
+        if (auto* window = qobject_cast<KZRibbonWindow*>(host->window()))
+            window->orderTabStops();
+    }
 }
 
 void KZOrbStyleToolPanel::rerangeItems()

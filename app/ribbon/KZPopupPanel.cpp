@@ -171,7 +171,67 @@ void KZPopupPanel::raise(QWidget* view, QWidget* control)
     // Escape, or the focus going to another window or program.
     if (!platform::DisplayPlatform::isXWaylandClient() && !isPopupSurface())
         activateWindow();
+    else
+        takeKeysFromOwner(true);
     QWidget::raise();
+}
+
+void KZPopupPanel::setToolkitActiveWindow(QWidget* window)
+{
+    // The toolkit's own record of the active window, which the window
+    // system is not asked to change: the focus widget inside shows its ring
+    // and is what a screen reader hears, and the owner's shortcuts stay on,
+    // as for any tool window of it.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
+void KZPopupPanel::takeKeysFromOwner(bool takes)
+{
+    if (m_takesOwnerKeys == takes)
+        return;
+    m_takesOwnerKeys = takes;
+    if (!takes)
+        return;
+    setToolkitActiveWindow(this);
+    // The keys start at the first stop, as in a window the window system
+    // activated.
+    if (!focusWidget() || !focusWidget()->isVisibleTo(this))
+        focusNextPrevChild(true);
+}
+
+bool KZPopupPanel::passOwnerKey(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!m_takesOwnerKeys || !widget || !m_owner || widget->window() != m_owner)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Escape stays the window's (it closes the panel, see eventFilter); keys
+    // with Ctrl or Alt are the window's shortcuts and menus.
+    if (key->key() == Qt::Key_Escape || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // The key is the panel's: no shortcut of the window's takes it.
+        event->accept();
+        return true;
+    }
+    // A key that moves about in the panel shows where it is, as the keyboard
+    // focus does in a window the window system activated.
+    if (type == QEvent::KeyPress && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+        setAttribute(Qt::WA_KeyboardFocusChange, true);
+        if (focusWidget())
+            focusWidget()->update();
+    }
+    QWidget* target = focusWidget() ? focusWidget() : this;
+    QKeyEvent passed(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                     key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(target, &passed);
+    return true;
 }
 
 bool KZPopupPanel::isPopupSurface()
@@ -211,7 +271,13 @@ void KZPopupPanel::hideEvent(QHideEvent* event)
     m_wasKey = false;
     QWindow* focus = QGuiApplication::focusWindow();
     const bool keysWereOurs = !focus || isOwnWindow(focus);
+    const bool ownerKeysWereOurs = m_takesOwnerKeys;
+    takeKeysFromOwner(false);
     QWidget::hideEvent(event);
+    // The keys the window passed on are its own again, at its focus widget
+    // (the control that raised the panel).
+    if (ownerKeysWereOurs && m_owner && m_ownerHandle && focus == m_ownerHandle.data())
+        setToolkitActiveWindow(m_owner);
     // Keys go to the window again at once, its shortcuts among them.
     if (keysWereOurs && m_owner && m_owner->isVisible() && m_ownerHandle && m_ownerHandle->isExposed())
         m_owner->activateWindow();
@@ -248,6 +314,8 @@ bool KZPopupPanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (!isVisible())
         return QWidget::eventFilter(watched, event);
+    if (passOwnerKey(watched, event))
+        return true;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Escape typed in the panel closes it; elsewhere it is the other
         // window's key. A menu of the panel's closes itself first.

@@ -65,6 +65,16 @@ private:
     bool isOwnWidget(const QWidget* widget) const;
     // A menu of the panel's own controls is up.
     bool ownPopupIsUp() const;
+    // Where the window system keeps the keyboard on the window (under
+    // XWayland, which the panel does not activate), the panel is the
+    // toolkit's active window all the same and the window passes its plain
+    // keys on to the panel's focus widget: Tab, the arrows, Space and Return
+    // work in the panel as in one the window system activated.
+    void takeKeysFromOwner(bool takes);
+    static void setToolkitActiveWindow(QWidget* window);
+    // Passes on a key event that came to the owner's widgets; true when it
+    // was the panel's.
+    bool passOwnerKey(QObject* watched, QEvent* event);
 
     KZTexturalView* m_contentView;
     QPointer<QWidget> m_owner;
@@ -74,4 +84,5 @@ private:
     // The panel (or a window of its own) has had the focus since it showed:
     // from then on its window taking the focus back closes it.
     bool m_wasKey = false;
+    bool m_takesOwnerKeys = false;
 };

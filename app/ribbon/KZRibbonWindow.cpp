@@ -60,8 +60,8 @@ KZRibbonWindow::KZRibbonWindow(platform::Document* document)
     toggle->setObjectName(QStringLiteral("ribbonToggle"));
     toggle->setTitle(kHideToolPanel);
     toggle->setAccessibleDescription(tr("Hides or shows the ribbon of tool groups"));
+    toggle->setToolTip(kHideToolPanel);
     toggle->setState(1);
-    toggle->setFocusPolicy(Qt::NoFocus);
     toggle->setTarget(this);
     toggle->setAction(kToggleRibbonPanel);
     auto* rightRow = new QHBoxLayout(m_rightToolbar);
@@ -162,6 +162,35 @@ void KZRibbonWindow::setWindowToolbar(QWidget* toolbar)
         return;
     toolbar->setParent(centralWidget());
     m_column->insertWidget(m_column->indexOf(m_titleBar) + 1, toolbar);
+    m_windowToolbar = toolbar;
+}
+
+void KZRibbonWindow::orderTabStops()
+{
+    // Every stop, in the window's present order.
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops << w;
+    }
+    // The rows as they show from the top; within each, and below them,
+    // the order they have.
+    QList<QWidget*> ordered;
+    for (const QWidget* area : {static_cast<QWidget*>(m_titleBar), static_cast<QWidget*>(m_windowToolbar),
+                                static_cast<QWidget*>(m_ribbonContentView)}) {
+        if (!area)
+            continue;
+        for (QWidget* stop : stops) {
+            if (area->isAncestorOf(stop) && !ordered.contains(stop))
+                ordered << stop;
+        }
+    }
+    for (QWidget* stop : stops) {
+        if (!ordered.contains(stop))
+            ordered << stop;
+    }
+    for (qsizetype i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1], ordered[i]);
 }
 
 void KZRibbonWindow::awakeFromNib()
@@ -190,6 +219,7 @@ void KZRibbonWindow::awakeFromNib()
         layOutNow(content);
     }
     recalculateTitileRect();
+    orderTabStops();
 }
 
 QRectF KZRibbonWindow::designTimeContentViewFrame() const
@@ -248,12 +278,15 @@ void KZRibbonWindow::labelToggleItem(QObject* item) const
     const QString text = hidden ? kShowToolPanel : kHideToolPanel;
     if (auto* button = qobject_cast<KZTexturalButton*>(item)) {
         button->setState(hidden ? 0 : 1);
-        if (button->imagePosition() != platform::ButtonCell::ImageOnly)
+        if (button->imagePosition() != platform::ButtonCell::ImageOnly) {
             button->setTitle(text);
+            button->setToolTip(text);
+        }
         return;
     }
     if (auto* action = qobject_cast<QAction*>(item)) {
-        action->setText(text);
+        // A menu item keeps its mnemonic under the new title.
+        action->setText(hidden ? QStringLiteral("Show Tool &Panel") : QStringLiteral("Hide Tool &Panel"));
         return;
     }
     if (item && item->metaObject()->indexOfProperty("text") >= 0)

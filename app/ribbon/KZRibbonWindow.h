@@ -53,6 +53,11 @@ public:
     // ribbon (the toolkit's own toolbar area lies above all the content,
     // the title row included).
     void setWindowToolbar(QWidget* toolbar);
+    // Tab visits the controls as the rows show them from the top: the title
+    // row's, the window toolbar's, the ribbon's, then those below it (the
+    // canvas's). Controls made later than the window (the toolbar's, a
+    // tab's made when it first shows) are put in place by calling it again.
+    void orderTabStops();
     void awakeFromNib();
 
     // The content view's frame as the window was made, laid out at
@@ -97,6 +102,7 @@ private:
     QPointer<QWidget> m_leftToolbar;
     QPointer<QWidget> m_rightToolbar;
     QPointer<QWidget> m_documentView;
+    QPointer<QWidget> m_windowToolbar;
     QVBoxLayout* m_column = nullptr;
     mutable std::mutex m_frameMutex;
     QRectF m_designTimeContentViewFrame;

@@ -29,6 +29,7 @@ void KZTabView::createSubviews()
     m_labelSegments->setGeometry(kSelectorX, 0, w, kLabelBarHeight);
     m_labelSegments->setTarget(this);
     m_labelSegments->setAction(QStringLiteral("changeTab:"));
+    m_labelSegments->setAccessibleTabList(true);
     tabViewDidChangeNumberOfTabViewItems();
 }
 
@@ -51,6 +52,7 @@ void KZTabView::tabViewDidChangeNumberOfTabViewItems()
     for (int i = 0; i < count; ++i) {
         const Item item = tabViewItem(i);
         m_labelSegments->setLabel(item.label, i);
+        m_labelSegments->setToolTipForSegment(item.label, i);
         m_labelSegments->setWidth(kSegmentWidth, i);
         // A page already on its background at this place keeps it: the
         // widgets on it stay as they are when a tab is added after it.

@@ -26,7 +26,7 @@ KZThinButton* zoomButton(QWidget* parent, const QString& title, const QString& i
     button->setImagePosition(platform::ButtonCell::ImageAbove);
     button->setAction(action);
     button->setAccessibleDescription(description);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(title);
     button->setGeometry(x, 2, 64, 64);
     return button;
 }
@@ -64,7 +64,10 @@ KZViewPanelController::KZViewPanelController(QObject* parent)
         {m_showGridCheckBox, SWActionNames::kToggleGridShown},
         {m_showToolbarCheckBox, SWActionNames::kToggleToolbarShownAndValidate}};
     for (const auto& [box, action] : boxes) {
-        box->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab like the ribbon's buttons; a click leaves the
+        // keyboard where it was.
+        box->setFocusPolicy(Qt::TabFocus);
+        box->setToolTip(box->text());
         QPalette white = box->palette();
         white.setColor(QPalette::WindowText, Qt::white);
         box->setPalette(white);

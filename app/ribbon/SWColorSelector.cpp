@@ -15,16 +15,19 @@ SWColorSelector::SWColorSelector(QWidget* parent)
 {
     setAccessibleName(QStringLiteral("Color"));
     setAccessibleDescription(QStringLiteral("Front and back colours"));
-    // The back well first, so the front one lies over it. Their first
-    // colours are no change to announce.
-    m_backWell = new SWColorWell(this);
-    m_backWell->setAccessibleName(QStringLiteral("Back Color"));
-    m_backWell->setGeometry(kWellSide / 2, kWellSide / 2, kWellSide, kWellSide);
-    m_backWell->platform::ColorWell::setColor(Qt::white);
+    // The front well first: the keyboard visits it first, as the eye does,
+    // and an order of creation stays when the selector moves to another
+    // window, where one set by hand would not. Raised, it lies over the
+    // back one. Their first colours are no change to announce.
     m_frontWell = new SWColorWell(this);
     m_frontWell->setAccessibleName(QStringLiteral("Front Color"));
     m_frontWell->setGeometry(0, 0, kWellSide, kWellSide);
-    m_frontWell->platform::ColorWell::setColor(Qt::black);
+    m_frontWell->showColor(Qt::black);
+    m_backWell = new SWColorWell(this);
+    m_backWell->setAccessibleName(QStringLiteral("Back Color"));
+    m_backWell->setGeometry(kWellSide / 2, kWellSide / 2, kWellSide, kWellSide);
+    m_backWell->showColor(Qt::white);
+    m_frontWell->raise();
 
     m_switchButton = new KZTexturalButton(QStringLiteral("btn_color"), 1, this);
     const QList<QImage> arrows = platform::ImageResource::load(QStringLiteral("switchcolors"));

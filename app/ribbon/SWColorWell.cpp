@@ -1,6 +1,9 @@
 #include "SWColorWell.h"
 
+#include "KZColorWords.h"
+
 #include "platform/appkit/ColorPanel.h"
+#include "platform/appkit/FocusRing.h"
 #include "platform/appkit/ImageResource.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -28,7 +31,25 @@ SWColorWell::SWColorWell(QWidget* parent)
 {
     // Moves over the well pass on to the selector that tracks the hover.
     setMouseTracking(true);
-    setAccessibleDescription(QString::asprintf("%d %d %d", color().red(), color().green(), color().blue()));
+    describeColor();
+}
+
+void SWColorWell::describeColor()
+{
+    setAccessibleDescription(KZColorWords::name(color()));
+}
+
+void SWColorWell::showColor(const QColor& color)
+{
+    platform::ColorWell::setColor(color);
+    describeColor();
+}
+
+void SWColorWell::performClick()
+{
+    postColorSet();
+    platform::ColorWell::performClick();
+    postColorSet();
 }
 
 void SWColorWell::postColorSet()
@@ -38,9 +59,7 @@ void SWColorWell::postColorSet()
 
 void SWColorWell::setColor(const QColor& color)
 {
-    platform::ColorWell::setColor(color);
-    const QColor rgb = color.toRgb();
-    setAccessibleDescription(QString::asprintf("%d %d %d", rgb.red(), rgb.green(), rgb.blue()));
+    showColor(color);
     postColorSet();
 }
 
@@ -89,4 +108,6 @@ void SWColorWell::paintEvent(QPaintEvent*)
     path.addRoundedRect(r, 4, 4);
     p.fillPath(path, color());
     p.strokePath(path, QPen(Qt::gray, 1.0));
+    if (platform::FocusRing::shows(this))
+        platform::FocusRing::draw(p, QRectF(rect()));
 }

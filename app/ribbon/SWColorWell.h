@@ -19,7 +19,12 @@ public:
     explicit SWColorWell(QWidget* parent = nullptr);
 
     void setColor(const QColor& color) override;
+    // Shows the colour (and describes it) without announcing a change: for
+    // colours chosen elsewhere that the well only follows.
+    void showColor(const QColor& color);
     void deactivate() override;
+    // Announced before and after, as a click with the mouse is.
+    void performClick() override;
 
     bool isHovered() const { return m_isHovered; }
     void setIsHovered(bool hovered) { m_isHovered = hovered; }
@@ -36,6 +41,7 @@ protected:
 
 private:
     void postColorSet();
+    void describeColor();
     void passToSuperview(QMouseEvent* event);
     QImage m_hovImage;
     QImage m_pressedImage;

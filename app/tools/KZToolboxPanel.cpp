@@ -531,6 +531,7 @@ QWidget* KZToolboxPanel::buildSize()
     m_lineWidth->setObjectName(QStringLiteral("lineWidth"));
     m_lineWidth->setAccessibleName(tr("Size"));
     m_lineWidth->setAccessibleDescription(tr("The line width, in pixels"));
+    m_lineWidth->setToolTip(tr("Size"));
     m_lineWidth->setRange(1, 99);
     m_lineWidth->setFocusPolicy(Qt::StrongFocus);
     m_lineWidth->setGeometry(8, 4, 76, 24);
@@ -555,6 +556,7 @@ QWidget* KZToolboxPanel::buildSize()
             m_controller->changeStroke(on);
     });
     for (QCheckBox* box : {m_fill, m_stroke}) {
+        box->setToolTip(box->text());
         QPalette white = box->palette();
         white.setColor(QPalette::WindowText, Qt::white);
         box->setPalette(white);

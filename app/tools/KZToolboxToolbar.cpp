@@ -226,17 +226,17 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
         return;
     // The wells follow the colours whoever set them, and announce a change
     // of their own to the controller ("SWColorSet").
-    m_colorSelector->frontWell()->platform::ColorWell::setColor(controller->foregroundColor());
-    m_colorSelector->backWell()->platform::ColorWell::setColor(controller->backgroundColor());
+    m_colorSelector->frontWell()->showColor(controller->foregroundColor());
+    m_colorSelector->backWell()->showColor(controller->backgroundColor());
     controller->setToolbarColorSelector(m_colorSelector);
     // Quietly: the wells show the colours chosen elsewhere, so that what a
     // well announces later is never an old colour.
     controller->addObserver(this, KZToolboxController::kForegroundColor, [this](const QVariant& v) {
-        m_colorSelector->frontWell()->platform::ColorWell::setColor(v.value<QColor>());
+        m_colorSelector->frontWell()->showColor(v.value<QColor>());
         m_colorSelector->update();
     });
     controller->addObserver(this, KZToolboxController::kBackgroundColor, [this](const QVariant& v) {
-        m_colorSelector->backWell()->platform::ColorWell::setColor(v.value<QColor>());
+        m_colorSelector->backWell()->showColor(v.value<QColor>());
         m_colorSelector->update();
     });
     controller->addObserver(this, KZToolboxController::kCurrentTool,

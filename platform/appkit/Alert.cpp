@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
@@ -51,6 +52,31 @@ QString longestUnbreakable(const QString& text)
         start = at;
     }
     return text.mid(bestStart, bestLength).trimmed();
+}
+
+// The buttons' titles as the box shows them, each with a mnemonic (Alt and
+// the letter presses it): the first letter of the title that no button
+// before it took, so "Save" and "Don't Save" answer to S and D. A title
+// with an ampersand of its own shows it as such.
+QStringList withMnemonics(const QStringList& titles)
+{
+    QStringList shown;
+    QList<QChar> taken;
+    for (const QString& title : titles) {
+        QString text = title;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            const QChar letter = title.at(i).toLower();
+            if (!letter.isLetterOrNumber() || taken.contains(letter))
+                continue;
+            taken << letter;
+            // Each ampersand before it was doubled.
+            text.insert(i + title.left(i).count(QLatin1Char('&')), QLatin1Char('&'));
+            break;
+        }
+        shown << text;
+    }
+    return shown;
 }
 
 // A text label that would make the box taller than its share of the
@@ -111,14 +137,18 @@ QMessageBox* makeBox(const Alert& alert, QWidget* window, QList<QAbstractButton*
     case Alert::Style::Warning: box->setIcon(QMessageBox::Warning); break;
     }
     const QStringList titles = alert.buttonTitles();
+    const QStringList shownTitles = withMnemonics(titles);
     for (int i = 0; i < titles.size(); ++i) {
         const QString& title = titles[i];
         QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole;
         if (title == QLatin1String("Cancel"))
             role = QMessageBox::RejectRole;
-        QPushButton* button = box->addButton(title, role);
-        if (title == QLatin1String("Don't Save"))
-            button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+        QPushButton* button = box->addButton(shownTitles[i], role);
+        if (title == QLatin1String("Don't Save")) {
+            // Beside its mnemonic, which the button's own shortcut holds.
+            auto* dontSave = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), box);
+            QObject::connect(dontSave, &QShortcut::activated, button, [button] { button->animateClick(); });
+        }
         if (i == 0)
             box->setDefaultButton(button);
         if (role == QMessageBox::RejectRole)

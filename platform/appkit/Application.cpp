@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AccessibleApplication.h"
+#include "AccessibleWidgetFactory.h"
 #include "DocumentController.h"
 #include "WindowUpdater.h"
 
@@ -41,6 +42,7 @@ void Application::install()
 {
     notified() = false;
     AccessibleApplication::install();
+    AccessibleWidgetFactory::install();
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { postWillTerminate(); });
     // Windows refresh their controls after every user event.

@@ -1,8 +1,10 @@
 #include "ColorWell.h"
 
 #include "ColorPanel.h"
+#include "FocusRing.h"
 
 #include <QList>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -76,6 +78,8 @@ void ColorWell::paintEvent(QPaintEvent*)
     p.setPen(m_active ? QColor(0x3b, 0x99, 0xfc) : QColor(Qt::gray));
     p.setBrush(m_color);
     p.drawRect(r.adjusted(3, 3, -3, -3));
+    if (FocusRing::shows(this))
+        FocusRing::draw(p, QRectF(rect()));
 }
 
 void ColorWell::mousePressEvent(QMouseEvent* event)
@@ -91,10 +95,33 @@ void ColorWell::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (!rect().contains(event->position().toPoint()))
         return;
+    toggleActivation();
+}
+
+void ColorWell::performClick()
+{
+    toggleActivation();
+}
+
+void ColorWell::toggleActivation()
+{
     if (m_active)
         deactivate();
     else
         activate(true);
+}
+
+void ColorWell::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const int key = event->key();
+    if (plain && isEnabled() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat())
+            performClick();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace platform

@@ -125,24 +125,51 @@ bool Document::saveDocument()
     waitForWriting();
     if (m_filePath.isEmpty())
         return saveDocumentAs();
-    if (!mayWriteOverFileOnDisk())
-        return false;
     const QString path = m_filePath;
-    return writeInBackground(path, m_fileType, [this, path](bool ok, const QString& error) {
-        if (!ok) {
-            presentError(m_window, QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
-            return;
-        }
-        m_fileStamp = FileStamp::of(path);
-        didWriteContent();
-    });
+    // Another program may write the file while ours is made: the question
+    // comes again for what it wrote, and the save starts over if the user
+    // still wants it.
+    for (;;) {
+        FileStamp accepted;
+        if (!mayWriteOverFileOnDisk(&accepted))
+            return false;
+        bool declined = false;
+        const FileStamp known = m_fileStamp;
+        const bool written = writeInBackground(
+            path, m_fileType, [known, accepted, path] { return mayStillWriteOver(known, accepted, path); },
+            [this, &declined](const SafeFileWriter::Result& result) {
+                switch (result.outcome) {
+                case SafeFileWriter::Outcome::Written:
+                    m_fileStamp = result.written;
+                    didWriteContent();
+                    break;
+                case SafeFileWriter::Outcome::Declined: declined = true; break;
+                case SafeFileWriter::Outcome::Failed:
+                    presentError(m_window, QStringLiteral("The document “%1” could not be saved.").arg(displayName()),
+                                 result.reason);
+                    break;
+                }
+            });
+        if (!declined || m_closing)
+            return written;
+    }
 }
 
-bool Document::mayWriteOverFileOnDisk()
+bool Document::mayStillWriteOver(const FileStamp& known, const FileStamp& accepted, const QString& path)
 {
+    if (!known.isValid())
+        return true;
+    const FileStamp now = FileStamp::of(path);
+    // A file deleted meanwhile is simply written again.
+    return !now.isValid() || now == accepted;
+}
+
+bool Document::mayWriteOverFileOnDisk(FileStamp* accepted)
+{
+    const FileStamp now = FileStamp::of(m_filePath);
+    *accepted = now;
     if (!m_fileStamp.isValid())
         return true;
-    const FileStamp now = FileStamp::of(m_filePath);
     // A file deleted meanwhile is simply written again.
     if (!now.isValid() || now == m_fileStamp)
         return true;
@@ -156,6 +183,8 @@ bool Document::mayWriteOverFileOnDisk()
     alert.addButton(QStringLiteral("Revert"));
     alert.addButton(QStringLiteral("Cancel"));
     switch (alert.runSheetModal(m_window)) {
+    // What the user agreed to write over is the version the question was
+    // about: a change made while it was asked is asked about in turn.
     case Alert::FirstButton: return true;
     case Alert::SecondButton:
         documentWillRevert();
@@ -185,16 +214,16 @@ bool Document::saveDocumentAs()
     QString type = fileTypeFromLastRunSavePanel();
     if (type.isEmpty())
         type = DocumentController::typeForPath(path);
-    return writeInBackground(path, type, [this, path, type](bool ok, const QString& error) {
-        if (!ok) {
+    return writeInBackground(path, type, {}, [this, path, type](const SafeFileWriter::Result& result) {
+        if (result.outcome != SafeFileWriter::Outcome::Written) {
             presentError(m_window, QStringLiteral("The document “%1” could not be saved as “%2”.")
                                        .arg(displayName(), QFileInfo(path).fileName()),
-                         error);
+                         result.reason);
             return;
         }
         m_fileType = type;
         setFilePath(path);
-        m_fileStamp = FileStamp::of(m_filePath);
+        m_fileStamp = result.written;
         didWriteContent();
     });
 }

@@ -6,6 +6,7 @@
 #include "UndoManager.h"
 
 #include "platform/foundation/FileStamp.h"
+#include "platform/foundation/SafeFileWriter.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,6 +32,14 @@ class SavePanel;
 // to it reads as unchanged; once a new step after an undo has dropped it
 // from the redo side, only a save or a revert makes the document unchanged
 // again.
+//
+// Other programs and memory: Save asks before it writes over a file that
+// another program changed since the document read or wrote it, and looks
+// again just before its new file takes the old one's place, so that a
+// change made while the save encodes is asked about too and never written
+// over unasked. A save that runs short of memory lets go of the oldest undo
+// steps (never the redo steps, which hold the newest work) and tries again
+// before it gives up.
 //
 // Answers the actions "saveDocument:", "saveDocumentAs:",
 // "revertDocumentToSaved:", "printDocument:" and "performClose:".
@@ -101,10 +110,14 @@ public:
 
     // Makes the file's bytes on another thread: the subclass takes what it
     // needs of the content as it is now (a snapshot that later changes do
-    // not reach) and returns a job that encodes it, on any thread. Null,
-    // with an error text, when there is nothing to write. The default makes
-    // the bytes with dataOfType() at once and hands them over.
-    using DataJob = std::function<QByteArray(QString* error)>;
+    // not reach) and returns a job that encodes it into the sink as it goes,
+    // on any thread, so that the file is never whole in memory; the job
+    // returns false with an error text when it cannot. Null, with an error
+    // text, when there is nothing to write. Both the taking and the job
+    // throw std::bad_alloc when memory runs short: the save then lets go of
+    // the oldest undo step and tries again, as an edit does. The default
+    // makes the bytes with dataOfType() at once and hands them over.
+    using DataJob = std::function<bool(const ByteSink& sink, QString* error)>;
     virtual DataJob dataJobOfType(const QString& type, QString* error);
     // Writes the document's bytes to the path without ever leaving a
     // half-written file: the bytes go to a file beside it, which then
@@ -172,8 +185,12 @@ private:
     void hookUndoManager();
     // Before Save writes over the file: false when the user kept the file
     // another program changed since it was read or written (and maybe
-    // reverted to it) instead of writing over it.
-    bool mayWriteOverFileOnDisk();
+    // reverted to it) instead of writing over it. accepted: the file the
+    // user agreed to write over, as it was then.
+    bool mayWriteOverFileOnDisk(FileStamp* accepted);
+    // The same rule where the new file is about to replace the old one, on
+    // any thread: true when the file at path is still what was accepted.
+    static bool mayStillWriteOver(const FileStamp& known, const FileStamp& accepted, const QString& path);
     // Reads the file again and forgets the steps; false (after telling the
     // user) when it cannot be read.
     bool readFileAgain();
@@ -186,11 +203,24 @@ private:
     // Writes the document's bytes to the path without ever leaving a
     // half-written file (see SafeFileWriter), encoding them on another
     // thread while the window keeps answering; the user may go on working
-    // meanwhile. done runs on this thread as soon as the file is written or
-    // failed, before anything waiting for the write goes on. A failure
-    // leaves the old file as it was. True when written.
-    bool writeInBackground(const QString& path, const QString& type,
-                           const std::function<void(bool ok, const QString& error)>& done);
+    // meanwhile. mayCommit (when given) is asked on that thread once the
+    // bytes are written, just before the new file replaces the old one.
+    // Memory short: the oldest undo step goes and the save starts again,
+    // until it is written or no undo step is left. done runs on this thread
+    // as soon as the file is written, failed or declined, before anything
+    // waiting for the write goes on. A failure leaves the old file as it
+    // was. True when written.
+    bool writeInBackground(const QString& path, const QString& type, const SafeFileWriter::CommitCheck& mayCommit,
+                           const std::function<void(const SafeFileWriter::Result& result)>& done);
+    // The steps of a save (see Document_Writing.cpp): take the content and
+    // start a worker that writes it (again after a shortage of memory made
+    // room), then, on this thread, try again or end the save.
+    struct SaveRun;
+    void beginWriteAttempt(const std::shared_ptr<SaveRun>& run);
+    void startWriteWorker(const std::shared_ptr<SaveRun>& run, DataJob job);
+    void writeAttemptEnded(const std::shared_ptr<SaveRun>& run, const SafeFileWriter::Result& result, bool noMemory);
+    // The save is over: the document's state, done, then writingFinished.
+    void endWrite(const std::shared_ptr<SaveRun>& run, const SafeFileWriter::Result& result);
     // Lets the handling of events go on until no save is writing.
     void waitForWriting();
     // The file holds the content as it was when its bytes were taken: the

@@ -8,10 +8,23 @@ namespace platform {
 
 FileStamp FileStamp::of(const QString& path)
 {
-    FileStamp stamp;
     struct stat info = {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
+        return {};
+    return from(info);
+}
+
+FileStamp FileStamp::ofDescriptor(int fd)
+{
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return {};
+    return from(info);
+}
+
+FileStamp FileStamp::from(const struct stat& info)
+{
+    FileStamp stamp;
     stamp.m_valid = true;
     stamp.m_device = std::uint64_t(info.st_dev);
     stamp.m_inode = std::uint64_t(info.st_ino);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 namespace platform {
 
 // Tells, without reading it, whether a file is still the one seen before:
@@ -14,11 +16,16 @@ class FileStamp {
 public:
     // The file at path as it is now; not valid when there is none.
     static FileStamp of(const QString& path);
+    // The file open as descriptor fd, wherever it is now; not valid when it
+    // cannot be told.
+    static FileStamp ofDescriptor(int fd);
 
     bool isValid() const { return m_valid; }
     bool operator==(const FileStamp& other) const = default;
 
 private:
+    static FileStamp from(const struct stat& info);
+
     bool m_valid = false;
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;

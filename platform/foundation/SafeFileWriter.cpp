@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -23,16 +26,50 @@ qint64 roomFor(const QString& path)
     return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
+bool onReadOnlyDisk(const QString& folder)
+{
+    struct statvfs info = {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
 QString systemReason(int error)
 {
     char buffer[256] = {};
     // The GNU form returns the text, which may or may not be in buffer.
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
+
+const QString kElsewhere = QStringLiteral("Save As can keep the picture elsewhere.");
+
+// Closes the descriptor it holds when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 } // namespace
 
 QString SafeFileWriter::failureReason(int error, const QString& deviceReason, const QString& path, qint64 needed)
 {
+    // The file object's words for these name the file, not the cause
+    // ("not writable", "No such file or directory").
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        return QStringLiteral("The folder “%1” is gone: another program may have renamed, moved or deleted it. %2")
+            .arg(QFileInfo(folder).fileName(), kElsewhere);
+    }
+    if (error == EROFS || onReadOnlyDisk(folder))
+        return QStringLiteral("The disk is read-only: nothing can be saved on it. %1").arg(kElsewhere);
     const qint64 room = roomFor(path);
     if (room >= 0 && needed > room) {
         return QStringLiteral("There is not enough space on the disk: the file needs %1, and %2 are free.")
@@ -52,46 +89,94 @@ QString SafeFileWriter::failureReason(int error, const QString& deviceReason, co
 
 bool SafeFileWriter::write(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    const Attempt attempt = writeThrough(path, bytes);
-    // The file object is gone with the part it wrote, so the room left is
-    // measured as it now is.
-    if (!attempt.written && reason)
-        *reason = failureReason(attempt.error, attempt.deviceReason, path, bytes.size());
-    return attempt.written;
+    const Result result = write(path, [&bytes](const ByteSink& sink, QString*) {
+        return sink(bytes.constData(), std::size_t(bytes.size()));
+    });
+    if (result.outcome != Outcome::Written && reason)
+        *reason = result.reason;
+    return result.outcome == Outcome::Written;
 }
 
-SafeFileWriter::Attempt SafeFileWriter::writeThrough(const QString& path, const QByteArray& bytes)
+SafeFileWriter::Result SafeFileWriter::write(const QString& path, const Maker& make, const CommitCheck& mayCommit)
 {
-    Attempt attempt;
+    Result result;
     QSaveFile file(path);
+    int error = 0;
+    QString deviceReason;
+    qint64 done = 0;
+    // The file object is gone with the part it wrote, so the room left is
+    // measured as it now is.
+    const auto failed = [&] {
+        file.cancelWriting();
+        result.outcome = Outcome::Failed;
+        result.reason = failureReason(error, deviceReason, path, done);
+        return result;
+    };
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        attempt.error = errno;
-        attempt.deviceReason = file.errorString();
-        return attempt;
+        error = errno;
+        deviceReason = file.errorString();
+        return failed();
     }
+    bool refused = false;
     // A write that stops short is no error to the file object (and it would
     // commit the part it got): the rest is offered again until everything
     // is written or the system says why not.
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        errno = 0;
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            attempt.error = errno;
-            attempt.deviceReason = file.errorString();
-            file.cancelWriting();
-            return attempt;
+    const ByteSink sink = [&](const char* bytes, std::size_t count) {
+        for (std::size_t at = 0; at < count;) {
+            errno = 0;
+            const qint64 n = file.write(bytes + at, qint64(count - at));
+            if (n <= 0) {
+                error = errno;
+                deviceReason = file.errorString();
+                refused = true;
+                return false;
+            }
+            at += std::size_t(n);
+            done += n;
         }
-        done += n;
+        return true;
+    };
+    QString makerReason;
+    bool made = false;
+    try {
+        made = make(sink, &makerReason);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
     }
+    if (refused)
+        return failed();
+    if (!made) {
+        file.cancelWriting();
+        result.reason = makerReason.isEmpty() ? QStringLiteral("The file could not be made.") : makerReason;
+        return result;
+    }
+    // The bytes still buffered go out first: a full disk says so here, not
+    // as a failed rename.
     errno = 0;
-    attempt.written = file.commit();
-    if (!attempt.written) {
-        attempt.error = errno;
-        attempt.deviceReason = file.errorString();
+    if (!file.flush()) {
+        error = errno;
+        deviceReason = file.errorString();
+        return failed();
     }
-    return attempt;
+    if (mayCommit && !mayCommit()) {
+        file.cancelWriting();
+        result.outcome = Outcome::Declined;
+        return result;
+    }
+    // The stamp of what we renamed into place, not of whatever the path
+    // holds a moment later: the copy of the descriptor outlives the commit.
+    const Descriptor ours(::dup(file.handle()));
+    errno = 0;
+    if (!file.commit()) {
+        error = errno;
+        deviceReason = file.errorString();
+        return failed();
+    }
+    result.outcome = Outcome::Written;
+    result.written = FileStamp::ofDescriptor(ours.fd());
+    return result;
 }
 
 } // namespace platform

@@ -4,10 +4,12 @@
 #include "GifEncoder.h"
 #include "JpegWriter.h"
 #include "PngWriter.h"
+#include "TiffWriter.h"
 
 #include "platform/foundation/SafeFileWriter.h"
 
-#include <QBuffer>
+#include <QFile>
+#include <QIODevice>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -58,25 +60,60 @@ QImage flattenedOntoWhite(const QImage& canvas)
     return flat;
 }
 
+const QString kNoMemory = QStringLiteral("There is not enough memory to write the picture.");
+
+// The encoders say a shortage of memory in these words; it goes on as the
+// exception it was, so that the caller may make room and try again.
+bool failedFor(const QString& reason, QString* error)
+{
+    if (reason == kNoMemory)
+        throw std::bad_alloc();
+    return failWith(error, reason);
+}
+
+// Hands what the toolkit's writers write to a sink as it comes.
+class SinkDevice : public QIODevice {
+public:
+    explicit SinkDevice(const ByteSink& sink) : m_sink(sink) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 count) override
+    {
+        // The writers may go on after a failed write; the sink hears no more.
+        m_refused = m_refused || !m_sink(data, std::size_t(count));
+        return m_refused ? -1 : count;
+    }
+
+public:
+    bool refused() const { return m_refused; }
+
+private:
+    const ByteSink& m_sink;
+    bool m_refused = false;
+};
+
 // Straight from the canvas rows: no converted copy of the picture.
-QByteArray encodePng(const QImage& canvas, double pixelPerPoint, QString* error)
+bool encodePng(const QImage& canvas, double pixelPerPoint, const ByteSink& sink, QString* error)
 {
     const QImage source = CanvasBitmap::isCanvas(canvas) ? canvas : CanvasBitmap::copy(canvas);
-    if (source.isNull()) {
-        failWith(error, QStringLiteral("There is not enough memory to write the picture."));
-        return {};
-    }
+    if (source.isNull())
+        throw std::bad_alloc();
     PngWriter::Options options;
     options.dotsPerMeter = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
-    QByteArray data;
-    const bool written = PngWriter::write(
-        source, options,
-        [&data](const char* bytes, std::size_t count) {
-            data.append(bytes, qsizetype(count));
-            return true;
-        },
-        error);
-    return written ? data : QByteArray();
+    QString reason;
+    return PngWriter::write(source, options, sink, &reason) || failedFor(reason, error);
+}
+
+bool encodeTiff(const QImage& canvas, double pixelPerPoint, const ByteSink& sink, QString* error)
+{
+    const QImage source = CanvasBitmap::isCanvas(canvas) ? canvas : CanvasBitmap::copy(canvas);
+    if (source.isNull())
+        throw std::bad_alloc();
+    TiffWriter::Options options;
+    options.dotsPerMeter = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
+    return TiffWriter::write(source, options, sink, error);
 }
 
 } // namespace
@@ -90,60 +127,90 @@ QString ImageEncoder::effectiveType(const QString& type)
 QByteArray ImageEncoder::encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
                                 QString* error)
 {
-    if (canvas.isNull()) {
-        failWith(error, QStringLiteral("There is no picture to write."));
-        return {};
-    }
-    const QString chosen = effectiveType(type);
-    if (chosen == QLatin1String("gif"))
-        return GifEncoder::encode(canvas, error);
-
+    QByteArray data;
+    const ByteSink sink = [&data](const char* bytes, std::size_t count) {
+        data.append(bytes, qsizetype(count));
+        return true;
+    };
     try {
-        if (chosen == QLatin1String("png"))
-            return encodePng(canvas, pixelPerPoint, error);
-        if (chosen == QLatin1String("jpg")) {
-            const double quality = std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.0, 1.0) : DefaultJpegQuality;
-            return JpegWriter::write(canvas, int(std::lround(quality * 100)),
-                                     CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint), error);
-        }
-        // Shares the pixels; setting the resolution detaches once.
-        QImage image = holdsTransparency(chosen) ? canvas : flattenedOntoWhite(canvas);
-        const int dpm = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        if (image.isNull()) {
-            failWith(error, QStringLiteral("There is not enough memory to write the picture."));
+        if (!encode(canvas, type, jpegQuality, pixelPerPoint, sink, error))
             return {};
-        }
-
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        const QByteArray format = chosen == QLatin1String("tif") ? QByteArray("tiff") : chosen.toLatin1();
-        QImageWriter writer(&buffer, format);
-        if (chosen == QLatin1String("tif"))
-            writer.setCompression(0); // uncompressed
-        if (!writer.write(image)) {
-            failWith(error, QStringLiteral("The picture cannot be written as %1: %2").arg(chosen, writer.errorString()));
-            return {};
-        }
-        return data;
     } catch (const std::bad_alloc&) {
-        failWith(error, QStringLiteral("There is not enough memory to write the picture."));
+        failWith(error, kNoMemory);
         return {};
     }
+    return data;
+}
+
+bool ImageEncoder::encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
+                          const ByteSink& sink, QString* error)
+{
+    if (canvas.isNull())
+        return failWith(error, QStringLiteral("There is no picture to write."));
+    const QString chosen = effectiveType(type);
+    QString reason;
+    if (chosen == QLatin1String("gif")) {
+        const QByteArray data = GifEncoder::encode(canvas, &reason);
+        if (data.isEmpty())
+            return failedFor(reason, error);
+        return sink(data.constData(), std::size_t(data.size()))
+               || failWith(error, QStringLiteral("The picture could not be written."));
+    }
+    if (chosen == QLatin1String("png"))
+        return encodePng(canvas, pixelPerPoint, sink, error);
+    if (chosen == QLatin1String("tif"))
+        return encodeTiff(canvas, pixelPerPoint, sink, error);
+    if (chosen == QLatin1String("jpg")) {
+        const double quality = std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.0, 1.0) : DefaultJpegQuality;
+        return JpegWriter::write(canvas, int(std::lround(quality * 100)),
+                                 CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint), JpegWriter::Options(),
+                                 sink, &reason)
+               || failedFor(reason, error);
+    }
+    // Shares the pixels; setting the resolution detaches once.
+    QImage image = holdsTransparency(chosen) ? canvas : flattenedOntoWhite(canvas);
+    const int dpm = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    if (image.isNull())
+        throw std::bad_alloc();
+    SinkDevice device(sink);
+    QImageWriter writer(&device, chosen.toLatin1());
+    const bool written = writer.write(image);
+    if (device.refused())
+        return failWith(error, QStringLiteral("The picture could not be written."));
+    if (!written)
+        return failWith(error, QStringLiteral("The picture cannot be written as %1: %2").arg(chosen, writer.errorString()));
+    return true;
 }
 
 bool ImageEncoder::writeFile(const QString& path, const QImage& canvas, const QString& type, double jpegQuality,
                              double pixelPerPoint, QString* error)
 {
-    const QByteArray data = encode(canvas, type, jpegQuality, pixelPerPoint, error);
-    if (data.isEmpty())
-        return false;
-    QString reason;
-    if (!SafeFileWriter::write(path, data, &reason))
-        return failWith(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, reason));
-    return true;
+    bool encoded = true;
+    SafeFileWriter::Result result;
+    try {
+        result = SafeFileWriter::write(path, [&](const ByteSink& sink, QString* reason) {
+            bool refused = false;
+            const ByteSink noted = [&](const char* bytes, std::size_t count) {
+                if (sink(bytes, count))
+                    return true;
+                refused = true;
+                return false;
+            };
+            encoded = encode(canvas, type, jpegQuality, pixelPerPoint, noted, reason);
+            encoded = encoded || refused;
+            return encoded && !refused;
+        });
+    } catch (const std::bad_alloc&) {
+        return failWith(error, kNoMemory);
+    }
+    if (result.outcome == SafeFileWriter::Outcome::Written)
+        return true;
+    // The encoder's own words when it gave up; the file's when the write did.
+    if (!encoded)
+        return failWith(error, result.reason);
+    return failWith(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, result.reason));
 }
 
 } // namespace platform

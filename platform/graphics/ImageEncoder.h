@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/ByteSink.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -8,8 +10,8 @@ namespace platform {
 
 // Writes canvas bitmaps as image files. Types are the lower-case extensions
 // "bmp", "png", "jpg", "gif" and "tif"; any other type is written as PNG.
-// PNG goes through PngWriter, JPEG through JpegWriter, BMP and TIFF
-// through Qt (TIFF uncompressed), GIF through GifEncoder. BMP and JPEG keep no
+// PNG goes through PngWriter, JPEG through JpegWriter, TIFF (uncompressed)
+// through TiffWriter, BMP through Qt, GIF through GifEncoder. BMP and JPEG keep no
 // transparency. The resolution is the pixels-per-point ratio: a ratio of
 // 2 writes 144 dots per inch; 0 (no ratio) writes one pixel per point; GIF
 // has no field for it.
@@ -25,6 +27,13 @@ public:
     // jpegQuality from 0 to 1. Empty data and a message in error on failure.
     static QByteArray encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
                              QString* error = nullptr);
+    // The same bytes into sink as they are made: PNG, JPEG, BMP and TIFF
+    // never hold the whole file (GIF does, once reduced to its colours).
+    // False with a message in error when the picture cannot be written or
+    // the sink refused; throws std::bad_alloc when memory runs short, so
+    // that the caller may make room and try again.
+    static bool encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
+                       const ByteSink& sink, QString* error = nullptr);
 
     // Encodes and replaces the file in one step: a failed write leaves an
     // existing file as it was.

@@ -8,12 +8,13 @@
 #include <QImage>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -33,11 +34,17 @@ constexpr int kMostThreads = 8;
 // Smaller pictures are encoded in one pass: threads would not pay.
 constexpr qint64 kLeastPixelsForStrips = qint64(1) << 20;
 constexpr int kLeastStripRows = 128;
+// A strip holds at most this many pixels (and at least one block row):
+// the strips waiting to be written are what a save holds beside the
+// picture.
+constexpr qint64 kMostStripPixels = qint64(2) << 20;
+// Bytes handed to the sink at a time when the file goes out as it is made.
+constexpr qsizetype kStreamBuffer = qsizetype(64) << 10;
 // A restart interval is a 16-bit count of blocks of the picture (16 x 16
 // pixels).
 constexpr int kMostRestartInterval = 65535;
 
-enum class Failure { None, Memory, Encoder };
+enum class Failure { None, Memory, Encoder, Refused };
 
 // Everything with a destructor lives here, made before the encoder can
 // jump back (see encodeRows), so that a jump skips no destructor.
@@ -47,6 +54,9 @@ struct Context {
     jpeg_destination_mgr destination{};
     std::jmp_buf jump{};
     Failure failure = Failure::None;
+    // Where the bytes go as they are made; null: they stay in data, which
+    // grows.
+    const ByteSink* sink = nullptr;
     QByteArray data;
     std::vector<std::uint32_t> flat; // kBatch rows laid over white
 };
@@ -77,10 +87,33 @@ void startOutput(j_compress_ptr cinfo)
     context.destination.free_in_buffer = std::size_t(context.data.size());
 }
 
-// The buffer is full: twice the room, the bytes so far kept.
+// Hands bytes to the context's sink from inside the encoder, where no
+// exception may pass (its frames are C): a refusal or a shortage of memory
+// jumps back out.
+void deliver(j_compress_ptr cinfo, const char* bytes, std::size_t count)
+{
+    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    Failure failure = Failure::None;
+    try {
+        if (!(*context.sink)(bytes, count))
+            failure = Failure::Refused;
+    } catch (...) {
+        failure = Failure::Memory;
+    }
+    if (failure != Failure::None)
+        fail(reinterpret_cast<j_common_ptr>(cinfo), failure);
+}
+
+// The buffer is full: its bytes go to the sink (the whole buffer, as the
+// encoder expects), or it gets twice the room, the bytes so far kept.
 boolean growOutput(j_compress_ptr cinfo)
 {
     Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    if (context.sink) {
+        deliver(cinfo, context.data.constData(), std::size_t(context.data.size()));
+        startOutput(cinfo);
+        return TRUE;
+    }
     const qsizetype used = context.data.size();
     bool grown = false;
     try {
@@ -98,6 +131,10 @@ boolean growOutput(j_compress_ptr cinfo)
 void endOutput(j_compress_ptr cinfo)
 {
     Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    if (context.sink) {
+        deliver(cinfo, context.data.constData(), std::size_t(context.data.size()) - context.destination.free_in_buffer);
+        return;
+    }
     context.data.resize(context.data.size() - qsizetype(context.destination.free_in_buffer));
 }
 
@@ -190,17 +227,21 @@ struct Piece {
     QString message;
 };
 
-Piece encode(const QImage& canvas, int top, int rows, int quality, int dotsPerInch)
+// With a sink, the piece's bytes go there as they are made and the piece
+// holds none.
+Piece encode(const QImage& canvas, int top, int rows, int quality, int dotsPerInch, const ByteSink* sink = nullptr)
 {
     Piece piece;
     Context context;
+    context.sink = sink;
     try {
         context.flat.resize(std::size_t(canvas.width()) * kBatch);
         // More than a grainy photograph takes at the usual qualities (up to
         // 0.6 bytes a pixel), so it is rarely copied to grow; pages the
         // file does not reach are never touched. It doubles when short.
-        context.data.resize(
-            std::clamp(qsizetype(canvas.width()) * rows * 3 / 4, qsizetype(4096), kLargestFirstOutput));
+        context.data.resize(sink ? kStreamBuffer
+                                 : std::clamp(qsizetype(canvas.width()) * rows * 3 / 4, qsizetype(4096),
+                                              kLargestFirstOutput));
     } catch (const std::bad_alloc&) {
         piece.failure = Failure::Memory;
         return piece;
@@ -248,35 +289,33 @@ bool layoutOf(const QByteArray& file, Layout& layout)
     return false;
 }
 
-// The strips as one file: the first strip's headers with the whole
-// height and the restart interval, then each strip's coded data with a
-// restart marker (numbered 0 to 7 in turn) between two strips.
-QByteArray join(const std::vector<Piece>& pieces, int height, int restartInterval)
+// The strips as one file, a strip at a time: the first strip's headers
+// with the whole height and the restart interval, then each strip's coded
+// data with a restart marker (numbered 0 to 7 in turn) between two strips.
+bool writeStrip(const Piece& piece, int index, int strips, int height, int restartInterval, const ByteSink& sink,
+                bool* malformed)
 {
-    std::vector<Layout> layouts(pieces.size());
-    qsizetype total = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (!layoutOf(pieces[i].data, layouts[i]))
-            return {};
-        total += pieces[i].data.size() - layouts[i].data + 2;
+    Layout layout;
+    if (!layoutOf(piece.data, layout)) {
+        *malformed = true;
+        return false;
     }
-    const QByteArray& first = pieces.front().data;
-    const Layout& head = layouts.front();
-    QByteArray file;
-    file.reserve(head.data + 6 + total);
-    file.append(first.constData(), head.scan);
-    file[head.frameHeight] = char(height >> 8);
-    file[head.frameHeight + 1] = char(height & 0xFF);
-    const char restart[6] = {char(0xFF), char(0xDD), 0, 4, char(restartInterval >> 8), char(restartInterval & 0xFF)};
-    file.append(restart, sizeof restart);
-    file.append(first.constData() + head.scan, head.data - head.scan);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const QByteArray& data = pieces[i].data;
-        file.append(data.constData() + layouts[i].data, data.size() - 2 - layouts[i].data);
-        const char marker[2] = {char(0xFF), char(i + 1 < pieces.size() ? 0xD0 + i % 8 : 0xD9)};
-        file.append(marker, sizeof marker);
+    const char* bytes = piece.data.constData();
+    if (index == 0) {
+        QByteArray head(bytes, layout.scan);
+        head[layout.frameHeight] = char(height >> 8);
+        head[layout.frameHeight + 1] = char(height & 0xFF);
+        const char restart[6] = {char(0xFF), char(0xDD), 0, 4, char(restartInterval >> 8),
+                                 char(restartInterval & 0xFF)};
+        head.append(restart, sizeof restart);
+        head.append(bytes + layout.scan, layout.data - layout.scan);
+        if (!sink(head.constData(), std::size_t(head.size())))
+            return false;
     }
-    return file;
+    if (!sink(bytes + layout.data, std::size_t(piece.data.size() - 2 - layout.data)))
+        return false;
+    const char marker[2] = {char(0xFF), char(index + 1 < strips ? 0xD0 + index % 8 : 0xD9)};
+    return sink(marker, sizeof marker);
 }
 
 } // namespace
@@ -289,11 +328,33 @@ QByteArray JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter
 QByteArray JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, const Options& options,
                              QString* error)
 {
+    QByteArray file;
+    const ByteSink sink = [&file](const char* bytes, std::size_t count) {
+        try {
+            file.append(bytes, qsizetype(count));
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    QString reason;
+    if (!write(canvas, quality, dotsPerMeter, options, sink, &reason)) {
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("There is not enough memory to write the picture.") : reason;
+        return {};
+    }
+    return file;
+}
+
+bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, const Options& options,
+                       const ByteSink& sink, QString* error)
+{
     const QString noMemory = QStringLiteral("There is not enough memory to write the picture.");
+    const QString refused = QStringLiteral("The picture could not be written.");
     const auto failWith = [error](const QString& message) {
         if (error)
             *error = message;
-        return QByteArray();
+        return false;
     };
     const QImage source = CanvasBitmap::isCanvas(canvas) ? canvas : CanvasBitmap::copy(canvas);
     if (source.isNull())
@@ -305,6 +366,15 @@ QByteArray JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter
         return failWith(QStringLiteral("The picture is too large for a JPEG file."));
     quality = std::clamp(quality, 1, 100);
     const int dotsPerInch = std::clamp(int(std::lround(dotsPerMeter * 0.0254)), 1, 65535);
+    const auto failedPiece = [&](const Piece& piece) {
+        switch (piece.failure) {
+        case Failure::None: return true;
+        case Failure::Memory: return failWith(noMemory);
+        case Failure::Refused: return failWith(refused);
+        case Failure::Encoder: break;
+        }
+        return failWith(QStringLiteral("The picture cannot be written as jpg: %1").arg(piece.message));
+    };
 
     // Strips of whole block rows, a few for each thread so that they end
     // together, no more blocks each than a restart interval can count.
@@ -314,62 +384,111 @@ QByteArray JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter
     int stripBlockRows = options.stripRows > 0 ? (options.stripRows + kBlockRow - 1) / kBlockRow
                                                : std::max(kLeastStripRows / kBlockRow,
                                                           (blockRows + threads * 4 - 1) / (threads * 4));
+    if (options.stripRows <= 0)
+        stripBlockRows = int(std::min<qint64>(stripBlockRows,
+                                              std::max<qint64>(1, kMostStripPixels / (qint64(width) * kBlockRow))));
     stripBlockRows = std::min(stripBlockRows, kMostRestartInterval / blocksPerRow);
     const int strips = (blockRows + stripBlockRows - 1) / stripBlockRows;
     const bool split = threads > 1 && strips > 1
                        && (options.stripRows > 0 || qint64(width) * height >= kLeastPixelsForStrips);
 
-    std::vector<Piece> pieces;
-    try {
-        pieces.resize(split ? std::size_t(strips) : 1);
-    } catch (const std::bad_alloc&) {
-        return failWith(noMemory);
-    }
-    if (!split) {
-        pieces[0] = encode(source, 0, height, quality, dotsPerInch);
-    } else {
-        const int stripRows = stripBlockRows * kBlockRow;
-        std::atomic<int> next{0};
-        const auto work = [&] {
-            for (int strip; (strip = next.fetch_add(1)) < strips;) {
-                const int top = strip * stripRows;
-                try {
-                    pieces[std::size_t(strip)] = encode(source, top, std::min(stripRows, height - top), quality,
-                                                        dotsPerInch);
-                } catch (...) {
-                    pieces[std::size_t(strip)].failure = Failure::Memory;
-                }
-            }
-        };
-        std::vector<std::thread> helpers;
-        try {
-            helpers.reserve(std::size_t(std::min(threads, strips) - 1));
-            for (int i = 1; i < std::min(threads, strips); ++i)
-                helpers.emplace_back(work);
-        } catch (...) {
-            // Fewer helpers, or none: this thread takes what is left.
-        }
-        work();
-        for (auto& helper : helpers)
-            helper.join();
-    }
-    for (const Piece& piece : pieces) {
-        if (piece.failure == Failure::Memory)
-            return failWith(noMemory);
-        if (piece.failure != Failure::None)
-            return failWith(QStringLiteral("The picture cannot be written as jpg: %1").arg(piece.message));
-    }
     if (!split)
-        return pieces[0].data;
+        return failedPiece(encode(source, 0, height, quality, dotsPerInch, &sink));
+
+    // Workers take strips in order; this thread writes them in order. At
+    // most `ahead` strips are made before they are written, which bounds
+    // the memory beside the picture.
+    const int stripRows = stripBlockRows * kBlockRow;
+    const int restartInterval = stripBlockRows * blocksPerRow;
+    const int helpers = std::min(threads, strips);
+    const int ahead = helpers + 2;
+    std::vector<Piece> pieces;
+    std::vector<char> ready;
     try {
-        QByteArray file = join(pieces, height, stripBlockRows * blocksPerRow);
-        if (file.isEmpty())
-            return failWith(QStringLiteral("The picture cannot be written as jpg: the encoder's output is not as "
-                                           "expected."));
-        return file;
+        pieces.resize(std::size_t(ahead));
+        ready.resize(std::size_t(ahead), 0);
     } catch (const std::bad_alloc&) {
         return failWith(noMemory);
     }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int next = 0;
+    int written = 0;
+    bool stopped = false;
+    const auto work = [&] {
+        for (;;) {
+            int strip;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopped || next >= strips || next < written + ahead; });
+                if (stopped || next >= strips)
+                    return;
+                strip = next++;
+            }
+            const int top = strip * stripRows;
+            Piece piece;
+            try {
+                piece = encode(source, top, std::min(stripRows, height - top), quality, dotsPerInch);
+            } catch (...) {
+                piece.failure = Failure::Memory;
+            }
+            std::lock_guard lock(mutex);
+            pieces[std::size_t(strip % ahead)] = std::move(piece);
+            ready[std::size_t(strip % ahead)] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(std::size_t(helpers));
+        for (int i = 0; i < helpers; ++i)
+            workers.emplace_back(work);
+    } catch (...) {
+        // Fewer workers will do; with none, the strips are made below.
+    }
+    const auto stopAll = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+        for (auto& worker : workers)
+            worker.join();
+    };
+    bool ok = true;
+    bool malformed = false;
+    try {
+        for (int strip = 0; ok && strip < strips; ++strip) {
+            const std::size_t slot = std::size_t(strip % ahead);
+            if (workers.empty()) {
+                const int top = strip * stripRows;
+                pieces[slot] = encode(source, top, std::min(stripRows, height - top), quality, dotsPerInch);
+            } else {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready[slot] != 0; });
+            }
+            // Workers do not touch a ready slot until it is handed back.
+            Piece& piece = pieces[slot];
+            if (piece.failure != Failure::None) {
+                stopAll();
+                return failedPiece(piece);
+            }
+            ok = writeStrip(piece, strip, strips, height, restartInterval, sink, &malformed);
+            std::lock_guard lock(mutex);
+            piece = Piece();
+            ready[slot] = 0;
+            ++written;
+            changed.notify_all();
+        }
+    } catch (...) {
+        stopAll();
+        return failWith(noMemory);
+    }
+    stopAll();
+    if (malformed)
+        return failWith(QStringLiteral("The picture cannot be written as jpg: the encoder's output is not as "
+                                       "expected."));
+    return ok || failWith(refused);
 }
 
 } // namespace platform

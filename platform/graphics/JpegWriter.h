@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/ByteSink.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -43,6 +45,11 @@ public:
     static QByteArray write(const QImage& canvas, int quality, int dotsPerMeter, QString* error = nullptr);
     static QByteArray write(const QImage& canvas, int quality, int dotsPerMeter, const Options& options,
                             QString* error = nullptr);
+    // The file's bytes go to the sink as they are made, in order: only a
+    // few strips are held at a time, never the whole file. False with a
+    // message in error when it cannot be written or the sink refused.
+    static bool write(const QImage& canvas, int quality, int dotsPerMeter, const Options& options,
+                      const ByteSink& sink, QString* error = nullptr);
 };
 
 } // namespace platform

@@ -14,6 +14,7 @@ struct AccessibleControl {
     static constexpr int kEnabled = 8;
     static constexpr int kFocusable = 11;
     static constexpr int kFocused = 12;
+    static constexpr int kSelected = 23;
     static constexpr int kShowing = 25;
 
     bool found = false;
@@ -33,4 +34,5 @@ struct AccessibleControl {
     bool isChecked() const { return has(kChecked); }
     bool isEnabled() const { return has(kEnabled); }
     bool isFocused() const { return has(kFocused); }
+    bool isSelected() const { return has(kSelected); }
 };

@@ -24,12 +24,14 @@ bool pressable(const AccessibleControl& control)
 }
 
 // No class prefix of the program, no word run together in the program's
-// way ("rectangleMessage"), not a lower-case label.
+// way ("rectangleMessage"), not a lower-case label, and not a value (a
+// level, a colour's numbers) in place of what the control is for.
 bool humanName(const QString& name)
 {
     static const QRegularExpression joined(QStringLiteral("\\b[a-z]+[A-Z]\\w*"));
+    static const QRegularExpression value(QStringLiteral("^[0-9 .%]+$"));
     return !name.trimmed().isEmpty() && !name.startsWith(QLatin1String("KZ")) && !joined.match(name).hasMatch()
-        && !name.at(0).isLower();
+        && !name.at(0).isLower() && !value.match(name).hasMatch();
 }
 
 // What the first sorted list holds beyond the second, repeats counted.
@@ -56,17 +58,43 @@ struct TreeProgram : CanvasProgram {
         all.sort();
         return all;
     }
-    // The pressable controls that show, with a name not fit for people.
+    // The pressable controls that show, with a name not fit for people; a
+    // combo box named by its choice (its description) is among them.
     QStringList badlyNamed(const QString& windowId)
     {
         QStringList bad;
         const QRect area = h.windowGeometry(windowId);
         for (const AccessibleControl& object : h.everyObject()) {
-            if (object.has(AccessibleControl::kShowing) && pressable(object) && area.intersects(object.extents)
-                && !humanName(object.name))
+            if (!object.has(AccessibleControl::kShowing) || !pressable(object) || !area.intersects(object.extents))
+                continue;
+            const bool byChoice = object.role == QLatin1String("combo box") && object.name == object.description;
+            if (!humanName(object.name) || byChoice)
                 bad << object.role + QStringLiteral(": \"") + object.name + QLatin1Char('"');
         }
         return bad;
+    }
+    // The role the tree gives the window itself (the object named by its
+    // title that covers it); empty when none is found.
+    QString windowRole(const QString& windowId)
+    {
+        const QString title = h.windowName(windowId);
+        const QRect area = h.windowGeometry(windowId);
+        for (const AccessibleControl& object : h.everyObject()) {
+            if (object.name == title && object.extents.intersects(area) && object.extents.width() >= area.width() - 2)
+                return object.role;
+        }
+        return QString();
+    }
+    // List items that show while no list is open: left behind by a closed
+    // combo box.
+    QStringList strayListItems()
+    {
+        QStringList stray;
+        for (const AccessibleControl& object : h.everyObject()) {
+            if (object.has(AccessibleControl::kShowing) && object.role == QLatin1String("list item"))
+                stray << object.name;
+        }
+        return stray;
     }
 };
 
@@ -89,6 +117,7 @@ TEST(AccessibleNamesE2E, PressableControlsAreNamedForPeopleAndClosedWindowsLeave
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.h.findControl(QStringLiteral("Pencil"), p.window).found);
     EXPECT_EQ(p.badlyNamed(p.window), QStringList()) << "in the new window";
+    EXPECT_EQ(p.strayListItems(), QStringList()) << "in the new window";
     p.h.mouseMove(0, 0); // where no tip shows
     const QStringList before = p.everything();
 
@@ -99,6 +128,8 @@ TEST(AccessibleNamesE2E, PressableControlsAreNamedForPeopleAndClosedWindowsLeave
         const char* what;
         std::function<void(TreeProgram&)> open;
         const char* windowPattern;
+        // A list of values (a combo box's) has no controls to judge.
+        bool hasControls = true;
     };
     const std::vector<Opening> openings = {
         {"the brush chooser",
@@ -111,6 +142,16 @@ TEST(AccessibleNamesE2E, PressableControlsAreNamedForPeopleAndClosedWindowsLeave
         {"the canvas size sheet", [](TreeProgram& q) { q.h.focus(q.window); q.h.key(QStringLiteral("ctrl+shift+e")); },
          "Canvas Size"},
         {"the font panel", [](TreeProgram& q) { q.h.focus(q.window); q.h.key(QStringLiteral("ctrl+t")); }, "Fonts"},
+        {"the preferences", [](TreeProgram& q) { q.h.focus(q.window); q.h.key(QStringLiteral("ctrl+comma")); },
+         "General"},
+        {"the resize sheet", [](TreeProgram& q) { q.h.focus(q.window); q.h.key(QStringLiteral("ctrl+e")); }, "Resize"},
+        {"the zoom level's list",
+         [](TreeProgram& q) {
+             q.h.focus(q.window);
+             ASSERT_TRUE(q.h.clickControl(QStringLiteral("Zoom Level"), q.window));
+             q.h.mouseMove(0, 0);
+         },
+         "", false},
     };
     for (const Opening& opening : openings) {
         SCOPED_TRACE(opening.what);
@@ -124,15 +165,20 @@ TEST(AccessibleNamesE2E, PressableControlsAreNamedForPeopleAndClosedWindowsLeave
             }
             return !opened.isEmpty();
         })) << "it opened";
-        // Its controls show in the tree before they are judged.
-        ASSERT_TRUE(E2EHarness::waitUntil([&] {
-            const QRect area = p.h.windowGeometry(opened);
-            const QList<AccessibleControl> all = p.h.everyObject();
-            return std::any_of(all.cbegin(), all.cend(), [&](const AccessibleControl& c) {
-                return c.has(AccessibleControl::kShowing) && pressable(c) && area.contains(c.extents.center());
-            });
-        }));
-        EXPECT_EQ(p.badlyNamed(opened), QStringList());
+        if (opening.hasControls) {
+            // Its controls show in the tree before they are judged.
+            ASSERT_TRUE(E2EHarness::waitUntil([&] {
+                const QRect area = p.h.windowGeometry(opened);
+                const QList<AccessibleControl> all = p.h.everyObject();
+                return std::any_of(all.cbegin(), all.cend(), [&](const AccessibleControl& c) {
+                    return c.has(AccessibleControl::kShowing) && pressable(c) && area.contains(c.extents.center());
+                });
+            }));
+            EXPECT_EQ(p.badlyNamed(opened), QStringList());
+            EXPECT_NE(p.windowRole(opened), QStringLiteral("filler")) << "a window is no filler";
+        } else {
+            ASSERT_TRUE(p.h.findControl(QStringLiteral("400%")).found) << "the list shows its levels";
+        }
         p.h.key(QStringLiteral("Escape"));
         ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.h.visibleWindows().contains(opened); })) << "it closed";
         QStringList after;
@@ -141,17 +187,51 @@ TEST(AccessibleNamesE2E, PressableControlsAreNamedForPeopleAndClosedWindowsLeave
             return after == before;
         })) << "left behind: " << difference(after, before).join(QStringLiteral(" | ")).toStdString()
             << "; gone: " << difference(before, after).join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(p.strayListItems(), QStringList()) << "once it closed";
     }
+
+    // The About window, which has no key of its own to close it: a window,
+    // its buttons named for people.
+    p.h.focus(p.window);
+    p.h.key(QStringLiteral("alt+h"));
+    ASSERT_TRUE(p.h.clickControl(QStringLiteral("About Velumo")));
+    const QString about = p.h.waitForWindow(QStringLiteral("^About"));
+    ASSERT_FALSE(about.isEmpty());
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return !p.windowRole(about).isEmpty(); }));
+    EXPECT_NE(p.windowRole(about), QStringLiteral("filler"));
+    EXPECT_EQ(p.badlyNamed(about), QStringList());
     p.h.quitCleanly(p.window);
 }
 
-// A tool button, a shape and a brush-tool button show their names when the
-// pointer rests on them: the tip is a window of its own in the tree.
-TEST(AccessibleNamesE2E, ToolButtonsShowTheirNamesOnHover)
+// The ribbon's controls show tips when the pointer rests on them: a tool
+// button, a shape and a brush-tool button their names, and the rest of
+// every kind (the size box and its boxes, the colour buttons, the tabs, the
+// tool panel's toggle, the zoom level) tips of their own. The tip is a
+// window of its own in the tree.
+TEST(AccessibleNamesE2E, RibbonControlsShowTipsOnHover)
 {
     TreeProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
-    for (const char* name : {"Pencil", "Text", "Heart", "Brushes"}) {
+    const std::vector<std::pair<const char*, const char*>> controls = {
+        {"Pencil", "Pencil"},
+        {"Text", "Text"},
+        {"Heart", "Heart"},
+        {"Brushes", "Brushes"},
+        {"Size", "Size"},
+        {"Filled", "Filled"},
+        {"Outlined", "Outlined"},
+        {"Color 1", "Color 1: the front color"},
+        {"Color 2", "Color 2: the back color"},
+        {"Edit Colors", "Edit Colors"},
+        {"Transparent", "Transparent"},
+        {"Home Tab", "Home"},
+        {"View Tab", "View"},
+        {"Hide Tool Panel", "Hide Tool Panel"},
+        {"Zoom Level", "Zoom Level"},
+    };
+    for (const auto& entry : controls) {
+        const char* name = entry.first;
+        const char* tip = entry.second;
         SCOPED_TRACE(name);
         const AccessibleControl control = p.h.findControl(QString::fromLatin1(name), p.window);
         ASSERT_TRUE(control.found);
@@ -165,9 +245,9 @@ TEST(AccessibleNamesE2E, ToolButtonsShowTheirNamesOnHover)
         EXPECT_TRUE(E2EHarness::waitUntil([&] {
             const QList<AccessibleControl> shown = p.h.shownControls();
             return std::any_of(shown.cbegin(), shown.cend(), [&](const AccessibleControl& c) {
-                return c.role == QLatin1String("tool tip") && c.name == QLatin1String(name);
+                return c.role == QLatin1String("tool tip") && c.name == QLatin1String(tip);
             });
-        })) << "no tip named " << name << "; tips: " << tips(p).toStdString();
+        })) << "no tip \"" << tip << "\"; tips: " << tips(p).toStdString();
     }
     p.h.quitCleanly(p.window);
 }

@@ -352,8 +352,13 @@ TEST(RibbonE2E, AnEyedropperPickShowsAsTheFirstUserSwatch)
 
     p.chooseTool(QStringLiteral("Eyedropper"));
     p.click({150, 150});
-    const QRect swatch = p.h.controlExtents(QStringLiteral("200 30 40"), p.window);
-    ASSERT_TRUE(swatch.isValid()) << "no user swatch named by the colour";
+    // Named by its place, as a screen reader tells it; its colour is its
+    // description.
+    const AccessibleControl first = p.h.findControl(QStringLiteral("Custom Color 1"), p.window);
+    ASSERT_TRUE(first.found) << "no first user swatch";
+    EXPECT_EQ(first.description, QStringLiteral("Red")) << "the swatch says its colour in words";
+    const QRect swatch = first.extents;
+    ASSERT_TRUE(swatch.isValid());
     const auto near = [&](QRgb c) {
         return std::abs(qRed(c) - 200) < 8 && std::abs(qGreen(c) - 30) < 8 && std::abs(qBlue(c) - 40) < 8;
     };

@@ -120,7 +120,10 @@ TEST(UndoMemoryE2E, ShortStrokesOnALargePictureGrowMemoryByLittle)
     const long idleMemory = settledResidentKiB(h, 60000, processMemoryKiB);
     ASSERT_GT(idleMemory, 0);
     ASSERT_TRUE(stroke(0));
-    const long before = settledResidentKiB(h);
+    // What the strokes keep is memory of the process's own: the pages of the
+    // picture's memory file that a redraw maps count once, in the file, not
+    // again each time a mapping shows them.
+    const long before = settledResidentKiB(h, 60000, processMemoryKiB);
     ASSERT_GT(before, 0);
     // The first stroke keeps the picture for undo without a copy of it: it
     // costs the tiles it touched (at most two by two, in the picture and in
@@ -131,12 +134,12 @@ TEST(UndoMemoryE2E, ShortStrokesOnALargePictureGrowMemoryByLittle)
     EXPECT_LE(firstStroke, 4096 + touchedKiB) << "memory added by the first stroke, KiB";
     for (int i = 1; i <= 10; ++i)
         ASSERT_TRUE(stroke(i)) << "stroke " << i;
-    const long after = settledResidentKiB(h);
+    const long after = settledResidentKiB(h, 60000, processMemoryKiB);
     ASSERT_GT(after, 0);
     const double perStrokeMiB = double(after - before) / 1024.0 / 10.0;
     RecordProperty("resident_per_stroke_KiB", int((after - before) / 10));
-    EXPECT_LE(perStrokeMiB, 2.0) << "resident before " << before << " KiB, after " << after << " KiB";
-    std::printf("resident with the picture open %ld KiB, after the first stroke %ld KiB, after ten more %ld KiB: "
+    EXPECT_LE(perStrokeMiB, 2.0) << "memory before " << before << " KiB, after " << after << " KiB";
+    std::printf("resident with the picture open %ld KiB; memory after the first stroke %ld KiB, after ten more %ld KiB: "
                 "%.2f MiB per stroke; the first stroke added %ld KiB of memory\n",
                 idle, before, after, perStrokeMiB, firstStroke);
 

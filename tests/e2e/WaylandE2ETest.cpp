@@ -5,6 +5,7 @@
 // controls are found by accessible name and what shows is read from the
 // compositor's own screen.
 #include "E2EHarness.h"
+#include "KeyboardWalk.h"
 #include "WaylandSession.h"
 
 #include <QDir>
@@ -345,68 +346,83 @@ TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndC
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
 }
 
-// A user who has the toolkit run on Wayland itself (QT_QPA_PLATFORM=wayland)
-// on a desktop that also runs XWayland: the brush chooser is a pop-up of the
-// window, which the compositor places at its button, not a window it
-// places where it likes.
-TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
+namespace {
+
+
+} // namespace
+
+// The ribbon's pop-ups take the keys on a Wayland desktop as on X, though
+// the compositor keeps the keyboard on the window: the brush chooser opens
+// with Space, its group tabs go by with the arrows, Tab reaches a brush and
+// Space chooses it; in the narrow layout the Shapes group's pop-up does the
+// same for a shape. Escape closes each and the keys are back on its button.
+TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
 {
-    if (!toolkitRunsOnWayland())
-        GTEST_SKIP() << "not installed: the toolkit's Wayland platform";
-    WaylandDesktop desktop(WaylandSession::XServer::Beside, {QStringLiteral("wtype")});
+    WaylandDesktop desktop;
     SKIP_WITHOUT_WAYLAND(desktop);
     E2EHarness& h = desktop.h;
-    WaylandSession& session = desktop.session;
-    h.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    ASSERT_TRUE(h.launch());
-    QJsonObject window;
+    const QString window = desktop.launchUntitled();
+    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
+    KeyboardWalk walk{h, {}};
+
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Choose Brush"))) << walk.path();
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name != QLatin1String("Choose Brush"); }))
+        << "the keyboard stayed on the ribbon";
+    // The groups' tabs: the arrows to the Ink group, Space shows it.
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Sketch"))) << walk.path();
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Right"), QStringLiteral("Ink"), 8)) << walk.path();
+    h.key(QStringLiteral("space"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Ink")).isSelected(); }));
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Ink Pen Brush"))) << walk.path();
+    h.key(QStringLiteral("space"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Brushes"), window).isChecked(); }))
+        << "no brush was chosen";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Choose Brush"); }))
+        << "the keys are back on the chooser's button";
+
+    // Opened again and closed with Escape.
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name != QLatin1String("Choose Brush"); }));
+    h.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.findControl(QStringLiteral("Ink Pen Brush"), QString(), 3000).found; }));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Choose Brush"); }));
+
+    // Narrowed until the Shapes group folds into its button.
+    ASSERT_TRUE(desktop.session.command(
+        QStringLiteral("[id=%1] floating enable, resize set 760 700, move position 100 100").arg(window)));
     ASSERT_TRUE(E2EHarness::waitUntil([&] {
-        const QList<QJsonObject> windows = session.windowsOf(h.processId());
-        window = windows.value(0);
-        return windows.size() == 1 && window.value(QStringLiteral("name")).toString() == QLatin1String("Untitled") &&
-               h.findControl(E2EHarness::kCanvasName, QString(), 1000).found;
-    })) << h.standardError().toStdString();
-    ASSERT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
-
-    // A Wayland client reports its controls within its window.
-    const AccessibleControl chooser = h.findControl(QStringLiteral("Choose Brush"));
-    ASSERT_TRUE(chooser.found);
-    const QRect button = chooser.extents.translated(contentOrigin(window));
-    session.moveTo(button.center());
-    const QImage before = session.grab();
-    session.press();
-    session.release();
-    QRect popUp;
-    E2EHarness::waitUntil([&] {
-        popUp = openedArea(before, session.grab(), button);
-        return !popUp.isNull();
-    });
-    SCOPED_TRACE("button " + describe(button) + ", pop-up " + describe(popUp));
-    ASSERT_FALSE(popUp.isNull()) << "nothing opened on the screen";
-    EXPECT_LE(std::abs(popUp.top() - (button.bottom() + 1)), 3) << "top edge just below the button";
-    EXPECT_GE(popUp.left(), button.left() - 3) << "left edge within the button's span";
-    EXPECT_LE(popUp.left(), button.right()) << "left edge within the button's span";
-    // It is no window of the compositor's own.
-    EXPECT_EQ(session.windowsOf(h.processId()).size(), 1);
-
-    // Ended by its shortcut (typed again, a few times at most, should the
-    // virtual keyboard come before the program takes it).
-    const qint64 program = h.processId();
-    const QString status = QStringLiteral("/proc/%1/stat").arg(program);
-    bool ended = false;
-    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-        session.keys({QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"), QStringLiteral("Escape"),
-                      QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("q"), QStringLiteral("-m"),
-                      QStringLiteral("ctrl")});
-        ended = E2EHarness::waitUntil(
-            [&] {
-                QFile stat(status);
-                return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-            },
-            attempt < 4 ? 10000 : E2EHarness::kDeadlineMs);
+        for (const AccessibleControl& control : h.shownControls(window)) {
+            if (control.name == QLatin1String("Shapes") && control.role == QLatin1String("push button"))
+                return true;
+        }
+        return false;
+    })) << "the Shapes group did not fold into its button";
+    desktop.focus(window);
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Shapes"))) << walk.path();
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Line"))) << walk.path();
+    AccessibleControl now = h.focusedControl();
+    for (int step = 0; step < 40 && now.name != QLatin1String("Heart"); ++step) {
+        const AccessibleControl next = walk.press(QStringLiteral("Right"), now);
+        if (next.extents == now.extents)
+            now = walk.press(QStringLiteral("Down"), now);
+        else
+            now = next;
     }
-    EXPECT_EQ(h.waitForExit(), 0);
-    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+    ASSERT_EQ(now.name, QStringLiteral("Heart")) << walk.path();
+    // Chosen, the shape closes the pop-up; opened again, it shows the heart
+    // chosen.
+    h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Shapes"); })) << walk.path();
+    h.key(QStringLiteral("space"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.findControl(QStringLiteral("Heart"), QString(), 5000).isChecked(); }));
+    h.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.findControl(QStringLiteral("Heart"), QString(), 3000).found; }))
+        << "Escape closed the Shapes pop-up";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name == QLatin1String("Shapes"); }))
+        << "the keys are back on the group's button";
+    desktop.quitCleanly(window);
 }
 
 namespace {

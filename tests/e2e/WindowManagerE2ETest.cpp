@@ -56,7 +56,7 @@ TEST(WindowManagerE2E, ALargePictureGetsAWindowWhoseFrameLiesInsideTheScreensAre
         return frame.height() > h.windowGeometry(window).height() && area.contains(frame);
     });
     EXPECT_TRUE(inside) << "frame " << describe(frame) << ", area for windows " << describe(area);
-    const QRect zoom = h.controlExtents(QStringLiteral("100%"), window);
+    const QRect zoom = h.controlExtents(QStringLiteral("Zoom Level"), window);
     EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(zoom)) << "zoom pop-up at " << describe(zoom);
     h.quitCleanly(window);
 }

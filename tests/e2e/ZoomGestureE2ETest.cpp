@@ -46,10 +46,12 @@ void ctrlWheel(E2EHarness& h, bool up)
                                       QStringLiteral("ctrl")});
 }
 
-// Whether the level pop-up reads the level (it is named by what it shows).
+// Whether the level pop-up comes to show the level: it is named for what it
+// is, "Zoom Level", and tells the level it shows as its description.
 bool showsLevel(E2EHarness& h, const QString& window, const QString& level)
 {
-    return h.findControl(level, window).found;
+    return E2EHarness::waitUntil(
+        [&] { return h.findControl(QStringLiteral("Zoom Level"), window).description == level; });
 }
 
 // The blocks under three screen points: one, 12 pixels right of it and 12

@@ -42,6 +42,17 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool mounted() const { return m_mounted; }
+    // The file system stays, read-only from now on; false (with whyNot())
+    // when the system refused.
+    bool remountReadOnly()
+    {
+        if (::mount(nullptr, QFile::encodeName(m_folder.path()).constData(), nullptr,
+                    MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0)
+            return true;
+        m_whyNot = QStringLiteral("the tmpfs cannot be mounted read-only here (%1)")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     QString whyNot() const { return m_whyNot; }
     QString path() const { return m_folder.path(); }
     QString filePath(const QString& name) const { return m_folder.filePath(name); }

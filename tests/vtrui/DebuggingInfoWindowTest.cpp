@@ -9,18 +9,20 @@ namespace {
 
 using namespace platform::ModifierFlags;
 
-TEST(DebuggingInfoWindow, TriggeredByShiftAndControlWhateverElseIsHeld)
+// Control is the key labelled Ctrl (Command in the flags); Super (Control
+// in the flags) is the desktop's.
+TEST(DebuggingInfoWindow, TriggeredByShiftAndTheCtrlKeyWhateverElseIsHeld)
 {
     const struct {
         uint32_t flags;
         bool triggered;
     } cases[] = {
-        {Shift | Control, true},
-        {Shift | Control | Option, true},
+        {Shift | Command, true},
+        {Shift | Command | Option, true},
         {Shift | Control | Option | Command, true},
         {Shift, false},
-        {Control, false},
-        {Shift | Command, false}, // Ctrl on this keyboard is the command key
+        {Command, false},
+        {Shift | Control, false},
         {Shift | Option, false},
         {0, false},
     };

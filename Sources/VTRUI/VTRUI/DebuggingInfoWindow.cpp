@@ -13,7 +13,7 @@ bool DebuggingInfoWindow::isTriggered()
 
 bool DebuggingInfoWindow::isTriggered(uint32_t modifierFlags)
 {
-    constexpr uint32_t trigger = platform::ModifierFlags::Shift | platform::ModifierFlags::Control;
+    constexpr uint32_t trigger = platform::ModifierFlags::Shift | platform::ModifierFlags::CtrlKey;
     return (modifierFlags & trigger) == trigger;
 }
 

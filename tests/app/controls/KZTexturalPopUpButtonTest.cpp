@@ -15,7 +15,7 @@ TEST(KZTexturalPopUpButton, HoverAndAnOpenMenuGiveTheBits13AndTheTitleIsTheChose
     popUp->setCurrentIndex(2);
     ControlHost host(popUp, QRect(10, 10, 70, 22), QSize(120, 60));
     ASSERT_TRUE(popUp->cell()->skin());
-    EXPECT_EQ(popUp->accessibleName(), "100%");
+    EXPECT_EQ(popUp->currentText(), "100%");
     EXPECT_EQ(popUp->cell()->stateBits(), 1u);
     expectMatchesGolden("popup_normal", controlPicture(host, popUp));
 

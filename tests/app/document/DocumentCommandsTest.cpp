@@ -62,18 +62,18 @@ TEST(DocumentCommands, ValidationTable)
     EXPECT_TRUE(enabled(d, "paste:"));
 
     EXPECT_TRUE(enabled(d, "toggleGridShown:", &title));
-    EXPECT_EQ(title, "Show Gridlines");
+    EXPECT_EQ(title, "Show &Gridlines");
     d->toggleGridShown();
     EXPECT_TRUE(enabled(d, "toggleGridShown:", &title));
-    EXPECT_EQ(title, "Hide Gridlines");
+    EXPECT_EQ(title, "Hide &Gridlines");
     EXPECT_TRUE(enabled(d, "toggleToolbarShownAndValidate:", &title));
-    EXPECT_EQ(title, "Show Toolbar");
+    EXPECT_EQ(title, "Show &Toolbar");
     d->toggleToolbarShownAndValidate();
     EXPECT_TRUE(enabled(d, "toggleToolbarShownAndValidate:", &title));
-    EXPECT_EQ(title, "Hide Toolbar");
+    EXPECT_EQ(title, "Hide &Toolbar");
     d->toggleToolbarShownAndValidate();
     EXPECT_TRUE(enabled(d, "toggleToolbarShownAndValidate:", &title));
-    EXPECT_EQ(title, "Show Toolbar");
+    EXPECT_EQ(title, "Show &Toolbar");
     EXPECT_TRUE(enabled(d, "selectAll:"));
 }
 

@@ -175,53 +175,83 @@ TEST(MemoryShortage, AnUndoWithoutMemoryForItsWayBackIsRefusedAndTheRedoStepsSta
     EXPECT_EQ(alerts.messages.size(), 1);
 }
 
+// A stroke's step needs memory at its start only to keep what the edit
+// before it changed, where the history has not kept it yet (a save's
+// snapshot keeps it, and so does an undo): a stroke right after an undo
+// has its step however short memory is, and nothing is said. Where the
+// step gets no memory, the user is told and the change counts as unsaved
+// until a save, whatever the history does.
 TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepCountsAsUnsavedUntilASave)
 {
-    RasterToolFixture f(kCanvas);
-    paintPattern(f.mainImage());
-    f.undo()->removeAllActions();
-    const QTemporaryDir folder;
-    f.document->setFilePath(folder.filePath(QStringLiteral("unsaved.png")));
-    f.document->setFileType(QStringLiteral("png"));
-    AlertLog alerts;
-    FailingTiles fault;
-    invertTimes(f, 2);
-    f.document->undoOperation(); // a redo step waits
-    ASSERT_TRUE(f.document->saveDocument());
-    ASSERT_FALSE(f.document->isDocumentEdited());
-    ASSERT_NE(f.choose(QStringLiteral("Brush")), nullptr);
+    const struct {
+        const char* name;
+        bool undoFirst; // a redo step waits when the stroke starts
+        bool editAfterSave; // an edit whose change is not kept yet
+        bool stepKept;
+    } cases[] = {
+        {"after an undo: nothing to keep, the stroke has its step", true, false, true},
+        {"after an edit not yet kept: no step, and the user hears it", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterToolFixture f(kCanvas);
+        paintPattern(f.mainImage());
+        f.undo()->removeAllActions();
+        const QTemporaryDir folder;
+        f.document->setFilePath(folder.filePath(QStringLiteral("unsaved.png")));
+        f.document->setFileType(QStringLiteral("png"));
+        AlertLog alerts;
+        FailingTiles fault;
+        invertTimes(f, 2);
+        if (c.undoFirst)
+            f.document->undoOperation();
+        ASSERT_TRUE(f.document->saveDocument());
+        ASSERT_FALSE(f.document->isDocumentEdited());
+        const QImage saved = f.mainImage().copy();
+        if (c.editAfterSave)
+            invertTimes(f, 1);
+        ASSERT_NE(f.choose(QStringLiteral("Brush")), nullptr);
 
-    fault.failures = -1;
-    f.check.enabled = false; // this stroke has no undo step, and says so
-    f.gesture({{10, 10}, {200, 150}});
-    f.check.enabled = true;
-    f.endEvent();
-    // Whether the shortage is told while a redo step waited is still open;
-    // what must hold is that the change reads as unsaved.
-    for (const QString& message : alerts.messages)
-        EXPECT_EQ(message, QStringLiteral("Memory ran short: this change cannot be undone."));
-    EXPECT_TRUE(f.document->isDocumentEdited());
-    EXPECT_TRUE(f.document->window()->isWindowModified());
-    EXPECT_FALSE(f.undo()->canRedo()) << "the redo step led on from the picture before the stroke";
-    // Nothing the history does makes it unchanged: Close asks.
-    fault.failures = 0;
-    const QImage drawn = f.mainImage().copy();
-    f.gesture({{20, 190}, {290, 10}});
-    f.endEvent();
-    f.document->undoOperation();
-    EXPECT_EQ(f.mainImage(), drawn) << "the next change undoes exactly";
-    EXPECT_TRUE(f.document->isDocumentEdited());
-    alerts.messages.clear();
-    platform::Alert::setTestResponder([&](const platform::Alert& alert) {
-        alerts.messages << alert.messageText();
-        return platform::Alert::ThirdButton; // Cancel
-    });
-    EXPECT_FALSE(f.document->canClose());
-    ASSERT_EQ(alerts.messages.size(), 1);
-    EXPECT_TRUE(alerts.messages[0].startsWith(QStringLiteral("Do you want to save the changes"))) << alerts.messages[0].toStdString();
+        fault.failures = -1;
+        f.check.enabled = false; // its undo is looked at below, with memory again
+        f.gesture({{10, 10}, {200, 150}});
+        f.check.enabled = true;
+        f.endEvent();
+        ASSERT_NE(f.mainImage(), saved) << "the stroke is drawn";
+        ASSERT_EQ(alerts.messages.isEmpty(), c.stepKept) << alerts.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(f.document->isDocumentEdited());
+        EXPECT_TRUE(f.document->window()->isWindowModified());
+        EXPECT_FALSE(f.undo()->canRedo()) << "the redo step led on from the picture before the stroke";
+        fault.failures = 0;
+        if (c.stepKept) {
+            EXPECT_TRUE(alerts.messages.isEmpty()) << alerts.messages.join(QLatin1Char('|')).toStdString();
+            // The step is whole: undo takes the stroke back to the file.
+            f.document->undoOperation();
+            EXPECT_EQ(f.mainImage(), saved);
+            EXPECT_FALSE(f.document->isDocumentEdited());
+            continue;
+        }
+        EXPECT_EQ(alerts.messages, QStringList{QStringLiteral("Memory ran short: this change cannot be undone.")});
+        // Nothing the history does makes it unchanged: Close asks.
+        const QImage drawn = f.mainImage().copy();
+        f.gesture({{20, 190}, {290, 10}});
+        f.endEvent();
+        f.document->undoOperation();
+        EXPECT_EQ(f.mainImage(), drawn) << "the next change undoes exactly";
+        EXPECT_TRUE(f.document->isDocumentEdited());
+        alerts.messages.clear();
+        platform::Alert::setTestResponder([&](const platform::Alert& alert) {
+            alerts.messages << alert.messageText();
+            return platform::Alert::ThirdButton; // Cancel
+        });
+        EXPECT_FALSE(f.document->canClose());
+        ASSERT_EQ(alerts.messages.size(), 1);
+        EXPECT_TRUE(alerts.messages[0].startsWith(QStringLiteral("Do you want to save the changes")))
+            << alerts.messages[0].toStdString();
 
-    // A save makes it unchanged.
-    ASSERT_TRUE(f.document->saveDocument());
-    EXPECT_FALSE(f.document->isDocumentEdited());
-    EXPECT_FALSE(f.document->window()->isWindowModified());
+        // A save makes it unchanged.
+        ASSERT_TRUE(f.document->saveDocument());
+        EXPECT_FALSE(f.document->isDocumentEdited());
+        EXPECT_FALSE(f.document->window()->isWindowModified());
+    }
 }

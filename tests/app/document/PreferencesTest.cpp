@@ -11,6 +11,7 @@
 #include "EnvironmentGuard.h"
 
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,28 +109,45 @@ TEST_F(PreferencesTest, EveryKeystrokeInTheUndoFieldAppliesTheLimitToEveryDocume
     preferences.window()->close();
 }
 
-TEST_F(PreferencesTest, ANegativeUndoLimitIsRefusedAndTheControlsShowNoLimit)
+// Typed over the limit (select all, the keys one by one, Return): only a
+// whole number within 0-9999 is stored. Anything else gets the field's
+// alert when editing ends and the limit editing began with comes back, in
+// the field and in the settings; no entry ever stores "no limit" (0) by
+// itself.
+TEST_F(PreferencesTest, OnlyANumberWithinTheRangeBecomesTheUndoLimit)
 {
-    SWPreferenceController preferences;
-    preferences.showWindow();
-    VTRNumericTextField* field = preferences.undoTextField();
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-    QTest::keyClicks(field, "5");
-    EXPECT_EQ(posted.back(), 5);
-    // A minus before the 5: no number the field takes.
-    QTest::keyClick(field, Qt::Key_Home);
-    QTest::keyClicks(field, "-");
-    EXPECT_EQ(field->text(), "0");
-    EXPECT_EQ(preferences.undoStepper()->value(), 0);
-    EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("UndoLevels")), 0);
-    EXPECT_EQ(posted.back(), 0);
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(alerts.isEmpty());
-    // The stepper stops at 0 (no limit).
-    preferences.undoStepper()->stepDown();
-    EXPECT_EQ(preferences.undoStepper()->value(), 0);
-    preferences.window()->close();
+    const struct {
+        const char* typed;
+        int stored;
+        bool alerted;
+    } cases[] = {
+        {"99999", 128, true}, {"", 128, true}, {"12a", 128, true}, {"-3", 128, true}, {"50", 50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        platform::UserDefaults::standard().removeValue(QStringLiteral("UndoLevels"));
+        posted.clear();
+        alerts.clear();
+        SWPreferenceController preferences;
+        preferences.showWindow();
+        VTRNumericTextField* field = preferences.undoTextField();
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("UndoLevels")), c.stored);
+        EXPECT_EQ(field->text(), QString::number(c.stored));
+        EXPECT_EQ(preferences.undoStepper()->value(), c.stored);
+        EXPECT_EQ(alerts.size(), c.alerted ? 1 : 0) << alerts.join(QStringLiteral(" | ")).toStdString();
+        if (c.alerted) {
+            EXPECT_TRUE(alerts.value(0).contains(QStringLiteral("9999"))) << alerts.value(0).toStdString();
+        }
+        EXPECT_FALSE(std::count(posted.begin(), posted.end(), 0)) << "no limit was never typed";
+        ASSERT_FALSE(posted.empty());
+        EXPECT_EQ(posted.back(), c.stored);
+        preferences.window()->close();
+    }
 }
 
 TEST_F(PreferencesTest, PaneButtonsSwitchTheViewAndTheWindowKeepsItsTopEdge)

@@ -205,7 +205,7 @@ TEST_F(SWAppControllerTest, AKeyPressValidatesNewFromClipboardWithoutDecodingThe
     QGuiApplication::clipboard()->clear();
 }
 
-TEST_F(SWAppControllerTest, AboutWithShiftAndControlShowsTheDebuggingInformation)
+TEST_F(SWAppControllerTest, AboutWithShiftAndCtrlShowsTheDebuggingInformation)
 {
     SWAppController controller;
     setArguments({QStringLiteral("velumo"), QStringLiteral("x.png")});
@@ -220,7 +220,8 @@ TEST_F(SWAppControllerTest, AboutWithShiftAndControlShowsTheDebuggingInformation
     using platform::ModifierFlags::Control;
     using platform::ModifierFlags::Option;
     using platform::ModifierFlags::Shift;
-    for (uint32_t flags : {Shift | Control, Shift | Control | Option | Command}) {
+    // Ctrl is Command in the flags; Shift with Super alone is the desktop's.
+    for (uint32_t flags : {Shift | Command, Shift | Control | Option | Command}) {
         platform::Application::setModifierFlagsForTesting(flags);
         StderrCapture log;
         controller.aboutMenuItemDidClick();

@@ -98,7 +98,8 @@ TEST(KZColorMatrix, EachSwatchIsAnAccessibleChildWithItsNameExtentsAndPress)
         EXPECT_EQ(cell->rect(), QRect(matrix->mapToGlobal(local.topLeft()), local.size())) << i;
         EXPECT_EQ(face->childAt(cell->rect().center().x(), cell->rect().center().y()), cell) << i;
     }
-    EXPECT_EQ(face->child(0)->text(QAccessible::Description), "255 0 0");
+    // Described in words: pure red is the crayon of that name.
+    EXPECT_EQ(face->child(0)->text(QAccessible::Description), "Maraschino");
     EXPECT_TRUE(face->child(3)->state().disabled); // no colour
 
     // Pressing "Blue" chooses it as a click would.

@@ -211,8 +211,9 @@ TEST_F(ColorGroup, ControlsAndSwatchesAreFoundByNameInTheAccessibilityTree)
         ASSERT_NE(control, nullptr) << name;
         EXPECT_FALSE(control->text(QAccessible::Description).isEmpty()) << name;
     }
-    EXPECT_EQ(findByName(root, "Color 1")->text(QAccessible::Description), "Licorice");
-    EXPECT_EQ(findByName(root, "Color 2")->text(QAccessible::Description), "Snow");
+    // Each says which colour it holds, and which of the two it is.
+    EXPECT_EQ(findByName(root, "Color 1")->text(QAccessible::Description), "Front color: Licorice");
+    EXPECT_EQ(findByName(root, "Color 2")->text(QAccessible::Description), "Back color: Snow");
 
     QAccessibleInterface* swatch = findByName(root, "Maraschino");
     ASSERT_NE(swatch, nullptr);
@@ -222,17 +223,31 @@ TEST_F(ColorGroup, ControlsAndSwatchesAreFoundByNameInTheAccessibilityTree)
     const QPoint local = group->systemColorsMatrix()->mapFromGlobal(frame.center());
     QTest::mouseClick(group->systemColorsMatrix(), Qt::LeftButton, {}, local);
     EXPECT_EQ(group->selectedColor(), crayon("Maraschino"));
-    EXPECT_EQ(findByName(root, "Color 1")->text(QAccessible::Description), "Maraschino");
+    EXPECT_EQ(findByName(root, "Color 1")->text(QAccessible::Description), "Front color: Maraschino");
 
     // The clear colour is heard as the word, though its key keeps its spelling.
     EXPECT_EQ(findByName(root, "Transparant"), nullptr);
     ASSERT_NE(findByName(root, "Transparent"), nullptr);
+    // Swatches are described by their colours' names, never alike for
+    // colours as unlike as clear and black.
+    EXPECT_EQ(findByName(root, "Transparent")->text(QAccessible::Description), "Transparent");
+    EXPECT_EQ(findByName(root, "Licorice")->text(QAccessible::Description), "Licorice");
+    QStringList tips;
+    for (const platform::ButtonCell* cell : group->systemColorsMatrix()->cells())
+        tips << group->systemColorsMatrix()->toolTipForCell(cell);
+    EXPECT_TRUE(tips.contains("Transparent"));
+    EXPECT_FALSE(tips.contains("Transparant"));
     findByName(root, "Transparent")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(group->selectedColor().alpha(), 0);
 
-    // A picked colour's swatch is named by its values.
+    // A picked colour's swatch is named by its place, and described (and
+    // tipped) in words, not numbers.
     pick(QColor(12, 34, 56));
-    EXPECT_NE(findByName(root, "12 34 56"), nullptr);
+    EXPECT_EQ(findByName(root, "12 34 56"), nullptr);
+    QAccessibleInterface* picked = findByName(root, "Custom Color 1");
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->text(QAccessible::Description), "Dark blue");
+    EXPECT_EQ(group->userColorsMatrix()->toolTipForCell(group->userColorsMatrix()->cells().value(0)), "Dark blue");
 }
 
 TEST_F(ColorGroup, LooksLikeItsGoldenWithTheSecondButtonActive)

@@ -42,12 +42,12 @@ TEST(KZRibbonWindow, TheToggleHidesTheRibbonAndTheItemsSayWhatTheyWillDo)
 
     EXPECT_FALSE(window.isRibbonPanelHidden());
     window.validateMenuItem(&item);
-    EXPECT_EQ(item.text(), KZRibbonWindow::kHideToolPanel);
+    EXPECT_EQ(item.text(), "Hide Tool &Panel") << "the menu item keeps its mnemonic";
 
     window.toggleRibbonPanel();
     EXPECT_TRUE(window.isRibbonPanelHidden());
     EXPECT_TRUE(window.validateMenuItem(&item));
-    EXPECT_EQ(item.text(), "Show Tool Panel");
+    EXPECT_EQ(item.text(), "Show Tool &Panel");
     window.validateUserInterfaceItem(&imageOnly, KZRibbonWindow::kToggleRibbonPanel, 0);
     EXPECT_EQ(imageOnly.title(), "Ribbon") << "a button that shows only its image keeps its title";
     EXPECT_EQ(imageOnly.state(), 0);

@@ -81,7 +81,7 @@ TEST(SWColorSelector, SwappingPostsColorSetTwiceAndRedrawsBothWells)
     EXPECT_EQ(selector->frontWell()->color(), QColor(0, 0, 255));
     EXPECT_EQ(selector->backWell()->color(), QColor(255, 0, 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return frontPaints.count > 0 && backPaints.count > 0; }, 10000));
-    EXPECT_EQ(selector->frontWell()->accessibleDescription(), "0 0 255");
+    EXPECT_EQ(selector->frontWell()->accessibleDescription(), "Blueberry") << "the crayon's name";
     EXPECT_EQ(selector->switchButton()->accessibleName(), "Switch Colors");
 }
 

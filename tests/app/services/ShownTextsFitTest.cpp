@@ -137,11 +137,16 @@ TEST(ShownTexts, TheServicesAlertTextsAndButtonsShowWholeInEachLanguage)
             ASSERT_EQ(box->buttons().size(), 2);
             for (QAbstractButton* button : box->buttons()) {
                 SCOPED_TRACE(button->text().toStdString());
-                EXPECT_TRUE(titles.contains(button->text()));
+                // As it shows: the mnemonic's mark is an underline, a
+                // doubled one an ampersand.
+                QString shown = button->text();
+                shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+                shown.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+                EXPECT_TRUE(titles.contains(shown));
                 QStyleOptionButton option;
                 option.initFrom(button);
                 const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-                EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), contents.width());
+                EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(shown), contents.width());
                 EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box, QPoint(0, 0)), button->size())));
             }
             box->reject();

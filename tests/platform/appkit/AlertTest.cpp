@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,5 +147,45 @@ TEST(Alert, AnyTextShowsInABoxThatFitsTheScreenWithItsButtonsInView)
         box->defaultButton()->click();
         QApplication::processEvents();
         EXPECT_EQ(answer, platform::Alert::FirstButton);
+    }
+}
+
+// Each button answers to Alt and a letter of its own (Save to S, Don't Save
+// to D, Cancel to C), and Don't Save to Ctrl+D as well.
+TEST(Alert, ButtonsAnswerToTheirMnemonicsAndDontSaveToCtrlD)
+{
+    const struct {
+        QKeyCombination keys;
+        int answer;
+    } cases[] = {
+        {Qt::ALT | Qt::Key_S, platform::Alert::FirstButton},
+        {Qt::ALT | Qt::Key_D, platform::Alert::SecondButton},
+        {Qt::ALT | Qt::Key_C, platform::Alert::ThirdButton},
+        {Qt::CTRL | Qt::Key_D, platform::Alert::SecondButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.keys).toString().toStdString());
+        platform::Alert alert;
+        alert.setMessageText(QStringLiteral("Do you want to save the changes?"));
+        alert.addButton(QStringLiteral("Save"));
+        alert.addButton(QStringLiteral("Don't Save"));
+        alert.addButton(QStringLiteral("Cancel"));
+        int answer = 0;
+        alert.beginSheetModal(nullptr, [&](int result) { answer = result; });
+        QMessageBox* box = shownBox();
+        ASSERT_NE(box, nullptr);
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        QStringList shown;
+        for (QAbstractButton* button : box->buttons())
+            shown << button->text();
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("&Cancel"), QStringLiteral("&Don't Save"), QStringLiteral("&Save")}));
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer != 0; }, 5000));
+        EXPECT_EQ(answer, c.answer);
+        if (!answer)
+            box->reject();
+        QApplication::processEvents();
     }
 }

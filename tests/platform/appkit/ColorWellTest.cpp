@@ -57,3 +57,28 @@ TEST(ColorWell, AClickMakesItTheOneActiveWellThatTakesPickedColours)
     EXPECT_FALSE(first->isActive());
     panel.close();
 }
+
+// From the keyboard: Space or Return on the well that holds the keyboard
+// does what a click does; other keys do nothing to it.
+TEST(ColorWell, SpaceAndReturnActAsAClick)
+{
+    QWidget window;
+    auto* well = new platform::ColorWell(&window);
+    well->setGeometry(0, 0, 40, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    QTest::keyClick(well, Qt::Key_A);
+    EXPECT_FALSE(well->isActive());
+    QTest::keyClick(well, Qt::Key_Space);
+    EXPECT_TRUE(well->isActive());
+    EXPECT_TRUE(panel.isVisible());
+    QTest::keyClick(well, Qt::Key_Return);
+    EXPECT_FALSE(well->isActive());
+    QTest::keyClick(well, Qt::Key_Enter);
+    EXPECT_TRUE(well->isActive());
+    QTest::keyClick(well, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(well->isActive()) << "Ctrl+Space is no click";
+    well->deactivate();
+    panel.close();
+}

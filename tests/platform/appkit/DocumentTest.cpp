@@ -14,12 +14,16 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
 #include <functional>
 #include <future>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <memory>
 #include <stdio.h>
 #include <vector>
@@ -95,12 +99,16 @@ class GatedTextDocument : public TextDocument {
 public:
     DataJob dataJobOfType(const QString&, QString*) override
     {
-        return [bytes = content, gate = gate](QString*) {
+        return [bytes = content, gate = gate, whileHeld = whileHeld](const platform::ByteSink& sink, QString*) {
+            if (whileHeld)
+                whileHeld();
             gate.wait();
-            return bytes;
+            return sink(bytes.constData(), std::size_t(bytes.size()));
         };
     }
     std::shared_future<void> gate;
+    // Called on the writing thread as the job starts, before the gate.
+    std::function<void()> whileHeld;
 
     // Opened from path as the controller opens a document, with its window.
     static GatedTextDocument* open(const QString& path)
@@ -817,4 +825,171 @@ TEST_F(DocumentTest, ASaveOrCloseDuringASaveWaitsForIt)
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('|')).toStdString();
     flushDeletes();
     EXPECT_TRUE(alive.isNull());
+}
+
+namespace {
+// A text document whose save finds no memory while its history holds more
+// undo steps than `fits`, either as it takes the content or as it encodes.
+class HungryTextDocument : public TextDocument {
+public:
+    DataJob dataJobOfType(const QString& type, QString* error) override
+    {
+        const bool shortOfMemory = fits < 0 || undoManager()->undoCount() > fits;
+        if (shortOfMemory && !whileEncoding)
+            throw std::bad_alloc();
+        DataJob job = TextDocument::dataJobOfType(type, error);
+        return [job, shortOfMemory](const platform::ByteSink& sink, QString* error) {
+            if (shortOfMemory)
+                throw std::bad_alloc();
+            return job(sink, error);
+        };
+    }
+    int fits = 0; // -1: never
+    bool whileEncoding = false;
+};
+} // namespace
+
+// Another program writes the file while a save is encoding: the save does
+// not write over it but asks, and the answer counts as for any save.
+TEST_F(DocumentTest, AFileAnotherProgramWritesWhileASaveEncodesIsNotWrittenOver)
+{
+    const struct {
+        const char* name;
+        int answer;
+        bool saved;
+        QByteArray file;
+        QByteArray content;
+        bool edited;
+    } cases[] = {
+        {"Cancel", platform::Alert::ThirdButton, false, "theirs", "mine", true},
+        {"Save Anyway", platform::Alert::FirstButton, true, "mine", "mine", false},
+        {"Revert", platform::Alert::SecondButton, false, "theirs", "theirs", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("raced.txt"));
+        writeFile(path, "v0");
+        auto* doc = GatedTextDocument::open(path);
+        ASSERT_NE(doc, nullptr);
+        doc->edit("mine");
+        endOfEvent();
+
+        // The other program replaces the file while the encode is held, and
+        // only then lets it go on.
+        std::promise<void> held;
+        std::promise<void> gate;
+        doc->gate = gate.get_future().share();
+        auto firstTime = std::make_shared<std::once_flag>();
+        doc->whileHeld = [&held, firstTime] { std::call_once(*firstTime, [&held] { held.set_value(); }); };
+        std::thread otherProgram([&] {
+            held.get_future().wait();
+            replaceByAnotherProgram(path, "theirs");
+            gate.set_value();
+        });
+        alerts.clear();
+        answer = c.answer;
+        EXPECT_EQ(doc->saveDocument(), c.saved);
+        otherProgram.join();
+        EXPECT_EQ(alerts, QStringList{QStringLiteral("The file has been changed by another application.")});
+        EXPECT_EQ(readAll(path), c.file);
+        EXPECT_EQ(doc->content, c.content);
+        EXPECT_EQ(doc->isDocumentEdited(), c.edited);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("raced.txt")})
+            << "no temporary file is left";
+        doc->close();
+        flushDeletes();
+        QFile::remove(path);
+    }
+}
+
+// What the save wrote is what later saves compare with, not what the path
+// holds by the time the save is done: another program replacing the file
+// right after our save put it there is noticed at the next Save.
+TEST_F(DocumentTest, AFileReplacedRightAfterASaveIsNoticedAtTheNextSave)
+{
+    const QString path = dir.filePath(QStringLiteral("after.txt"));
+    writeFile(path, "v0");
+    auto* doc = GatedTextDocument::open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->edit("mine");
+    endOfEvent();
+    std::promise<void> open;
+    open.set_value();
+    doc->gate = open.get_future().share();
+    const platform::FileStamp before = platform::FileStamp::of(path);
+    // Posted from the writing thread, this runs on the document's thread
+    // before the save's end is handled there: it waits for our file to take
+    // the path, then puts the other program's in its place.
+    doc->whileHeld = [&] {
+        QMetaObject::invokeMethod(
+            doc,
+            [&] {
+                QDeadlineTimer deadline(60000);
+                while (platform::FileStamp::of(path) == before && !deadline.hasExpired())
+                    QThread::yieldCurrentThread();
+                replaceByAnotherProgram(path, "theirs");
+            },
+            Qt::QueuedConnection);
+    };
+    alerts.clear();
+    ASSERT_TRUE(doc->saveDocument());
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    ASSERT_EQ(readAll(path), QByteArray("theirs"));
+
+    doc->whileHeld = {};
+    doc->edit("mine again");
+    endOfEvent();
+    answer = platform::Alert::ThirdButton;
+    EXPECT_FALSE(doc->saveDocument());
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("The file has been changed by another application.")});
+    EXPECT_EQ(readAll(path), QByteArray("theirs"));
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+// A save short of memory lets go of the oldest undo steps, as an edit
+// does, and tries again; the redo steps, the newest work, always stay.
+TEST_F(DocumentTest, ASaveShortOfMemoryLetsGoOfTheOldestUndoStepsOnly)
+{
+    const struct {
+        const char* name;
+        bool whileEncoding;
+        int fits;
+        bool saved;
+        int undoLeft;
+    } cases[] = {
+        {"taking the content, fits with one undo step", false, 1, true, 1},
+        {"encoding, fits with one undo step", true, 1, true, 1},
+        {"encoding, fits with none", true, 0, true, 0},
+        {"taking the content, never fits", false, -1, false, 0},
+        {"encoding, never fits", true, -1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("hungry.txt"));
+        writeFile(path, "v0");
+        HungryTextDocument doc;
+        ASSERT_TRUE(doc.readFromFile(path, QString(), nullptr));
+        doc.setFilePath(path);
+        doc.rememberFileOnDisk(path);
+        for (const char* text : {"a", "b", "c", "d"}) {
+            doc.edit(text);
+            endOfEvent();
+        }
+        doc.undoManager()->undo();
+        ASSERT_EQ(doc.undoManager()->undoCount(), 3);
+        doc.fits = c.fits;
+        doc.whileEncoding = c.whileEncoding;
+        alerts.clear();
+        EXPECT_EQ(doc.saveDocument(), c.saved);
+        EXPECT_EQ(doc.undoManager()->undoCount(), c.undoLeft);
+        EXPECT_EQ(doc.undoManager()->redoCount(), 1) << "the redo step stays";
+        EXPECT_EQ(readAll(path), c.saved ? QByteArray("c") : QByteArray("v0"));
+        EXPECT_EQ(doc.isDocumentEdited(), !c.saved);
+        EXPECT_EQ(alerts, c.saved ? QStringList() : QStringList{QStringLiteral("The document “hungry.txt” could not be saved.")});
+        // The newest work is still there.
+        doc.undoManager()->redo();
+        EXPECT_EQ(doc.content, QByteArray("d"));
+        QFile::remove(path);
+    }
 }

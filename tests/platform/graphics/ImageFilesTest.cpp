@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -381,4 +383,84 @@ TEST(ImageFilesIndependentCheck, IdentifyReadsEveryWrittenType)
     density.start(identify, {"-units", "PixelsPerInch", "-format", "%x", dir.filePath("picture.tif")});
     ASSERT_TRUE(density.waitForFinished(30000));
     EXPECT_NEAR(QString::fromLocal8Bit(density.readAllStandardOutput()).trimmed().toDouble(), 144.0, 0.01);
+}
+
+// A TIFF of many strips, transparency and all, reads back in an independent
+// decoder as the straight colours of the canvas: every offset the directory
+// names before the pixels come is where they are.
+TEST(ImageFilesIndependentCheck, ConvertReadsAWrittenTiffOfManyStripsPixelForPixel)
+{
+    const QString convert = QStandardPaths::findExecutable("convert");
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed; skipping the independent decoder check";
+    QTemporaryDir dir;
+    const QImage picture = pictureWithAlpha(701, 333); // 4 strips, the last one short
+    const QString path = dir.filePath("strips.tif");
+    QString error;
+    ASSERT_TRUE(ImageEncoder::writeFile(path, picture, "tif", 0.8, 1.0, &error)) << error.toStdString();
+    QProcess process;
+    process.start(convert, {path, "-depth", "8", "rgba:-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray samples = process.readAllStandardOutput();
+    const QImage straight = picture.convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(samples.size(), qsizetype(701) * 333 * 4);
+    int wrong = 0;
+    for (int y = 0; y < straight.height(); ++y) {
+        const char* expected = reinterpret_cast<const char*>(straight.constScanLine(y));
+        const char* got = samples.constData() + qsizetype(y) * 701 * 4;
+        for (int x = 0; x < 701 * 4; ++x)
+            // A transparent pixel's colour is nobody's to keep.
+            if (got[x] != expected[x] && expected[(x / 4) * 4 + 3] != 0)
+                ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+namespace {
+// Grain that no encoder can make much smaller, every pixel opaque.
+QImage grain(int width, int height)
+{
+    QImage canvas = CanvasBitmap::make(width, height);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = CanvasBitmap::pack(std::uint8_t(state >> 24), std::uint8_t(state >> 16), std::uint8_t(x), 255);
+        }
+    }
+    return canvas;
+}
+} // namespace
+
+// The file goes out as it is made, never whole: no call of the sink
+// carries more than a part of it, the parts are the file the encoder makes
+// in one piece, and a sink that refuses stops the encoder at once.
+TEST(ImageFiles, EveryTypeButGifGoesToTheSinkAsItIsMade)
+{
+    const QImage picture = grain(1600, 1200);
+    for (const char* type : {"png", "jpg", "bmp", "tif"}) {
+        SCOPED_TRACE(type);
+        QByteArray joined;
+        qsizetype largest = 0;
+        QString error;
+        ASSERT_TRUE(ImageEncoder::encode(picture, QString::fromLatin1(type), 0.9, 1.0,
+                                         [&](const char* bytes, std::size_t count) {
+                                             joined.append(bytes, qsizetype(count));
+                                             largest = std::max(largest, qsizetype(count));
+                                             return true;
+                                         },
+                                         &error))
+            << error.toStdString();
+        EXPECT_EQ(joined, ImageEncoder::encode(picture, QString::fromLatin1(type), 0.9, 1.0));
+        EXPECT_LT(largest, joined.size() / 4) << "a call carried " << largest << " of " << joined.size() << " bytes";
+
+        int calls = 0;
+        error.clear();
+        EXPECT_FALSE(ImageEncoder::encode(picture, QString::fromLatin1(type), 0.9, 1.0,
+                                          [&](const char*, std::size_t) { return ++calls < 3; }, &error));
+        EXPECT_EQ(calls, 3) << "nothing more after the refusal";
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
