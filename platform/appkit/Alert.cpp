@@ -156,8 +156,10 @@ QMessageBox* makeBox(const Alert& alert, QWidget* window, QList<QAbstractButton*
         buttons << button;
     }
     if (window) {
-        Sheet::attachToWindow(box, window);
+        // The message box's own modality setter makes it a window of the
+        // toolkit's kind again: the window's own kind comes after it.
         box->setWindowModality(Qt::WindowModal);
+        Sheet::attachToWindow(box, window);
     }
     // Each text gets at most a third of the screen's height, so the two of
     // them, the buttons and the frame fit; the width is the one a message

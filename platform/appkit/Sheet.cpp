@@ -5,8 +5,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
-#include <QHash>
 #include <QEvent>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <qguiapplication_platform.h>
@@ -50,6 +50,7 @@ private:
     QPointer<QDialog> m_sheet;
     QPointer<QWidget> m_window;
 };
+
 // Gives the keyboard to the dialogs the program places itself. No window
 // manager gives it to them, and the toolkit's own request for the focus
 // carries the last time it heard from the X server, which the window
@@ -186,8 +187,10 @@ void Sheet::attachToWindow(QDialog* dialog, QWidget* window)
     if (!dialog || !window)
         return;
     window = window->window();
-    Qt::WindowFlags flags = dialog->windowFlags() | Qt::Dialog;
-    flags.setFlag(Qt::BypassWindowManagerHint, placesDialogsItself());
+    // A window of the toolkit's plain kind tells the X server of no
+    // transient parent; the toolkit still keeps it modal to its window.
+    Qt::WindowFlags flags = dialog->windowFlags() & ~Qt::WindowType_Mask;
+    flags |= placesDialogsItself() ? (Qt::Window | Qt::BypassWindowManagerHint) : Qt::Dialog;
     if (dialog->parentWidget() != window || dialog->windowFlags() != flags)
         dialog->setParent(window, flags);
     if (placesDialogsItself())

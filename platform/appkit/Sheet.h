@@ -32,8 +32,12 @@ public:
     // parent, of the dialog type). Where the program is an X client of a
     // Wayland compositor, whose window manager may place a dialog where it
     // likes whatever its parent (a tiling one centres it on the screen), the
-    // dialog is not the window manager's to place: the program puts it over
-    // its window itself.
+    // dialog is not the window manager's: the program puts it over its window
+    // itself and gives it the keyboard while it is up. It is then a plain
+    // window of the program's, with no transient parent, so that the
+    // compositor, as it closes, gives the keyboard back to the window it had
+    // focused before (with a parent, it hands its own keyboard to the parent's
+    // surface but leaves the X server's focus nowhere).
     static void attachToWindow(QDialog* dialog, QWidget* window);
     // Whether the program places the dialogs it attaches itself.
     static bool placesDialogsItself();

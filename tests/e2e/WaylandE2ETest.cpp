@@ -440,29 +440,32 @@ QRect rectOf(const QJsonObject& window)
 // A tiling compositor places the windows it manages itself, a dialog in
 // the middle of the screen whatever window it belongs to. With two windows
 // side by side, each window's sheets and close alert show over that window,
-// where its user looks, take the keyboard while they are up and give it
-// back to their window when they close.
-TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindow)
+// where its user looks, take the keyboard while they are up (their fields,
+// Return and Escape work from the keyboard alone) and give it back to their
+// window when they close: its own shortcuts work again at once.
+TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindowAndTakeItsKeys)
 {
     WaylandDesktop desktop;
     SKIP_WITHOUT_WAYLAND(desktop);
     E2EHarness& h = desktop.h;
     const QString first = desktop.launchUntitled();
     ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
-    const auto keyboardIsWith = [&](const QString& window) {
-        return E2EHarness::waitUntil(
-            [&] { return h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == window; });
-    };
 
-    // A dialog that shows for the window: it lies within the window's
-    // rectangle (placed once it has its size, and its window once the
-    // compositor tiled it, which may settle a moment after they map) and
-    // has the keyboard. Its id comes back.
+    // The keys go to the X window that has XWayland's focus; a window of
+    // the compositor's own (not a dialog the program placed) is also the one
+    // the compositor has focused, so the keyboard of the desktop reaches it.
+    const auto keyboardIsWith = [&](const QString& window, bool ofTheCompositor) {
+        return E2EHarness::waitUntil([&] {
+            return h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == window &&
+                   (!ofTheCompositor || desktop.session.window(window).value(QStringLiteral("focused")).toBool());
+        });
+    };
+    // A dialog that shows for the window lies within the window's rectangle
+    // (placed once it has its size, and its window once the compositor tiled
+    // it, which may settle a moment after they map) and has the keyboard.
     const auto showsOver = [&](const QString& window, const QString& title) {
         const QString dialog = h.waitForWindow(QStringLiteral("^%1$").arg(title));
-        EXPECT_FALSE(dialog.isEmpty()) << title.toStdString() << " did not show";
-        if (dialog.isEmpty())
-            return dialog;
+        ASSERT_FALSE(dialog.isEmpty()) << title.toStdString() << " did not show";
         QRect shown;
         QRect over;
         const bool inside = E2EHarness::waitUntil([&] {
@@ -471,18 +474,35 @@ TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindow)
             return !shown.isEmpty() && over.contains(shown);
         });
         EXPECT_TRUE(inside) << title.toStdString() << " at " << describe(shown) << ", its window at " << describe(over);
-        EXPECT_TRUE(keyboardIsWith(dialog)) << title.toStdString() << " did not take the keyboard" << "DEBUG " << dialog.toStdString() << " focus " << h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toStdString() << " win " << window.toStdString();
-        return dialog;
+        ASSERT_TRUE(keyboardIsWith(dialog, false)) << title.toStdString() << " did not take the keyboard";
     };
     // Closed by the key that closes it: the keyboard is the window's again.
     const auto closesWith = [&](const QString& window, const QString& title, const QString& key) {
         h.key(key);
         ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^%1$").arg(title)));
-        EXPECT_TRUE(keyboardIsWith(window)) << "the keyboard did not come back to the window from " << title.toStdString() << " DEBUG " << h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toStdString() << " win " << window.toStdString();
+        ASSERT_TRUE(keyboardIsWith(window, true)) << "the keyboard did not come back from " << title.toStdString();
+    };
+    const auto canvasBecomes = [&](const QString& window, const QSize& size) {
+        QSize shown;
+        const bool became = E2EHarness::waitUntil([&] {
+            shown = h.canvasExtents(window, 5000).size();
+            return shown == size;
+        });
+        EXPECT_TRUE(became) << "the picture shows at " << shown.width() << " x " << shown.height();
+        return became;
+    };
+    // Half the picture's size, typed into the resize sheet's two fields.
+    const auto typeHalf = [&] {
+        h.key(QStringLiteral("ctrl+a"));
+        h.type(QStringLiteral("50"));
+        h.key(QStringLiteral("Tab"));
+        h.key(QStringLiteral("ctrl+a"));
+        h.type(QStringLiteral("50"));
     };
 
     // Ctrl+N opens the second window with its size sheet over it, beside
-    // the first one as the compositor tiles them.
+    // the first one as the compositor tiles them; the sheet's Return takes
+    // the size it proposes.
     const QStringList before = h.visibleWindows();
     h.key(QStringLiteral("ctrl+n"));
     QString second;
@@ -491,43 +511,63 @@ TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindow)
             if (!before.contains(shown))
                 second = shown;
         return !second.isEmpty();
-    })) << h.visibleWindows().join(QLatin1Char(' ')).toStdString() << " DEBUG " << h.standardError().toStdString();
+    })) << h.visibleWindows().join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(E2EHarness::waitUntil([&] {
         const QRect left = rectOf(desktop.session.window(first));
         const QRect right = rectOf(desktop.session.window(second));
         return !left.isEmpty() && !right.isEmpty() && !left.intersects(right);
-    })) << " DEBUG " << h.standardError().toStdString();
-    ASSERT_FALSE(showsOver(second, QStringLiteral("Picture Size")).isEmpty());
+    }));
+    ASSERT_NO_FATAL_FAILURE(showsOver(second, QStringLiteral("Picture Size")));
     ASSERT_NO_FATAL_FAILURE(closesWith(second, QStringLiteral("Picture Size"), QStringLiteral("Return")));
 
     for (const QString& window : {first, second}) {
         SCOPED_TRACE(window == first ? "the first window" : "the second window");
+        // The user picks the window.
         desktop.focus(window);
-        h.key(QStringLiteral("ctrl+e"));
-        ASSERT_FALSE(showsOver(window, QStringLiteral("Resize Picture")).isEmpty());
-        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Resize Picture"), QStringLiteral("Escape")));
+        const QSize size = h.canvasExtents(window).size();
+        ASSERT_FALSE(size.isEmpty());
+        const QSize half(size.width() / 2, size.height() / 2);
 
-        // Edited, the window asks before it closes.
-        ASSERT_TRUE(desktop.chooseControl(QStringLiteral("Pencil"), window));
-        const QRect canvas = h.canvasExtents(window);
-        desktop.session.drag(canvas.topLeft() + QPoint(30, 40), canvas.topLeft() + QPoint(120, 60));
-        desktop.focus(window);
+        // Typed into and cancelled: the picture stays as it was.
+        h.key(QStringLiteral("ctrl+e"));
+        ASSERT_NO_FATAL_FAILURE(showsOver(window, QStringLiteral("Resize Picture")));
+        typeHalf();
+        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Resize Picture"), QStringLiteral("Escape")));
+        EXPECT_EQ(h.canvasExtents(window).size(), size);
+        // Typed into and confirmed: the picture takes the size typed.
+        h.key(QStringLiteral("ctrl+e"));
+        ASSERT_NO_FATAL_FAILURE(showsOver(window, QStringLiteral("Resize Picture")));
+        typeHalf();
+        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Resize Picture"), QStringLiteral("Return")));
+        ASSERT_TRUE(canvasBecomes(window, half));
+        // The window's own shortcuts: undone, and done again.
+        h.key(QStringLiteral("ctrl+z"));
+        ASSERT_TRUE(canvasBecomes(window, size));
+        h.key(QStringLiteral("ctrl+shift+z"));
+        ASSERT_TRUE(canvasBecomes(window, half));
+
+        // Edited, the window asks before it closes; Escape keeps it open.
         h.key(QStringLiteral("ctrl+w"));
-        ASSERT_FALSE(showsOver(window, QStringLiteral("Velumo")).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(showsOver(window, QStringLiteral("Velumo")));
         ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Velumo"), QStringLiteral("Escape")));
     }
 
-    // Quitting asks for each picture; neither is kept.
-    desktop.focus(first);
+    // Quitting asks for each picture, each alert with the keyboard; neither
+    // picture is kept (Ctrl+D is "Don't Save").
     h.key(QStringLiteral("ctrl+q"));
-    for (int asked = 0; asked < 2 && h.isRunning(); ++asked) {
-        const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
-        if (alert.isEmpty())
-            break;
-        const AccessibleControl dontSave = h.findControl(QStringLiteral("Don't Save"), alert);
-        ASSERT_TRUE(dontSave.found);
-        desktop.session.click(dontSave.centre());
-        E2EHarness::waitUntil([&] { return !h.isRunning() || !h.visibleWindows().contains(alert); });
+    QStringList answered;
+    for (int asked = 0; asked < 2; ++asked) {
+        QString alert;
+        ASSERT_TRUE(E2EHarness::waitUntil([&] {
+            for (const QString& shown : h.visibleWindows(QStringLiteral("^Velumo$")))
+                if (!answered.contains(shown))
+                    alert = shown;
+            return !alert.isEmpty();
+        })) << "no alert asked about the picture";
+        ASSERT_TRUE(keyboardIsWith(alert, false)) << "the alert did not take the keyboard";
+        h.key(QStringLiteral("ctrl+d"));
+        answered << alert;
+        ASSERT_TRUE(E2EHarness::waitUntil([&] { return !h.isRunning() || !h.visibleWindows().contains(alert); }));
     }
     EXPECT_EQ(h.waitForExit(), 0);
     EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
