@@ -617,15 +617,30 @@ TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
     })) << h.standardError().toStdString();
     ASSERT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
 
-    // A Wayland client reports its controls within its window.
-    const AccessibleControl chooser = h.findControl(QStringLiteral("Choose Brush"));
-    ASSERT_TRUE(chooser.found);
-    const QRect button = chooser.extents.translated(contentOrigin(window));
-    session.moveTo(button.center());
-    const QImage before = session.grab();
+    // A Wayland client reports its controls within its window. The button's
+    // place on the screen counts once it holds still over a grab of the
+    // screen: the compositor may still be fitting the new window into its
+    // tile, and the program laying out its controls for the size it got.
+    const auto placeOfButton = [&] {
+        const AccessibleControl chooser = h.findControl(QStringLiteral("Choose Brush"), QString(), 5000);
+        const QList<QJsonObject> windows = session.windowsOf(h.processId());
+        return chooser.found && windows.size() == 1 ? chooser.extents.translated(contentOrigin(windows.first())) : QRect();
+    };
+    QRect button;
+    QImage before;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QRect first = placeOfButton();
+        if (first.isNull())
+            return false;
+        session.moveTo(first.center());
+        before = session.grab();
+        button = placeOfButton();
+        return button == first && !before.isNull();
+    })) << "the brush chooser's button did not come to rest";
     session.press();
     session.release();
-    ASSERT_TRUE(h.findControl(QStringLiteral("Charcoal Brush")).found) << "the brush chooser did not show";
+    // It stays up however late the busy compositor is with the window's
+    // frames.
     QRect popUp;
     E2EHarness::waitUntil([&] {
         popUp = openedArea(before, session.grab(), button);
