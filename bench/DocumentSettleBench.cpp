@@ -7,6 +7,8 @@
 // - that flood fill itself: from the mouse press;
 // - zoom from 100 % to 800 % with the view's scale pop-up: from the choice.
 // (Opening a picture is OpenPictureBench's.)
+// Beside the times, per iteration: the page faults ("faults") and the
+// processor time of all threads ("cpu_ms") until settled.
 // Events go to the canvas the way the window delivers them (the key is
 // offered as a shortcut first, so the menu's Undo takes it). The picture is
 // noise-like (a gradient under coarse grain) around a flat field that the
@@ -26,6 +28,7 @@
 #include "platform/graphics/CanvasBitmap.h"
 #include "support/BenchMain.h"
 #include "support/BenchPictures.h"
+#include "support/ProcessCost.h"
 #include "support/SettleEvents.h"
 
 #include <QApplication>
@@ -120,7 +123,8 @@ double median(std::vector<double> samples)
 
 // Means and, for a machine that other work shares, the median iteration:
 // one iteration that waited for the processor moves the mean alone.
-void report(benchmark::State& state, const std::vector<double>& returned, const std::vector<double>& settled)
+void report(benchmark::State& state, const std::vector<double>& returned, const std::vector<double>& settled,
+            const std::vector<ProcessCost>& costs = {})
 {
     const auto mean = [](const std::vector<double>& samples) {
         double sum = 0;
@@ -134,6 +138,16 @@ void report(benchmark::State& state, const std::vector<double>& returned, const 
     state.counters["settled_median_ms"] = median(settled) * 1e3;
     // The least the machine allowed: on a busy one, the steadiest figure.
     state.counters["settled_min_ms"] = settled.empty() ? 0 : *std::min_element(settled.begin(), settled.end()) * 1e3;
+    if (!costs.empty()) {
+        std::vector<double> faults, cpu;
+        for (const ProcessCost& cost : costs) {
+            faults.push_back(double(cost.faults));
+            cpu.push_back(cost.cpuSeconds);
+        }
+        state.counters["faults"] = mean(faults);
+        state.counters["faults_median"] = median(faults);
+        state.counters["cpu_ms"] = mean(cpu) * 1e3;
+    }
 }
 
 double seconds(Clock::time_point from, Clock::time_point to)
@@ -144,12 +158,15 @@ double seconds(Clock::time_point from, Clock::time_point to)
 // Times what the user does: until its events return, and until the
 // screen has settled after them.
 template <class Action>
-void timeUntilSettled(std::vector<double>& returned, std::vector<double>& settled, const Action& action)
+void timeUntilSettled(std::vector<double>& returned, std::vector<double>& settled, std::vector<ProcessCost>& costs,
+                      const Action& action)
 {
+    const ProcessCost before = ProcessCost::now();
     const auto t0 = Clock::now();
     action();
     const auto t1 = Clock::now();
     const auto t2 = settle();
+    costs.push_back(ProcessCost::now() - before);
     returned.push_back(seconds(t0, t1));
     settled.push_back(seconds(t0, t2));
 }
@@ -162,6 +179,7 @@ void strokeEnd(benchmark::State& state)
     std::mt19937 random(5);
     std::uniform_real_distribution<double> step(-24.0, 24.0);
     std::vector<double> returned, settled;
+    std::vector<ProcessCost> costs;
     for (auto _ : state) {
         state.PauseTiming();
         QPointF p(W / 2.0, H / 2.0);
@@ -174,9 +192,9 @@ void strokeEnd(benchmark::State& state)
         }
         settle();
         state.ResumeTiming();
-        timeUntilSettled(returned, settled, [&] { window.mouse(QEvent::MouseButtonRelease, p, Qt::NoButton); });
+        timeUntilSettled(returned, settled, costs, [&] { window.mouse(QEvent::MouseButtonRelease, p, Qt::NoButton); });
     }
-    report(state, returned, settled);
+    report(state, returned, settled, costs);
 }
 
 void fillUndo(benchmark::State& state)
@@ -184,6 +202,7 @@ void fillUndo(benchmark::State& state)
     Window window;
     window.document->toolboxController()->setCurrentTool(QStringLiteral("Fill"));
     std::vector<double> returned, settled;
+    std::vector<ProcessCost> costs;
     int colour = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -193,11 +212,11 @@ void fillUndo(benchmark::State& state)
         window.mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
         settle();
         state.ResumeTiming();
-        timeUntilSettled(returned, settled, [&] { window.key(Qt::Key_Z, Qt::ControlModifier); });
+        timeUntilSettled(returned, settled, costs, [&] { window.key(Qt::Key_Z, Qt::ControlModifier); });
     }
     if (window.document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
         state.SkipWithError("the fill was not undone");
-    report(state, returned, settled);
+    report(state, returned, settled, costs);
 }
 
 void fill(benchmark::State& state)
@@ -205,6 +224,7 @@ void fill(benchmark::State& state)
     Window window;
     window.document->toolboxController()->setCurrentTool(QStringLiteral("Fill"));
     std::vector<double> returned, settled;
+    std::vector<ProcessCost> costs;
     int colour = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -212,7 +232,7 @@ void fill(benchmark::State& state)
         settle();
         state.ResumeTiming();
         const QPointF inside = Field.center();
-        timeUntilSettled(returned, settled, [&] {
+        timeUntilSettled(returned, settled, costs, [&] {
             window.mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
             window.mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
         });
@@ -223,7 +243,7 @@ void fill(benchmark::State& state)
     }
     if (window.document->dataSource()->mainImage().pixel(Field.center()) != qRgb(250, 250, 250))
         state.SkipWithError("the fill was not undone");
-    report(state, returned, settled);
+    report(state, returned, settled, costs);
 }
 
 void zoom(benchmark::State& state)

@@ -2,8 +2,10 @@
 // corridors. Counters: the time as a ratio to one memcpy of the canvas
 // measured in the same run ("x_memcpy"), the peak size of the segment queue
 // ("queue_KiB") and the mask the fill returns ("mask_MiB"), which is its
-// only other memory.
+// only other memory. "faults": the page faults of one fill (getrusage),
+// the mask's included.
 #include "support/MemcpyBaseline.h"
+#include "support/ProcessCost.h"
 #include "SWSelectionBuilder.h"
 #include "platform/graphics/CanvasBitmap.h"
 
@@ -73,12 +75,15 @@ void runFill(benchmark::State& state, const QImage& image, QPointF seed)
     double total = 0;
     std::size_t queue = 0;
     std::size_t pixels = 0;
+    long faults = 0;
     for (auto _ : state) {
+        const ProcessCost before = ProcessCost::now();
         const auto t0 = std::chrono::steady_clock::now();
         SWSelectionBuilder builder(image, seed, 0.0);
         QImage mask = builder.newRealMask();
         benchmark::DoNotOptimize(mask.constBits());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        faults += (ProcessCost::now() - before).faults;
         queue = std::max(queue, builder.peakSegmentBytes());
         state.PauseTiming();
         pixels = 0;
@@ -93,6 +98,7 @@ void runFill(benchmark::State& state, const QImage& image, QPointF seed)
     state.counters["queue_KiB"] = double(queue) / 1024.0;
     state.counters["mask_MiB"] = double(Side) * Side / (1024.0 * 1024.0);
     state.counters["filled_px"] = double(pixels);
+    state.counters["faults"] = double(faults) / double(state.iterations());
 }
 
 void BM_FillOpenCanvas(benchmark::State& state)

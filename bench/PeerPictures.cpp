@@ -6,6 +6,8 @@
 //   drawing.png  strokes on white
 //   photo.jpg    the noise picture as a JPEG of quality 90
 //   huge.png     16000 x 16000, the drawing's kind (only with --huge)
+//   huge-field.png  16000 x 16000, grain around a flat field that covers
+//                most of it (only with --huge)
 //
 //   bench/PeerPictures FOLDER [--huge]
 #include "platform/graphics/CanvasBitmap.h"
@@ -47,7 +49,11 @@ int main(int argc, char** argv)
     ok = write(folder, "photo.jpg", noise, "jpg", 0.9) && ok;
     ok = write(folder, "field.png", grainPicture(QSize(W, H), QRect(200, 200, W - 400, H - 400)), "png", 0.8) && ok;
     ok = write(folder, "drawing.png", drawingPicture(QSize(W, H)), "png", 0.8) && ok;
-    if (argc > 2 && QByteArray(argv[2]) == "--huge")
+    if (argc > 2 && QByteArray(argv[2]) == "--huge") {
         ok = write(folder, "huge.png", drawingPicture(QSize(16000, 16000)), "png", 0.8) && ok;
+        ok = write(folder, "huge-field.png", grainPicture(QSize(16000, 16000), QRect(200, 200, 15600, 15600)), "png",
+                   0.8)
+            && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -3,9 +3,10 @@
  * or Shift held with one key named by its character) through the X server
  * (XTest, the route of a real keyboard), then reads back what the window
  * shows every POLL ms. The last change seen before QUIET ms without change,
- * from the moment the key went down, is the settle time. Prints it and the
- * moment of the first change; "no change" when nothing changed within
- * DEADLINE ms.
+ * from the moment the key went down, is the settle time. Prints it, the
+ * moment of the first change and that of the key (monotonic clock); "no change" when nothing changed within
+ * DEADLINE ms. KEY "button1" clicks the first pointer button where the
+ * pointer is instead.
  *
  *   cc -O2 -o /tmp/key-settle tools/key-settle.c -lxcb -lxcb-xtest
  *   DISPLAY=:N /tmp/key-settle WINDOW KEY [QUIET [POLL]]
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
         control |= !strncmp(name, "ctrl", (size_t)(plus - name));
         shift |= !strncmp(name, "shift", (size_t)(plus - name));
     }
-    if (!window || strlen(name) != 1 || quiet <= 0 || poll <= 0)
+    const int button = !strcmp(argv[2], "button1");
+    if (!window || (!button && strlen(name) != 1) || quiet <= 0 || poll <= 0)
         return 2;
     xcb_window_t root;
     xcb_atom_t pid_atom;
@@ -79,21 +81,26 @@ int main(int argc, char** argv)
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
     const xcb_keycode_t code = keycode_of(c, (uint32_t)(unsigned char)name[0]);
     const xcb_keycode_t control_code = keycode_of(c, KEYSYM_CONTROL_L), shift_code = keycode_of(c, KEYSYM_SHIFT_L);
-    if (!xtest || !xtest->present || !code || !control_code || !shift_code) {
+    if (!xtest || !xtest->present || (!button && !code) || !control_code || !shift_code) {
         fprintf(stderr, "the display has no XTest or no key for \"%s\"\n", name);
         return 1;
     }
     uint64_t last = screen_hash(c, &window, 1);
-    if (control)
-        key(c, root, XCB_KEY_PRESS, control_code);
-    if (shift)
-        key(c, root, XCB_KEY_PRESS, shift_code);
-    key(c, root, XCB_KEY_PRESS, code);
-    key(c, root, XCB_KEY_RELEASE, code);
-    if (shift)
-        key(c, root, XCB_KEY_RELEASE, shift_code);
-    if (control)
-        key(c, root, XCB_KEY_RELEASE, control_code);
+    if (button) {
+        key(c, root, XCB_BUTTON_PRESS, 1);
+        key(c, root, XCB_BUTTON_RELEASE, 1);
+    } else {
+        if (control)
+            key(c, root, XCB_KEY_PRESS, control_code);
+        if (shift)
+            key(c, root, XCB_KEY_PRESS, shift_code);
+        key(c, root, XCB_KEY_PRESS, code);
+        key(c, root, XCB_KEY_RELEASE, code);
+        if (shift)
+            key(c, root, XCB_KEY_RELEASE, shift_code);
+        if (control)
+            key(c, root, XCB_KEY_RELEASE, control_code);
+    }
     xcb_flush(c);
     const double start = now_ms();
     double first = -1, changed = 0;
@@ -108,7 +115,9 @@ int main(int argc, char** argv)
             if (first < 0)
                 first = t;
         } else if (first >= 0 && t - changed >= quiet) {
-            printf("settled %.1f ms, first change %.1f ms\n", changed, first);
+            /* The moment of the key on the monotonic clock, for whoever
+             * reads the program's processor time beside it. */
+            printf("settled %.1f ms, first change %.1f ms, pressed at %.1f ms\n", changed, first, start);
             return 0;
         }
         sleep_ms(poll);

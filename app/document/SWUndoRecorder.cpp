@@ -6,7 +6,11 @@
 #include "platform/graphics/CanvasCheckpoint.h"
 #include "platform/graphics/CanvasWriteMarks.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,6 +40,24 @@ std::vector<QRect> tileRects(const std::vector<Tile>& tiles, QSize size)
     for (const Tile& tile : tiles)
         rects.push_back(tileRect(tile, size));
     return rects;
+}
+
+// Before a step's tiles are written into live: a large step whose tiles
+// cover most of the rectangle around them makes the pages there live's own
+// in one go rather than a fault each (see CanvasCheckpoint::prepareWrite());
+// tiles scattered far apart would make far more pages its own than they
+// write.
+void prepareToWrite(const QImage& live, const std::vector<Tile>& tiles, QSize size)
+{
+    QRect bounds;
+    std::size_t area = 0;
+    for (const Tile& tile : tiles) {
+        const QRect r = tileRect(tile, size);
+        bounds |= r;
+        area += std::size_t(r.width()) * std::size_t(r.height());
+    }
+    if (area * 2 >= std::size_t(bounds.width()) * std::size_t(bounds.height()))
+        CanvasCheckpoint::prepareWrite(live, bounds);
 }
 
 // Whether live differs from the kept pixels (rowBytes apart) inside r.
@@ -126,6 +148,28 @@ void lookInParts(const std::vector<std::pair<int, int>>& tiles, const Look& look
         look(bounds[p], bounds[p + 1]);
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+// Copies bytes of this process's own memory through the kernel rather
+// than reading them through their mapping: pages mapped a moment ago (moved
+// aside by an undo) are read without a first touch of each, which on a
+// virtual machine whose host keeps the page tables costs a trip out of the
+// guest per page. False when the system will not.
+bool readOwnMemory(uchar* into, const uchar* from, std::size_t bytes)
+{
+    while (bytes > 0) {
+        iovec local{into, bytes};
+        iovec remote{const_cast<uchar*>(from), bytes};
+        const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        from += n;
+        bytes -= std::size_t(n);
+    }
+    return true;
 }
 
 // Row by row, and along each row.
@@ -245,10 +289,15 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
         const std::vector<Tile> tiles = step.tilePositions();
         for (const auto& [tx, ty] : tiles)
             m_open->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
+        prepareToWrite(live, tiles, step.size());
         const bool applied = step.apply(live);
         for (const QRect& r : tileRects(tiles, step.size()))
             m_checkpoint->updateRect(live, r);
         m_caughtUpKey = live.cacheKey();
+        // live equals the checkpoint again: the pages made its own for the
+        // write go back to the file, which holds the same pixels, so that an
+        // undo or redo leaves no copy of what it wrote beside its steps.
+        m_checkpoint->giveBackOwnPages(live);
         if (marks)
             marks->clear(live);
         return applied;
@@ -420,12 +469,55 @@ void SWUndoRecorder::completeRevert()
     // the first picture it is given of a tile.
     const ViewRelease release(m_checkpoint);
     PendingRevert* pending = m_pending.get();
+    const QSize size = m_checkpoint->size();
     const std::size_t rowBytes = m_checkpoint->rowBytes();
     const uchar* before = pending->before.get();
     const std::size_t from = pending->from;
-    keepChanged(
-        pending->tiles, [&](int ty) { return before + (std::size_t(ty) * Side * rowBytes - from); }, rowBytes,
-        *pending->undone, *pending->back);
+    // Band by band, both sides are copied by the kernel into two buffers
+    // (the checkpoint's from its file, live's earlier pixels from the pages
+    // moved aside), which are then read as often as looking at the tiles
+    // takes: neither side's pages are touched through a mapping, and the
+    // buffers stay mapped from band to band. Tiles of one pixel on a side
+    // keep one pixel.
+    std::vector<uchar> keptRows(rowBytes * Side);
+    std::vector<uchar> liveRows(rowBytes * Side);
+    const std::vector<Tile>& tiles = pending->tiles;
+    for (std::size_t first = 0; first < tiles.size();) {
+        const int ty = tiles[first].second;
+        std::size_t end = first;
+        while (end < tiles.size() && tiles[end].second == ty)
+            ++end;
+        const int y0 = ty * Side;
+        const int h = std::min(Side, size.height() - y0);
+        const std::size_t bytes = std::size_t(h) * rowBytes;
+        const uchar* earlier = before + (std::size_t(y0) * rowBytes - from);
+        if (!m_checkpoint->readRows(y0, h, keptRows.data()))
+            std::memcpy(keptRows.data(), m_checkpoint->pixels() + std::size_t(y0) * rowBytes, bytes);
+        if (!readOwnMemory(liveRows.data(), earlier, bytes))
+            std::memcpy(liveRows.data(), earlier, bytes);
+        for (std::size_t i = first; i < end; ++i) {
+            const int tx = tiles[i].first;
+            const std::size_t offset = std::size_t(tx) * TileRowBytes;
+            const int n = std::min(Side, size.width() - tx * Side);
+            TileLook look;
+            std::memcpy(&look.keptPixel, keptRows.data() + offset, 4);
+            std::memcpy(&look.livePixel, liveRows.data() + offset, 4);
+            for (int r = 0; r < h; ++r)
+                look.add(liveRows.data() + std::size_t(r) * rowBytes + offset,
+                         keptRows.data() + std::size_t(r) * rowBytes + offset, n);
+            if (!look.differ)
+                continue;
+            if (look.keptMixed)
+                pending->undone->addTile(tx, ty, keptRows.data(), rowBytes);
+            else
+                pending->undone->addUniformTile(tx, ty, look.keptPixel);
+            if (look.liveMixed)
+                pending->back->addTile(tx, ty, liveRows.data(), rowBytes);
+            else
+                pending->back->addUniformTile(tx, ty, look.livePixel);
+        }
+        first = end;
+    }
     pending->undone->finish();
     if (!pending->undone->isCompressed())
         m_uncompressed.push_back(pending->undone);
@@ -508,6 +600,7 @@ bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWri
 {
     if (marks)
         marks->willWrite(live);
+    prepareToWrite(live, step.tilePositions(), step.size());
     const bool applied = step.apply(live);
     if (marks && applied) {
         for (const Tile& tile : step.tilePositions())

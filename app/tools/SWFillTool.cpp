@@ -27,6 +27,14 @@ void SWFillTool::fillMask(const QImage& mask, const QColor& color)
     if (!m_mainImage)
         return;
     auto write = writeKeptMainImage();
+    // A fill that writes most of what it reaches (a large one changes much
+    // of the picture) makes those pages writable in one go rather than a
+    // fault each; a sparse one would make far more pages its own than it
+    // writes.
+    std::size_t filled = 0;
+    const QRect bounds = SWSelectionBuilder::maskBounds(mask, &filled);
+    if (filled * 2 >= std::size_t(bounds.width()) * std::size_t(bounds.height()))
+        write.prepare(bounds);
     write.add(SWSelectionBuilder::fillMask(write.image(), mask, color));
 }
 

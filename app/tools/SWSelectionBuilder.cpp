@@ -53,7 +53,9 @@ QImage SWSelectionBuilder::newRealMask()
     if (!CanvasBitmap::convert(m_bitmap))
         return {};
     try {
-        QImage mask(m_bitmap.size(), QImage::Format_Grayscale8);
+        // A picture-sized buffer written whole: in large pages, so that it
+        // faults in by the few.
+        QImage mask = CanvasBitmap::makeMask(m_bitmap.size());
         if (mask.isNull())
             return {};
         // Every byte, the row padding past the width too: nothing outside
@@ -162,6 +164,44 @@ void SWSelectionBuilder::fill(QImage& mask)
             }
         }
     }
+}
+
+QRect SWSelectionBuilder::maskBounds(const QImage& mask, std::size_t* count)
+{
+    if (count)
+        *count = 0;
+    if (mask.isNull() || mask.depth() != 8)
+        return {};
+    std::size_t zeros = 0;
+    const int w = mask.width();
+    int top = -1;
+    int bottom = -1;
+    int left = w;
+    int right = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+        const std::uint8_t* m = mask.constScanLine(y);
+        const void* first = std::memchr(m, 0, std::size_t(w));
+        if (!first)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        const int from = int(static_cast<const std::uint8_t*>(first) - m);
+        left = std::min(left, from);
+        const auto* last = static_cast<const std::uint8_t*>(memrchr(m + from, 0, std::size_t(w - from)));
+        right = std::max(right, int(last - m));
+        if (count) {
+            std::size_t n = 0;
+            for (const std::uint8_t* p = m + from; p <= last; ++p)
+                n += *p == 0;
+            zeros += n;
+        }
+    }
+    if (count)
+        *count = zeros;
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QRect SWSelectionBuilder::fillMask(QImage& bitmap, const QImage& mask, const QColor& color)

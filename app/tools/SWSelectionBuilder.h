@@ -43,6 +43,10 @@ public:
     // from the bitmap's.
     static QRect fillMask(QImage& bitmap, const QImage& mask, const QColor& color);
 
+    // The smallest rectangle holding every 0 of a mask (empty when none):
+    // where fillMask() will paint; count (optional) takes the number of 0s.
+    static QRect maskBounds(const QImage& mask, std::size_t* count = nullptr);
+
     // Exact comparison of two canvas pixels, two fully transparent pixels
     // counting as equal. The fill does not use it.
     static bool pixelEquality(std::uint32_t a, std::uint32_t b);

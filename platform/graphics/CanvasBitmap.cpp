@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <map>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -74,6 +75,29 @@ std::size_t wholePages(std::size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
+// Large pages of anonymous memory, where the system gives them.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+// Anonymous memory in whole large pages from a large-page bound on, so that
+// none of it faults in page by page: a buffer written whole at once (a
+// mask). length becomes the bytes mapped. Null when there is no memory.
+void* mapHugePages(std::size_t& length)
+{
+    length = (length + HugePage - 1) / HugePage * HugePage;
+    void* reserved = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED)
+        return nullptr;
+    auto* start = static_cast<unsigned char*>(reserved);
+    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1)
+                                                     / HugePage * HugePage);
+    if (aligned > start)
+        munmap(start, std::size_t(aligned - start));
+    if (start + length + HugePage > aligned + length)
+        munmap(aligned + length, std::size_t(start + length + HugePage - (aligned + length)));
+    madvise(aligned, length, MADV_HUGEPAGE); // a hint; without huge pages all still works
+    return aligned;
+}
+
 // Pages of a picture-sized bitmap: for a picture (inFile), in a memory file
 // of its own where the system offers one, so that a later copy of it (the
 // undo history's) can share them and the kernel copies only the pages
@@ -110,27 +134,35 @@ QImage CanvasBitmap::makePicture(int width, int height)
     return make(width, height, true);
 }
 
-QImage CanvasBitmap::make(int width, int height, bool inFile)
+QImage CanvasBitmap::makeMask(int width, int height)
+{
+    return make(width, height, false, QImage::Format_Grayscale8, 1);
+}
+
+QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format format, int pixelBytes)
 {
     if (width <= 0 || height <= 0)
         return {};
-    const std::size_t rowBytes = std::size_t(width) * 4;
+    // Rows start on 32-bit bounds, as the toolkit's own images do.
+    const std::size_t rowBytes = (std::size_t(width) * std::size_t(pixelBytes) + 3) / 4 * 4;
     if (std::size_t(height) > std::numeric_limits<std::size_t>::max() / rowBytes)
         return {};
     const std::size_t bytes = rowBytes * std::size_t(height);
     if (bytes >= MappedFrom) {
         int fd = -1;
-        void* address = mapPages(bytes, inFile, fd);
+        // A mask is written whole as soon as it is made: all in large pages.
+        std::size_t mapped = bytes;
+        void* address = format != Format && bytes >= HugePage ? mapHugePages(mapped) : mapPages(bytes, inFile, fd);
         if (!address)
             return {};
-        auto* mapping = new (std::nothrow) Mapping{address, bytes, fd};
+        auto* mapping = new (std::nothrow) Mapping{address, mapped, fd};
         if (!mapping) {
-            munmap(address, bytes);
+            munmap(address, mapped);
             if (fd >= 0)
                 close(fd);
             return {};
         }
-        QImage image(static_cast<uchar*>(address), width, height, qsizetype(rowBytes), Format, unmapBitmap, mapping);
+        QImage image(static_cast<uchar*>(address), width, height, qsizetype(rowBytes), format, unmapBitmap, mapping);
         if (image.isNull()) {
             unmapBitmap(mapping);
             return image;
@@ -149,7 +181,7 @@ QImage CanvasBitmap::make(int width, int height, bool inFile)
     void* bits = std::calloc(bytes, 1);
     if (!bits)
         return {};
-    QImage image(static_cast<uchar*>(bits), width, height, qsizetype(rowBytes), Format,
+    QImage image(static_cast<uchar*>(bits), width, height, qsizetype(rowBytes), format,
                  [](void* info) { std::free(info); }, bits);
     if (image.isNull())
         std::free(bits);

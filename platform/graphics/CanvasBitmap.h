@@ -35,6 +35,13 @@ public:
     // make().
     static QImage makePicture(int width, int height);
     static QImage makePicture(QSize size) { return makePicture(size.width(), size.height()); }
+    // An 8-bit mask (QImage::Format_Grayscale8) of a picture's size, all
+    // zeros, its memory taken as make() takes it: a large one straight from
+    // the system, in huge pages where it offers them, so that filling it
+    // costs a few page faults, not one per page. Null when a side is 0 or
+    // negative, or when the memory cannot be had.
+    static QImage makeMask(int width, int height);
+    static QImage makeMask(QSize size) { return makeMask(size.width(), size.height()); }
     // A canvas bitmap with the same pixels, not shared with the source (any
     // format is converted). Null when the memory cannot be had.
     static QImage copy(const QImage& image);
@@ -112,7 +119,7 @@ public:
     static int dotsPerMeterFromPixelPerPoint(double pixelPerPoint);
 
 private:
-    static QImage make(int width, int height, bool inFile);
+    static QImage make(int width, int height, bool inFile, QImage::Format format = Format, int pixelBytes = 4);
 };
 
 } // namespace platform

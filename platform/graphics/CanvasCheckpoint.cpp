@@ -55,6 +55,44 @@ bool isWrittenPage(std::uint64_t entry)
     return (entry & Swapped) || ((entry & Present) && !(entry & FileOrShared));
 }
 
+// Large pages of anonymous memory, where the system gives them.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+// A write smaller than this faults its pages in as it goes: a few faults
+// cost less than the mappings prepareWrite() sets up.
+constexpr std::size_t PreparedFrom = std::size_t(4) << 20;
+// prepareWrite() copies in runs of at most this many bytes: a run's copy
+// and the pages it replaces are mapped side by side for a moment, and a huge
+// picture under an address-space limit has room for a run, not for a second
+// picture.
+constexpr std::size_t OwnRun = std::size_t(64) << 20;
+
+// The checkpoints that adopted a live bitmap, for prepareWrite().
+std::mutex& adoptersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::vector<CanvasCheckpoint*>& adopters()
+{
+    static std::vector<CanvasCheckpoint*> list;
+    return list;
+}
+
+// Whether every page of [address, address + length) is mapped.
+bool isMapped(const void* address, std::size_t length)
+{
+    const std::size_t page = pageSize();
+    unsigned char resident[256];
+    auto* at = static_cast<uchar*>(const_cast<void*>(address));
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t bytes = std::min(length - done, sizeof resident * page);
+        if (mincore(at + done, bytes, resident) != 0 && errno == ENOMEM)
+            return false;
+        done += bytes;
+    }
+    return true;
+}
+
 // The kernel's page map of this process: for every page of a mapping,
 // whether it still is the file's page or a private copy made by a write.
 int pagemapFile()
@@ -76,6 +114,11 @@ struct CanvasCheckpoint::Frozen {
 
 CanvasCheckpoint::~CanvasCheckpoint()
 {
+    if (m_adopted) {
+        std::lock_guard<std::mutex> hold(adoptersLock());
+        auto& list = adopters();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
     if (m_view)
         munmap(m_view, rowBytes() * std::size_t(m_size.height()));
     if (m_fd >= 0)
@@ -164,7 +207,206 @@ std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::adopt(QImage& live)
     // From now on only the checkpoint writes the file.
     checkpoint->m_live = live.constBits();
     checkpoint->m_liveSerial = serialOf(live);
+    try {
+        std::lock_guard<std::mutex> hold(adoptersLock());
+        adopters().push_back(checkpoint.get());
+    } catch (const std::bad_alloc&) {
+        // Not found by prepareWrite(): its writes fault page by page.
+    }
     return checkpoint;
+}
+
+bool CanvasCheckpoint::prepareWrite(const QImage& live, const QRect& rect)
+{
+    if (live.isNull())
+        return false;
+    const QRect r = rect.intersected(live.rect());
+    // A narrow rectangle writes a few pages of each row: making whole rows
+    // live's own would copy far more than it writes.
+    if (r.isEmpty() || std::size_t(r.width()) * 2 < std::size_t(live.width()))
+        return false;
+    std::lock_guard<std::mutex> hold(adoptersLock());
+    for (CanvasCheckpoint* checkpoint : adopters()) {
+        if (!checkpoint->m_live || checkpoint->m_live != live.constBits() || serialOf(live) != checkpoint->m_liveSerial
+            || live.size() != checkpoint->m_size || std::size_t(live.bytesPerLine()) != checkpoint->rowBytes())
+            continue;
+        const std::size_t page = pageSize();
+        const std::size_t rowBytes = checkpoint->rowBytes();
+        const std::size_t length = (rowBytes * std::size_t(live.height()) + page - 1) / page * page;
+        const std::size_t from = (std::size_t(r.top()) * rowBytes + std::size_t(r.left()) * 4) / page * page;
+        const std::size_t to = std::min(
+            length, (std::size_t(r.bottom()) * rowBytes + std::size_t(r.right() + 1) * 4 + page - 1) / page * page);
+        if (to - from < PreparedFrom)
+            return false;
+        try {
+            return checkpoint->prepareAdopted(from, to);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool CanvasCheckpoint::prepareAdopted(std::size_t from, std::size_t to)
+{
+    // Runs already live's own stay as they are; the others go in runs that
+    // end on large-page bounds of live's addresses, so that the large pages
+    // of a copy land whole where they belong.
+    std::vector<Range> gaps;
+    std::size_t at = from;
+    for (const Range& own : m_ownPages) {
+        if (own.to <= at)
+            continue;
+        if (own.from >= to)
+            break;
+        if (own.from > at)
+            gaps.push_back({at, own.from});
+        at = std::max(at, own.to);
+    }
+    if (at < to)
+        gaps.push_back({at, to});
+    const auto base = reinterpret_cast<std::uintptr_t>(m_live);
+    for (const Range& gap : gaps) {
+        for (std::size_t a = gap.from; a < gap.to;) {
+            const std::size_t b = std::min(gap.to, std::size_t((base + a) / HugePage * HugePage + OwnRun - base));
+            if (!ownPages(a, b))
+                return false;
+            a = b;
+        }
+    }
+    return true;
+}
+
+bool CanvasCheckpoint::ownPages(std::size_t from, std::size_t to)
+{
+    const std::size_t page = pageSize();
+    uchar* live = const_cast<uchar*>(m_live);
+    const std::size_t length = to - from;
+    // The copy is made in anonymous memory laid out as live's addresses
+    // are within a large page, its bounds rounded out to large pages: each
+    // large page faults in once, and lands whole where live has one.
+    const std::size_t head = (reinterpret_cast<std::uintptr_t>(live) + from) % HugePage;
+    const std::size_t span = (head + length + HugePage - 1) / HugePage * HugePage;
+    void* reserved = mmap(nullptr, span + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED)
+        return false;
+    auto* start = static_cast<uchar*>(reserved);
+    auto* aligned = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) / HugePage
+                                             * HugePage);
+    if (aligned > start)
+        munmap(start, std::size_t(aligned - start));
+    if (start + span + HugePage > aligned + span)
+        munmap(aligned + span, std::size_t(start + span + HugePage - (aligned + span)));
+    madvise(aligned, span, MADV_HUGEPAGE); // a hint; small pages work too, with more faults
+    uchar* copy = aligned + head;
+    // The file's bytes come through the file, not the mapping: pages that
+    // live does not show (since an undo) cost no fault. Then the pages live
+    // wrote itself, which are in memory.
+    bool copied = readAllAt(m_fd, copy, length, off_t(from));
+    const int pagemap = pagemapFile();
+    std::vector<std::uint64_t> entries(length / page);
+    if (copied && pagemap >= 0
+        && readAllAt(pagemap, reinterpret_cast<uchar*>(entries.data()), entries.size() * sizeof(std::uint64_t),
+                     off_t((reinterpret_cast<std::uintptr_t>(live) + from) / page * sizeof(std::uint64_t)))) {
+        for (std::size_t i = 0; i < entries.size();) {
+            if (!isWrittenPage(entries[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i + 1;
+            while (j < entries.size() && isWrittenPage(entries[j]))
+                ++j;
+            std::memcpy(copy + i * page, live + from + i * page, (j - i) * page);
+            i = j;
+        }
+    } else {
+        // Which pages live wrote cannot be told: all of them come from live.
+        std::memcpy(copy, live + from, length);
+        copied = true;
+    }
+    // The copy takes the place of live's pages there in one step: no
+    // moment without a mapping, and the same pixels before and after.
+    if (!copied || mremap(copy, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, live + from) == MAP_FAILED) {
+        // The kernel unmaps what lies at the target before it moves pages
+        // there, and a move that fails after that leaves a hole in live:
+        // the file is mapped there again and the copy, which holds live's
+        // pixels, written in.
+        if (copied && !isMapped(live + from, length)
+            && mmap(live + from, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, m_fd, off_t(from))
+                != MAP_FAILED) {
+            std::memcpy(live + from, copy, length);
+            forgetOwnPages(from, to);
+        }
+        munmap(aligned, span);
+        return false;
+    }
+    if (head > 0)
+        munmap(aligned, head);
+    if (span > head + length)
+        munmap(copy + length, span - head - length);
+    const auto later = std::find_if(m_ownPages.begin(), m_ownPages.end(), [&](const Range& r) { return r.from > from; });
+    m_ownPages.insert(later, Range{from, to});
+    return true;
+}
+
+bool CanvasCheckpoint::giveBackOwnPages(const QImage& live)
+{
+    if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
+        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes())
+        return false;
+    uchar* bits = const_cast<uchar*>(m_live);
+    // Run by run, last first: each is a mapping of its own, and forgetting
+    // one leaves the others where they are.
+    while (!m_ownPages.empty()) {
+        const Range run = m_ownPages.back();
+        if (!mapFileOver(run.from, run.to)) {
+            // A refused mapping may have taken the old one with it: the file,
+            // which holds the same bytes, is mapped there once more; while
+            // the old one stands, the run stays live's own.
+            if (isMapped(bits + run.from, run.to - run.from) || !mapFileOver(run.from, run.to))
+                return false;
+        }
+#ifdef MADV_POPULATE_READ
+        // Shown at once, as after adopt(): the next repaint reads them
+        // without a fault each. A hint.
+        madvise(bits + run.from, run.to - run.from, MADV_POPULATE_READ);
+#endif
+    }
+    return true;
+}
+
+std::size_t CanvasCheckpoint::ownBytes() const
+{
+    std::size_t bytes = 0;
+    for (const Range& run : m_ownPages)
+        bytes += run.to - run.from;
+    return bytes;
+}
+
+bool CanvasCheckpoint::mapFileOver(std::size_t from, std::size_t to)
+{
+    uchar* at = const_cast<uchar*>(m_live) + from;
+    if (mmap(at, to - from, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, m_fd, off_t(from)) == MAP_FAILED)
+        return false;
+    forgetOwnPages(from, to);
+    return true;
+}
+
+void CanvasCheckpoint::forgetOwnPages(std::size_t from, std::size_t to)
+{
+    std::vector<Range> kept;
+    kept.reserve(m_ownPages.size() + 1);
+    for (const Range& own : m_ownPages) {
+        if (own.to <= from || own.from >= to) {
+            kept.push_back(own);
+            continue;
+        }
+        if (own.from < from)
+            kept.push_back({own.from, from});
+        if (own.to > to)
+            kept.push_back({to, own.to});
+    }
+    m_ownPages.swap(kept);
 }
 
 QImage CanvasCheckpoint::mapLive() const
@@ -427,17 +669,74 @@ std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, st
     void* place = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (place == MAP_FAILED)
         return nullptr;
-    // The page table entries move; live's range stays mapped and reads the
-    // file again.
-    void* moved = mremap(const_cast<uchar*>(m_live) + first, length, length,
-                         MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, place);
-    if (moved == MAP_FAILED) {
-        munmap(place, length);
-        return nullptr;
+    // The page table entries move, a mapping at a time (a run that
+    // prepareWrite() made live's own is one of its own); live's range stays
+    // mapped and reads the file again. A run of live's own memory reads
+    // zeros once its pages left, until the file is mapped there again
+    // (before anything reads it: only this thread writes live).
+    struct Piece {
+        std::size_t from;
+        std::size_t to;
+        bool own;
+    };
+    std::vector<Piece> pieces;
+    std::size_t at = first;
+    for (const Range& own : m_ownPages) {
+        if (own.to <= at)
+            continue;
+        if (own.from >= to)
+            break;
+        if (own.from > at)
+            pieces.push_back({at, own.from, false});
+        pieces.push_back({std::max(at, own.from), std::min(to, own.to), true});
+        at = std::min(to, own.to);
     }
-    holder->address = moved;
+    if (at < to)
+        pieces.push_back({at, to, false});
+    uchar* bits = const_cast<uchar*>(m_live);
+    auto* target = static_cast<uchar*>(place);
+    const auto moveBack = [&](std::size_t count) {
+        // What moved comes back as it was, over whatever live reads there
+        // now. A move the kernel refuses (perhaps after it unmapped live
+        // there) leaves the pages where they went: live is mapped again and
+        // their bytes copied in, so that it never keeps a hole.
+        for (std::size_t i = count; i-- > 0;) {
+            const Piece& p = pieces[i];
+            const std::size_t bytes = p.to - p.from;
+            if (mremap(target + (p.from - first), bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, bits + p.from)
+                != MAP_FAILED)
+                continue;
+            if (!isMapped(bits + p.from, bytes)
+                && mmap(bits + p.from, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, m_fd, off_t(p.from))
+                    == MAP_FAILED)
+                continue;
+            // A run of live's own stays counted as its own: whether file or
+            // anonymous memory lies there now, mapping the file over it is
+            // what gives it back.
+            std::memcpy(bits + p.from, target + (p.from - first), bytes);
+        }
+        munmap(place, length);
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        const std::size_t bytes = p.to - p.from;
+        if (mremap(bits + p.from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                   target + (p.from - first))
+            == MAP_FAILED) {
+            moveBack(i);
+            return nullptr;
+        }
+        if (p.own
+            && mmap(bits + p.from, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, m_fd, off_t(p.from))
+                == MAP_FAILED) {
+            moveBack(i + 1);
+            return nullptr;
+        }
+    }
+    forgetOwnPages(first, to);
+    holder->address = place;
     holder->length = length;
-    return std::shared_ptr<const uchar>(holder, static_cast<const uchar*>(moved) + (from - first));
+    return std::shared_ptr<const uchar>(holder, static_cast<const uchar*>(place) + (from - first));
 #else
     (void)live;
     (void)from;
@@ -468,7 +767,20 @@ void CanvasCheckpoint::dropLivePages(const std::vector<Range>& ranges)
         for (++i; i < ranges.size() && ranges[i].from - to <= Gap; ++i)
             to = ranges[i].to;
         to = (to + page - 1) / page * page;
-        madvise(const_cast<uchar*>(m_live) + from, to - from, MADV_DONTNEED);
+        // Pages made live's own by prepareWrite() are anonymous memory,
+        // which would read zeros once dropped: the file is mapped there
+        // again instead (or, failing that, its bytes copied in).
+        const bool own = std::any_of(m_ownPages.begin(), m_ownPages.end(),
+                                     [&](const Range& r) { return r.from < to && r.to > from; });
+        if (!own)
+            madvise(const_cast<uchar*>(m_live) + from, to - from, MADV_DONTNEED);
+        else if (!mapFileOver(from, to)) {
+            // A refused mapping may have taken the old one with it: live is
+            // mapped again first, then takes the file's bytes by copying.
+            uchar* at = const_cast<uchar*>(m_live) + from;
+            if (isMapped(at, to - from) || mapFileOver(from, to))
+                readAllAt(m_fd, at, std::min(to, rowBytes() * std::size_t(m_size.height())) - from, off_t(from));
+        }
     }
 }
 

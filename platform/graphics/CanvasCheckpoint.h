@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -97,6 +98,27 @@ public:
     // moment. Only where live is to equal the checkpoint. Null, with nothing
     // done, for any other bitmap or where the system cannot move pages so.
     std::shared_ptr<const uchar> moveAdoptedPages(QImage& live, std::size_t from, std::size_t to);
+    // Before a large write of rect into the bitmap an adopted checkpoint
+    // took over (as long as it is the one adopted): the pages under rect's
+    // rows that still read the checkpoint's file become live's own at once,
+    // copied in large pages where the system offers them, so that the write
+    // costs a few page faults rather than a fault, a copy and a word to
+    // every other processor for each page. No pixel changes. Nothing for a
+    // small or narrow rect, or any other bitmap (its pages fault in as it
+    // is written); false then or when the memory cannot be had (the write
+    // still works, page by page).
+    static bool prepareWrite(const QImage& live, const QRect& rect);
+    // For the live bitmap of adopt(), as long as it is the one adopted and
+    // only where it equals the checkpoint everywhere: the pages
+    // prepareWrite() made its own read the checkpoint's file again, so that
+    // they stop counting as the program's memory once the step that wrote
+    // them is kept. No pixel changes. False, with nothing done, for any
+    // other bitmap.
+    bool giveBackOwnPages(const QImage& live);
+    // The bytes of live that prepareWrite() made its own and that have not
+    // been given back: memory the program holds beside the picture's file.
+    std::size_t ownBytes() const;
+
     // Pixels of rect (inside the bitmap) take live's (same size): for a
     // plain copy, or a live bitmap that does not share.
     bool updateRect(const QImage& live, const QRect& rect);
@@ -156,6 +178,15 @@ private:
     QImage mapLive() const;
     // The private copies of live's pages in the runs go.
     void dropLivePages(const std::vector<Range>& ranges);
+    // prepareWrite() for bytes [from, to) (whole pages) of the adopted live.
+    bool prepareAdopted(std::size_t from, std::size_t to);
+    // One run of it, into one fresh mapping.
+    bool ownPages(std::size_t from, std::size_t to);
+    // live reads the file again in [from, to) (whole pages), whatever
+    // memory lay there.
+    bool mapFileOver(std::size_t from, std::size_t to);
+    // Runs of live that are no longer memory of ownPages() are forgotten.
+    void forgetOwnPages(std::size_t from, std::size_t to);
 
     QSize m_size;
     int m_fd = -1;            // the memory file, or -1 for a plain copy
@@ -166,6 +197,10 @@ private:
     const uchar* m_live = nullptr; // the sharing live bitmap's first pixel
     qint64 m_liveSerial = -1;
     bool m_adopted = false;   // took live's own memory file (adopt())
+    // Runs of the adopted live that ownPages() made anonymous memory, in
+    // order, each lying in one mapping (moved as a whole or in parts, never
+    // together with its neighbour). Elsewhere live maps the file privately.
+    std::vector<Range> m_ownPages;
     std::vector<std::shared_ptr<Frozen>> m_frozen; // snapshots taken, alive or gone
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CanvasCheckpoint.h"
 #include "CanvasWriteMarks.h"
 
 #include <QImage>
@@ -37,6 +38,15 @@ public:
     void add(const QRectF& area) { m_area |= area.toAlignedRect(); }
     // The whole bitmap.
     void addAll() { m_area = m_image.rect(); }
+    // Before a large write within area (pixels), which it adds: where the
+    // bitmap's pages are the undo history's until written (see
+    // CanvasCheckpoint::prepareWrite()), those there become the bitmap's own
+    // in one go, rather than by a page fault each as the write reaches them.
+    void prepare(const QRect& area)
+    {
+        add(area);
+        CanvasCheckpoint::prepareWrite(m_image, area);
+    }
 
 private:
     CanvasWriteMarks* m_marks;

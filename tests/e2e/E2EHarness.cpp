@@ -787,6 +787,22 @@ bool E2EHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs
     }
 }
 
+bool E2EHarness::waitUntilSteady(const std::function<bool()>& condition, int holdMs, int timeoutMs)
+{
+    QElapsedTimer held;
+    return waitUntil(
+        [&] {
+            if (!condition()) {
+                held.invalidate();
+                return false;
+            }
+            if (!held.isValid())
+                held.start();
+            return held.elapsed() >= holdMs;
+        },
+        timeoutMs);
+}
+
 bool E2EHarness::waitForFile(const QString& path, int timeoutMs)
 {
     QElapsedTimer timer;

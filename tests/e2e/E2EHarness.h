@@ -180,6 +180,11 @@ public:
 
     // Checks the condition until it holds (true) or the deadline passes.
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs);
+    // Checks the condition until it has held for holdMs on end (true) or the
+    // deadline passes: for a state the window manager or the compositor may
+    // still be changing (the active window, a window's place).
+    static bool waitUntilSteady(const std::function<bool()>& condition, int holdMs = 1000,
+                                int timeoutMs = kDeadlineMs);
     // Waits until a file exists with some content (and a moment more, for a
     // rename to settle).
     bool waitForFile(const QString& path, int timeoutMs = kDeadlineMs);

@@ -9,7 +9,6 @@
 #include "WaylandSession.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
@@ -353,15 +352,11 @@ namespace {
 bool waitForSteadyGeometry(E2EHarness& h, const QString& window)
 {
     QRect last;
-    QElapsedTimer steady;
-    steady.start();
-    return E2EHarness::waitUntil([&] {
+    return E2EHarness::waitUntilSteady([&] {
         const QRect now = h.windowGeometry(window);
-        if (now != last) {
-            last = now;
-            steady.restart();
-        }
-        return steady.elapsed() >= 1000;
+        const bool same = now == last;
+        last = now;
+        return same;
     });
 }
 

@@ -89,7 +89,9 @@ TEST(WindowManagerE2E, FilesThatCannotOpenAtStartAreToldAboveTheWindowThatComesI
         SCOPED_TRACE(told);
         QString active;
         qint64 top = 0;
-        const bool alertOnTop = E2EHarness::waitUntil([&] {
+        // Held a moment: the window manager may still be settling which of
+        // the new windows has the focus, and Return goes to whichever has.
+        const bool alertOnTop = E2EHarness::waitUntilSteady([&] {
             active = h.activeWindow();
             const QList<qint64> stacking = h.windowProperty(QString(), QStringLiteral("_NET_CLIENT_LIST_STACKING"));
             top = stacking.isEmpty() ? 0 : stacking.last();
@@ -101,7 +103,7 @@ TEST(WindowManagerE2E, FilesThatCannotOpenAtStartAreToldAboveTheWindowThatComesI
                                 << untitled.toStdString();
         h.key(QStringLiteral("Return"));
         EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.visibleWindows().contains(active); }))
-            << "Return did not answer the alert";
+            << "Return did not answer the alert; the active window is now " << h.activeWindow().toStdString();
     }
     h.focus(untitled);
     h.key(QStringLiteral("ctrl+n"));
@@ -280,7 +282,7 @@ TEST(WindowManagerE2E, PanelsAndAlertsAreDarkAsTheProgramIs)
     // Return goes to the alert once the window manager made it the active
     // window; sent before, on a loaded machine, it would reach the document.
     h.focus(alert);
-    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.activeWindow() == alert; })) << "the alert never became active";
+    ASSERT_TRUE(E2EHarness::waitUntilSteady([&] { return h.activeWindow() == alert; })) << "the alert never became active";
     h.key(QStringLiteral("Return"));
     ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
 

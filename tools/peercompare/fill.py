@@ -1,21 +1,77 @@
-"""Undo of a large flood fill: the fill tool fills the flat 3600 x 2600
-field of field.png; once the program is idle, Ctrl+Z goes down through
-XTest and key-settle.c reads the window back until it has not changed for
-a second. The figure is the time from the key to the last change. Both
+"""A large flood fill and its undo: the fill tool fills the flat 3600 x 2600
+field of field.png (the click goes down through XTest), then Ctrl+Z undoes
+it; key-settle.c reads the window back until it has not changed for a
+second. Figures: the time from the click or key to the last change, the
+page faults of the program (minor and major, /proc) and its processor
+time until it is idle again, and of that the processor time after the
+screen settled (work left over once the user sees the result). Both
 windows are as large as the screen, so both show as much of the fill.
 Another build of Velumo, named by its path (--peer /other/bin/velumo), is
-driven as Velumo is: a change is compared with the build before it."""
+driven as Velumo is: a change is compared with the build before it.
+
+The huge row does the same on a 16000 x 16000 picture under a 4 GiB
+address-space limit; there the screen says little (a program may show the
+fill long before it is done), so its times run until the program has used
+no processor for two seconds."""
 import os
+import subprocess
+import time
 
 from .session import FILL, alternate, report, settle, start
 
 # A point of the field in each program's window as it opens (100 %).
-FIELD = {"velumo": (900, 700), "kolourpaint": (580, 300)}
+FIELD = {"velumo": (900, 700), "kolourpaint": (580, 300), "mtpaint": (350, 250)}
+LIMIT = 4 << 30
 
 
-def undo_fill(args, display, pictures, helpers, peers):
+def counters(pid):
+    """Page faults (minor and major) and processor seconds of the whole
+    process, its threads (gone ones too) included."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    tick = os.sysconf("SC_CLK_TCK")
+    return int(fields[7]) + int(fields[9]), (int(fields[11]) + int(fields[12])) / tick
+
+
+def peak_space_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmPeak:"):
+                return int(line.split()[1]) / 1024
+    return -1
+
+
+def kind_of(name):
+    return "velumo" if os.path.basename(name) == "velumo" else name
+
+
+def settled(p, display, helpers, key):
+    """Sends key (or "button1", a click where the pointer is) and waits for
+    the screen and then the processor to settle: the figures of it, or None
+    when the screen did not change."""
+    faults0, cpu0 = counters(p.pid)
+    samples = []
+    probe = subprocess.Popen([helpers["key-settle"], str(int(p.window)), key], env=display.env(),
+                             stdout=subprocess.PIPE, text=True)
+    while probe.poll() is None:
+        samples.append((time.monotonic() * 1000, counters(p.pid)[1]))
+        time.sleep(0.005)
+    out = probe.stdout.read().strip()
+    settle(p.pid, quiet=1.0)
+    faults1, cpu1 = counters(p.pid)
+    if not out.startswith("settled"):
+        return None, out
+    words = out.replace(",", "").split()
+    shown = float(words[1])
+    shown_at = float(words[words.index("at") + 1]) + shown
+    cpu_shown = max([c for t, c in samples if t <= shown_at], default=cpu0)
+    return {"shown": shown, "faults": faults1 - faults0, "cpu": (cpu1 - cpu0) * 1e3,
+            "after": (cpu1 - cpu_shown) * 1e3}, out
+
+
+def fill_and_undo(args, display, pictures, helpers, peers, undo_only):
     def one(name, run):
-        kind = "velumo" if os.path.basename(name) == "velumo" else name
+        kind = kind_of(name)
         if kind not in FILL or kind not in FIELD:
             print(f"  {name}: no route to its fill tool is known", flush=True)
             return None
@@ -25,17 +81,100 @@ def undo_fill(args, display, pictures, helpers, peers):
         try:
             p.click(FILL[kind])
             settle(p.pid)
-            p.click(FIELD[kind])
-            settle(p.pid, quiet=1.0)
-            out = display.run([helpers["key-settle"], str(int(p.window)), "ctrl+z"]).stdout.strip()
-            if not out.startswith("settled"):
-                print(f"  {name}: the undo changed nothing on screen (was there a fill?)", flush=True)
+            # The picture's window takes the click, whatever window the
+            # fill tool opened (mtPaint's tool settings).
+            display.xdo("windowfocus", "--sync", p.window)
+            x, y = p.origin()
+            display.xdo("mousemove", str(x + FIELD[kind][0]), str(y + FIELD[kind][1]))
+            settle(p.pid, quiet=0.5)
+            filled, out = settled(p, display, helpers, "button1")
+            if filled is None:
+                print(f"  {name}: the fill changed nothing on screen ({out})", flush=True)
                 return None
-            ms = float(out.split()[1])
-            print(f"  undo fill run {run + 1} {name}: {out}", flush=True)
-            return {"undo": ms}
+            display.xdo("windowfocus", "--sync", p.window)
+            settle(p.pid, quiet=0.5)
+            undone, out = settled(p, display, helpers, "ctrl+z")
+            print(f"  run {run + 1} {name}: fill {filled}, undo {undone or out}", flush=True)
+            figures = {} if undo_only else {"fill " + k: v for k, v in filled.items()}
+            if undone is None:
+                print(f"  {name}: the undo changed nothing on screen", flush=True)
+            else:
+                figures.update({"undo " + k: v for k, v in undone.items()})
+            return figures or None
         finally:
             p.stop()
 
     figures = alternate(args, peers, one)
-    report("undo of a large fill, until settled", figures.get("undo", {}), "ms")
+    for what, row in ((("undo", "undo of a large fill"),) if undo_only
+                      else (("fill", "a large fill"), ("undo", "undo of a large fill"))):
+        report(f"{row}, until settled", figures.get(f"{what} shown", {}), "ms")
+        report(f"{row}, page faults", figures.get(f"{what} faults", {}), "", digits=0)
+        report(f"{row}, processor until idle", figures.get(f"{what} cpu", {}), "ms")
+        report(f"{row}, processor after the screen settled", figures.get(f"{what} after", {}), "ms")
+
+
+def undo_fill(args, display, pictures, helpers, peers):
+    fill_and_undo(args, display, pictures, helpers, peers, undo_only=True)
+
+
+def fill(args, display, pictures, helpers, peers):
+    fill_and_undo(args, display, pictures, helpers, peers, undo_only=False)
+
+
+def busy(p, action, quiet=2.0, limit=900):
+    """Runs action and waits until the program has used no processor for
+    `quiet` seconds: the seconds from the action to its last use, the page
+    faults and processor seconds meanwhile; None when it ended."""
+    faults0, cpu0 = counters(p.pid)
+    t0 = time.monotonic()
+    action()
+    last_cpu, last_change = cpu0, t0
+    while time.monotonic() - t0 < limit:
+        time.sleep(0.05)
+        if p.process.poll() is not None:
+            return None
+        cpu = counters(p.pid)[1]
+        if cpu != last_cpu:
+            last_cpu, last_change = cpu, time.monotonic()
+        elif time.monotonic() - last_change >= quiet:
+            break
+    faults1, cpu1 = counters(p.pid)
+    return {"time": last_change - t0, "faults": faults1 - faults0, "cpu": cpu1 - cpu0}
+
+
+def huge_fill(args, display, pictures, helpers, peers):
+    def one(name, run):
+        kind = kind_of(name)
+        if kind not in FILL or kind not in FIELD:
+            print(f"  {name}: no route to its fill tool is known", flush=True)
+            return None
+        p = start(name, args, display, pictures, "huge-field.png", quiet=3.0, full_screen=True, limit=LIMIT)
+        if p is None:
+            return None
+        try:
+            p.click(FILL[kind])
+            settle(p.pid)
+            display.xdo("windowfocus", "--sync", p.window)
+            x, y = p.origin()
+            display.xdo("mousemove", str(x + FIELD[kind][0]), str(y + FIELD[kind][1]))
+            settle(p.pid, quiet=0.5)
+            filled = busy(p, lambda: display.xdo("click", "1"))
+            display.xdo("windowfocus", "--sync", p.window)
+            undone = busy(p, lambda: display.xdo("key", "ctrl+z")) if filled else None
+            space = peak_space_mib(p.pid) if p.process.poll() is None else -1
+            print(f"  huge run {run + 1} {name}: fill {filled}, undo {undone}, address space peak {space:.0f} MiB",
+                  flush=True)
+            if not filled or not undone:
+                print(f"  {name}: ended during the fill or its undo", flush=True)
+                return None
+            return {"fill": filled["time"], "fill faults": filled["faults"], "undo": undone["time"],
+                    "undo faults": undone["faults"], "space": space}
+        finally:
+            p.stop()
+
+    figures = alternate(args, peers, one)
+    report("16000 x 16000 under a 4 GiB limit, fill until idle", figures.get("fill", {}), "s")
+    report("16000 x 16000 under a 4 GiB limit, fill page faults", figures.get("fill faults", {}), "", digits=0)
+    report("16000 x 16000 under a 4 GiB limit, undo until idle", figures.get("undo", {}), "s")
+    report("16000 x 16000 under a 4 GiB limit, undo page faults", figures.get("undo faults", {}), "", digits=0)
+    report("16000 x 16000 under a 4 GiB limit, address space peak", figures.get("space", {}), "MiB", digits=0)

@@ -16,7 +16,7 @@ TICK = os.sysconf("SC_CLK_TCK")
 # Velumo's are found the same way on its full-screen window, as a user
 # with a mouse would; a row checks that the choice took effect.
 PENCIL = {"mtpaint": (17, 78)}
-FILL = {"velumo": (278, 123), "kolourpaint": (81, 167)}
+FILL = {"velumo": (278, 123), "kolourpaint": (81, 167), "mtpaint": (82, 77)}
 
 
 def load():
@@ -135,7 +135,7 @@ class Program:
     """One program started on a copy of a picture in a folder of its own,
     with its own home and settings, pinned to the measuring cores."""
 
-    def __init__(self, name, args, display, pictures, picture):
+    def __init__(self, name, args, display, pictures, picture, limit=None):
         self.name, self.display = name, display
         self.work = tempfile.mkdtemp(prefix="peer-")
         self.path = None
@@ -145,6 +145,8 @@ class Program:
             shutil.copy(os.path.join(pictures, picture), self.path)
             argv.append(self.path)
         env = display.env(HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, "config"), QT_QPA_PLATFORM="xcb")
+        if limit:
+            argv = ["prlimit", f"--as={limit}", *argv]
         self.process = subprocess.Popen(["taskset", "-c", args.cores, *argv], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.pid = self.process.pid
@@ -198,10 +200,11 @@ class Program:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def start(name, args, display, pictures, picture, **ready):
-    """The program started on a copy of the picture and ready (see
-    Program.ready), or None, having said so."""
-    p = Program(name, args, display, pictures, picture)
+def start(name, args, display, pictures, picture, limit=None, **ready):
+    """The program started on a copy of the picture (under an address-space
+    limit of `limit` bytes, if given) and ready (see Program.ready), or None,
+    having said so."""
+    p = Program(name, args, display, pictures, picture, limit)
     if p.ready(**ready):
         return p
     print(f"  {name}: no window", flush=True)

@@ -746,3 +746,66 @@ TEST(SWUndoRecorder, AnUndoOfALargeChangeOfTheAdoptedPictureIsExactWhenItsTilesC
         }
     }
 }
+
+// A large change made writable in one go before it is written (as the fill
+// does), undone at once or deferred, redone and undone again, with a second
+// such change over part of the first between: every picture comes back to
+// the byte, and the steps hold exactly the tiles the changes reached.
+TEST(SWUndoRecorder, ALargeChangePreparedForWritingIsUndoneAndRedoneExactly)
+{
+    const QRect first(0, 200, 2410, 900);
+    const QRect second(0, 700, 2410, 700); // half over the first
+    for (const bool deferring : {false, true}) {
+        SCOPED_TRACE(deferring ? "deferring" : "at once");
+        SWUndoRecorder recorder;
+        recorder.setSharing(false);
+        recorder.setDeferring(deferring);
+        recorder.setAuditing(true);
+        QImage live = noise({2410, 1600}, 9, true);
+        platform::CanvasWriteMarks marks;
+        recorder.beginStep(live, &marks);
+        const QImage original = live.copy();
+        const auto change = [&](const QRect& r, std::uint32_t pixel) {
+            platform::CanvasWrite write(&marks, live);
+            write.prepare(r);
+            paint(write.image(), {r}, pixel);
+        };
+
+        std::shared_ptr<SWUndoStep> step1 = recorder.beginStep(live, &marks);
+        change(first, 0xff2040c0u);
+        const QImage afterFirst = live.copy();
+        std::shared_ptr<SWUndoStep> step2 = recorder.beginStep(live, &marks);
+        EXPECT_EQ(tilesHeld(*step1), tilesOf({first}));
+        change(second, 0xff10e010u);
+        const QImage afterSecond = live.copy();
+
+        // Undo of the second while it is the open step.
+        std::shared_ptr<SWUndoStep> back2 = recorder.revertOpenStep(*step2, live, &marks);
+        ASSERT_NE(back2, nullptr);
+        EXPECT_EQ(live, afterFirst) << "undo of the second";
+        recorder.completeRevert();
+        EXPECT_EQ(tilesHeld(*step2), tilesOf({second}));
+        EXPECT_EQ(tilesHeld(*back2), tilesOf({second}));
+
+        // Undo of the first, the usual way.
+        std::shared_ptr<SWUndoStep> back1 = recorder.beginStep(live, &marks);
+        ASSERT_TRUE(recorder.apply(*step1, live, &marks));
+        EXPECT_EQ(live, original) << "undo of the first";
+
+        // Redo both, then a prepared change over what the redo wrote.
+        recorder.beginStep(live, &marks);
+        ASSERT_TRUE(recorder.apply(*back1, live, &marks));
+        EXPECT_EQ(live, afterFirst) << "redo of the first";
+        recorder.beginStep(live, &marks);
+        ASSERT_TRUE(recorder.apply(*back2, live, &marks));
+        EXPECT_EQ(live, afterSecond) << "redo of the second";
+        std::shared_ptr<SWUndoStep> step3 = recorder.beginStep(live, &marks);
+        change(first, 0xff000000u);
+        std::shared_ptr<SWUndoStep> back3 = recorder.revertOpenStep(*step3, live, &marks);
+        ASSERT_NE(back3, nullptr);
+        EXPECT_EQ(live, afterSecond) << "undo of a change over the redone ones";
+        recorder.beginStep(live, &marks);
+        EXPECT_EQ(tilesHeld(*step3), tilesOf({first}));
+        EXPECT_EQ(recorder.missedTiles(), 0);
+    }
+}
