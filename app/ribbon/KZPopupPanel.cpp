@@ -307,9 +307,13 @@ bool KZPopupPanel::eventFilter(QObject* watched, QEvent* event)
     // unmapped (no longer exposed, with no hide of the widget).
     if (watched && isVisible()) {
         bool gone = false;
+        // A Wayland client's window counts as unexposed whenever the
+        // compositor is late with the go-ahead for its next frame (a busy
+        // machine, an output that skips frames): no sign of it going, which
+        // there only the program itself does.
         if (watched == m_ownerHandle.data())
-            gone = (event->type() == QEvent::Expose && !m_ownerHandle->isExposed()) || event->type() == QEvent::Hide
-                   || event->type() == QEvent::Close;
+            gone = (event->type() == QEvent::Expose && !m_ownerHandle->isExposed() && !isPopupSurface())
+                   || event->type() == QEvent::Hide || event->type() == QEvent::Close;
         else if (watched == m_owner.data())
             gone = event->type() == QEvent::Hide || event->type() == QEvent::Close
                    || (event->type() == QEvent::WindowStateChange && m_owner->isMinimized())

@@ -1,5 +1,7 @@
 #include "Alert.h"
 
+#include "Sheet.h"
+
 #include "platform/foundation/Bundle.h"
 
 #include <QFontMetrics>
@@ -153,8 +155,12 @@ QMessageBox* makeBox(const Alert& alert, QWidget* window, QList<QAbstractButton*
             box->setEscapeButton(button);
         buttons << button;
     }
-    if (window)
+    if (window) {
+        // The message box's own modality setter makes it a window of the
+        // toolkit's kind again: the window's own kind comes after it.
         box->setWindowModality(Qt::WindowModal);
+        Sheet::attachToWindow(box, window);
+    }
     // Each text gets at most a third of the screen's height, so the two of
     // them, the buttons and the frame fit; the width is the one a message
     // box gives its texts on a wide screen, less on a narrow one.

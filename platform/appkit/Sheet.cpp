@@ -1,10 +1,19 @@
 #include "Sheet.h"
 
+#include "DisplayPlatform.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace platform {
 
@@ -41,6 +50,118 @@ private:
     QPointer<QDialog> m_sheet;
     QPointer<QWidget> m_window;
 };
+
+// Gives the keyboard to the dialogs the program places itself. No window
+// manager gives it to them, and the toolkit's own request for the focus
+// carries the last time it heard from the X server, which the window
+// manager's later focus change (as it maps and focuses the dialog's new
+// window) outdates, so the server ignores it. A dialog takes the keyboard
+// when it maps, and whenever its window gets it while the dialog is up, with
+// the server's own time.
+class PlacedDialogKeyboard : public QObject, public QAbstractNativeEventFilter {
+public:
+    static void install()
+    {
+        // One for the application, which it goes with.
+        static QPointer<QObject> installed;
+        if (!qApp || installed)
+            return;
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection())
+            return;
+        auto* filter = new PlacedDialogKeyboard(x11->connection());
+        qApp->installNativeEventFilter(filter);
+        installed = filter;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: {
+            const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            if (QDialog* dialog = placedDialog(mapped, false)) {
+                if (dialog->parentWidget())
+                    m_owners.insert(mapped, dialog->parentWidget()->window());
+                giveKeyboard(dialog);
+            }
+            break;
+        }
+        case XCB_UNMAP_NOTIFY:
+            giveBackKeyboard(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+            break;
+        case XCB_FOCUS_IN: {
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (focus->mode != XCB_NOTIFY_MODE_GRAB && focus->mode != XCB_NOTIFY_MODE_UNGRAB &&
+                focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+                if (QDialog* dialog = placedDialog(focus->event, true))
+                    giveKeyboard(dialog);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    explicit PlacedDialogKeyboard(xcb_connection_t* connection) : QObject(qApp), m_connection(connection) {}
+
+    // The open modal dialog placed by the program that is that X window
+    // (or, byOwner, whose window is).
+    static QDialog* placedDialog(xcb_window_t window, bool byOwner)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (!dialog || !dialog->isVisible() || !dialog->isModal() ||
+                !dialog->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+                continue;
+            const QWidget* which = byOwner ? dialog->parentWidget() : dialog;
+            if (which && which->window()->internalWinId() == WId(window))
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    void giveKeyboard(const QWidget* window)
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->internalWinId()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    // A dialog that closed with the keyboard leaves it to the server's root
+    // window, which no window of ours is: it goes back to the dialog's window.
+    // (The dialog itself may be gone by now.)
+    void giveBackKeyboard(xcb_window_t closed)
+    {
+        const QPointer<QWidget> window = m_owners.take(closed);
+        if (!window || !window->isVisible() || !window->internalWinId())
+            return;
+        const auto focus = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const bool leftToRoot = focus && (focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+                                          focus->focus == rootOf(window));
+        free(focus);
+        if (leftToRoot)
+            giveKeyboard(window);
+    }
+
+    xcb_window_t rootOf(const QWidget* window) const
+    {
+        const auto tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, xcb_window_t(window->internalWinId())), nullptr);
+        const xcb_window_t root = tree ? tree->root : XCB_NONE;
+        free(tree);
+        return root;
+    }
+
+    xcb_connection_t* m_connection;
+    // The windows of the placed dialogs that are up, by the dialogs' own.
+    QHash<xcb_window_t, QPointer<QWidget>> m_owners;
+};
 } // namespace
 
 QPoint Sheet::position(QWidget* window, const QSize& sheetSize)
@@ -56,12 +177,31 @@ QPoint Sheet::position(QWidget* window, const QSize& sheetSize)
     return {x, content.top()};
 }
 
+bool Sheet::placesDialogsItself()
+{
+    return DisplayPlatform::isXWaylandClient();
+}
+
+void Sheet::attachToWindow(QDialog* dialog, QWidget* window)
+{
+    if (!dialog || !window)
+        return;
+    window = window->window();
+    // A window of the toolkit's plain kind tells the X server of no
+    // transient parent; the toolkit still keeps it modal to its window.
+    Qt::WindowFlags flags = dialog->windowFlags() & ~Qt::WindowType_Mask;
+    flags |= placesDialogsItself() ? (Qt::Window | Qt::BypassWindowManagerHint) : Qt::Dialog;
+    if (dialog->parentWidget() != window || dialog->windowFlags() != flags)
+        dialog->setParent(window, flags);
+    if (placesDialogsItself())
+        PlacedDialogKeyboard::install();
+}
+
 void Sheet::begin(QDialog* sheet, QWidget* window, std::function<void(int)> didEnd)
 {
     sheet->setProperty(kSheetProperty, true);
     if (window) {
-        if (sheet->parentWidget() != window)
-            sheet->setParent(window, sheet->windowFlags() | Qt::Dialog);
+        attachToWindow(sheet, window);
         sheet->setWindowModality(Qt::WindowModal);
     } else {
         sheet->setWindowModality(Qt::ApplicationModal);

@@ -440,3 +440,231 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
         << "the keys are back on the group's button";
     desktop.quitCleanly(window);
 }
+
+namespace {
+
+// A window's rectangle in the compositor's tree (its decorations included).
+QRect rectOf(const QJsonObject& window)
+{
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    return {rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+            rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()};
+}
+
+} // namespace
+
+// A tiling compositor places the windows it manages itself, a dialog in
+// the middle of the screen whatever window it belongs to. With two windows
+// side by side, each window's sheets and close alert show over that window,
+// where its user looks, take the keyboard while they are up (their fields,
+// Return and Escape work from the keyboard alone) and give it back to their
+// window when they close: its own shortcuts work again at once.
+TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindowAndTakeItsKeys)
+{
+    WaylandDesktop desktop;
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    const QString first = desktop.launchUntitled();
+    ASSERT_FALSE(first.isEmpty()) << h.standardError().toStdString();
+
+    // The keys go to the X window that has XWayland's focus; a window of
+    // the compositor's own (not a dialog the program placed) is also the one
+    // the compositor has focused, so the keyboard of the desktop reaches it.
+    const auto keyboardIsWith = [&](const QString& window, bool ofTheCompositor) {
+        return E2EHarness::waitUntil([&] {
+            return h.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == window &&
+                   (!ofTheCompositor || desktop.session.window(window).value(QStringLiteral("focused")).toBool());
+        });
+    };
+    // A dialog that shows for the window lies within the window's rectangle
+    // (placed once it has its size, and its window once the compositor tiled
+    // it, which may settle a moment after they map) and has the keyboard.
+    const auto showsOver = [&](const QString& window, const QString& title) {
+        const QString dialog = h.waitForWindow(QStringLiteral("^%1$").arg(title));
+        ASSERT_FALSE(dialog.isEmpty()) << title.toStdString() << " did not show";
+        QRect shown;
+        QRect over;
+        const bool inside = E2EHarness::waitUntil([&] {
+            shown = h.windowGeometry(dialog);
+            over = rectOf(desktop.session.window(window));
+            return !shown.isEmpty() && over.contains(shown);
+        });
+        EXPECT_TRUE(inside) << title.toStdString() << " at " << describe(shown) << ", its window at " << describe(over);
+        ASSERT_TRUE(keyboardIsWith(dialog, false)) << title.toStdString() << " did not take the keyboard";
+    };
+    // Closed by the key that closes it: the keyboard is the window's again.
+    const auto closesWith = [&](const QString& window, const QString& title, const QString& key) {
+        h.key(key);
+        ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^%1$").arg(title)));
+        ASSERT_TRUE(keyboardIsWith(window, true)) << "the keyboard did not come back from " << title.toStdString();
+    };
+    const auto canvasBecomes = [&](const QString& window, const QSize& size) {
+        QSize shown;
+        const bool became = E2EHarness::waitUntil([&] {
+            shown = h.canvasExtents(window, 5000).size();
+            return shown == size;
+        });
+        EXPECT_TRUE(became) << "the picture shows at " << shown.width() << " x " << shown.height();
+        return became;
+    };
+    // Half the picture's size, typed into the resize sheet's two fields.
+    const auto typeHalf = [&] {
+        h.key(QStringLiteral("ctrl+a"));
+        h.type(QStringLiteral("50"));
+        h.key(QStringLiteral("Tab"));
+        h.key(QStringLiteral("ctrl+a"));
+        h.type(QStringLiteral("50"));
+    };
+
+    // Ctrl+N opens the second window with its size sheet over it, beside
+    // the first one as the compositor tiles them; the sheet's Return takes
+    // the size it proposes.
+    const QStringList before = h.visibleWindows();
+    h.key(QStringLiteral("ctrl+n"));
+    QString second;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        for (const QString& shown : h.visibleWindows(QStringLiteral("^Untitled 2$")))
+            if (!before.contains(shown))
+                second = shown;
+        return !second.isEmpty();
+    })) << h.visibleWindows().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QRect left = rectOf(desktop.session.window(first));
+        const QRect right = rectOf(desktop.session.window(second));
+        return !left.isEmpty() && !right.isEmpty() && !left.intersects(right);
+    }));
+    ASSERT_NO_FATAL_FAILURE(showsOver(second, QStringLiteral("Picture Size")));
+    ASSERT_NO_FATAL_FAILURE(closesWith(second, QStringLiteral("Picture Size"), QStringLiteral("Return")));
+
+    for (const QString& window : {first, second}) {
+        SCOPED_TRACE(window == first ? "the first window" : "the second window");
+        // The user picks the window.
+        desktop.focus(window);
+        const QSize size = h.canvasExtents(window).size();
+        ASSERT_FALSE(size.isEmpty());
+        const QSize half(size.width() / 2, size.height() / 2);
+
+        // Typed into and cancelled: the picture stays as it was.
+        h.key(QStringLiteral("ctrl+e"));
+        ASSERT_NO_FATAL_FAILURE(showsOver(window, QStringLiteral("Resize Picture")));
+        typeHalf();
+        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Resize Picture"), QStringLiteral("Escape")));
+        EXPECT_EQ(h.canvasExtents(window).size(), size);
+        // Typed into and confirmed: the picture takes the size typed.
+        h.key(QStringLiteral("ctrl+e"));
+        ASSERT_NO_FATAL_FAILURE(showsOver(window, QStringLiteral("Resize Picture")));
+        typeHalf();
+        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Resize Picture"), QStringLiteral("Return")));
+        ASSERT_TRUE(canvasBecomes(window, half));
+        // The window's own shortcuts: undone, and done again.
+        h.key(QStringLiteral("ctrl+z"));
+        ASSERT_TRUE(canvasBecomes(window, size));
+        h.key(QStringLiteral("ctrl+shift+z"));
+        ASSERT_TRUE(canvasBecomes(window, half));
+
+        // Edited, the window asks before it closes; Escape keeps it open.
+        h.key(QStringLiteral("ctrl+w"));
+        ASSERT_NO_FATAL_FAILURE(showsOver(window, QStringLiteral("Velumo")));
+        ASSERT_NO_FATAL_FAILURE(closesWith(window, QStringLiteral("Velumo"), QStringLiteral("Escape")));
+    }
+
+    // Quitting asks for each picture, each alert with the keyboard; neither
+    // picture is kept (Ctrl+D is "Don't Save").
+    h.key(QStringLiteral("ctrl+q"));
+    QStringList answered;
+    for (int asked = 0; asked < 2; ++asked) {
+        QString alert;
+        ASSERT_TRUE(E2EHarness::waitUntil([&] {
+            for (const QString& shown : h.visibleWindows(QStringLiteral("^Velumo$")))
+                if (!answered.contains(shown))
+                    alert = shown;
+            return !alert.isEmpty();
+        })) << "no alert asked about the picture";
+        ASSERT_TRUE(keyboardIsWith(alert, false)) << "the alert did not take the keyboard";
+        h.key(QStringLiteral("ctrl+d"));
+        answered << alert;
+        ASSERT_TRUE(E2EHarness::waitUntil([&] { return !h.isRunning() || !h.visibleWindows().contains(alert); }));
+    }
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
+
+// A user who has the toolkit run on Wayland itself (QT_QPA_PLATFORM=wayland)
+// on a desktop that also runs XWayland: the brush chooser is a pop-up of the
+// window, which the compositor places at its button, not a window it
+// places where it likes.
+TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
+{
+    if (!toolkitRunsOnWayland())
+        GTEST_SKIP() << "not installed: the toolkit's Wayland platform";
+    WaylandDesktop desktop(WaylandSession::XServer::Beside, {QStringLiteral("wtype")});
+    SKIP_WITHOUT_WAYLAND(desktop);
+    E2EHarness& h = desktop.h;
+    WaylandSession& session = desktop.session;
+    h.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    ASSERT_TRUE(h.launch());
+    QJsonObject window;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QList<QJsonObject> windows = session.windowsOf(h.processId());
+        window = windows.value(0);
+        return windows.size() == 1 && window.value(QStringLiteral("name")).toString() == QLatin1String("Untitled") &&
+               h.findControl(E2EHarness::kCanvasName, QString(), 1000).found;
+    })) << h.standardError().toStdString();
+    ASSERT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
+
+    // A Wayland client reports its controls within its window. The button's
+    // place on the screen counts once it holds still over a grab of the
+    // screen: the compositor may still be fitting the new window into its
+    // tile, and the program laying out its controls for the size it got.
+    const auto placeOfButton = [&] {
+        const AccessibleControl chooser = h.findControl(QStringLiteral("Choose Brush"), QString(), 5000);
+        const QList<QJsonObject> windows = session.windowsOf(h.processId());
+        return chooser.found && windows.size() == 1 ? chooser.extents.translated(contentOrigin(windows.first())) : QRect();
+    };
+    QRect button;
+    QImage before;
+    ASSERT_TRUE(E2EHarness::waitUntil([&] {
+        const QRect first = placeOfButton();
+        if (first.isNull())
+            return false;
+        session.moveTo(first.center());
+        before = session.grab();
+        button = placeOfButton();
+        return button == first && !before.isNull();
+    })) << "the brush chooser's button did not come to rest";
+    session.press();
+    session.release();
+    // It stays up however late the busy compositor is with the window's
+    // frames.
+    QRect popUp;
+    E2EHarness::waitUntil([&] {
+        popUp = openedArea(before, session.grab(), button);
+        return !popUp.isNull();
+    });
+    SCOPED_TRACE("button " + describe(button) + ", pop-up " + describe(popUp));
+    ASSERT_FALSE(popUp.isNull()) << "nothing opened on the screen";
+    EXPECT_LE(std::abs(popUp.top() - (button.bottom() + 1)), 3) << "top edge just below the button";
+    EXPECT_GE(popUp.left(), button.left() - 3) << "left edge within the button's span";
+    EXPECT_LE(popUp.left(), button.right()) << "left edge within the button's span";
+    // It is no window of the compositor's own.
+    EXPECT_EQ(session.windowsOf(h.processId()).size(), 1);
+
+    // Ended by its shortcut (typed again, a few times at most, should the
+    // virtual keyboard come before the program takes it).
+    const qint64 program = h.processId();
+    const QString status = QStringLiteral("/proc/%1/stat").arg(program);
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+        session.keys({QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"), QStringLiteral("Escape"),
+                      QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("q"), QStringLiteral("-m"),
+                      QStringLiteral("ctrl")});
+        ended = E2EHarness::waitUntil(
+            [&] {
+                QFile stat(status);
+                return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+            },
+            attempt < 4 ? 10000 : E2EHarness::kDeadlineMs);
+    }
+    EXPECT_EQ(h.waitForExit(), 0);
+    EXPECT_FALSE(h.stderrHasSanitizerReport()) << h.standardError().toStdString();
+}
