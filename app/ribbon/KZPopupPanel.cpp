@@ -117,6 +117,15 @@ void KZPopupPanel::focusWindowChanged(QWindow* focus)
     // anywhere else, that window included, means the panel resigned key.
     if (!m_wasKey && focus && m_owner && focus == m_owner->windowHandle())
         return;
+    // Where the panel takes its window's keys (see raise), the window holding
+    // the focus is the usual state, even after the panel held it a moment
+    // (a compositor may hand the keyboard to the panel as it maps, and give
+    // it back to the window it manages). The toolkit has made the window its
+    // active one again: the panel's focus widget is to be the one that shows.
+    if (m_takesOwnerKeys && focus && m_owner && focus == m_owner->windowHandle()) {
+        setToolkitActiveWindow(this);
+        return;
+    }
     dismisses(this);
 }
 

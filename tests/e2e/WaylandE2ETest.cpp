@@ -9,6 +9,7 @@
 #include "WaylandSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
@@ -348,6 +349,21 @@ TEST(WaylandE2E, WithoutAnXServerTheProgramRunsOnWaylandAndItsOpenPanelOpensAndC
 
 namespace {
 
+// True once the window's geometry has stayed the same for a second.
+bool waitForSteadyGeometry(E2EHarness& h, const QString& window)
+{
+    QRect last;
+    QElapsedTimer steady;
+    steady.start();
+    return E2EHarness::waitUntil([&] {
+        const QRect now = h.windowGeometry(window);
+        if (now != last) {
+            last = now;
+            steady.restart();
+        }
+        return steady.elapsed() >= 1000;
+    });
+}
 
 } // namespace
 
@@ -398,9 +414,14 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonTakeTheKeysFromTheKeyboardAlone)
         }
         return false;
     })) << "the Shapes group did not fold into its button";
+    // A pop-up closes when its window moves away from under it; on a loaded
+    // machine the compositor may still be placing the window.
+    ASSERT_TRUE(waitForSteadyGeometry(h, window)) << "the window never came to rest";
     desktop.focus(window);
     ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Shapes"))) << walk.path();
     h.key(QStringLiteral("space"));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.focusedControl().name != QLatin1String("Shapes"); }))
+        << "the keyboard stayed on the ribbon";
     ASSERT_TRUE(walk.reaches(QStringLiteral("Tab"), QStringLiteral("Line"))) << walk.path();
     AccessibleControl now = h.focusedControl();
     for (int step = 0; step < 40 && now.name != QLatin1String("Heart"); ++step) {

@@ -277,7 +277,10 @@ TEST(WindowManagerE2E, PanelsAndAlertsAreDarkAsTheProgramIs)
     ASSERT_FALSE(alert.isEmpty()) << "no alert for the missing file";
     EXPECT_TRUE(E2EHarness::waitUntil([&] { return (share = darkShare(h, alert)) > 0.5; }))
         << "the alert is dark in " << share * 100 << " % only";
+    // Return goes to the alert once the window manager made it the active
+    // window; sent before, on a loaded machine, it would reach the document.
     h.focus(alert);
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.activeWindow() == alert; })) << "the alert never became active";
     h.key(QStringLiteral("Return"));
     ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
 
