@@ -11,6 +11,7 @@
 #include "platform/appkit/ToolkitWarmUp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StartUpHeap.h"
+#include "platform/foundation/ThreadHeaps.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
@@ -95,6 +96,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    platform::ThreadHeaps::limit();
     platform::StartUpHeap::begin();
     // Keep the arguments as given, before Qt takes out its own options.
     platform::Bundle::captureArguments(argc, argv);

@@ -12,11 +12,13 @@
 #include "platform/appkit/SavePanel.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/CanvasCheckpoint.h"
 #include "platform/graphics/ImageEncoder.h"
 #include "platform/graphics/ImageFileLoader.h"
 #include "platform/outside/MSAnalyticsProxy.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <cmath>
 #include <new>
 
@@ -93,7 +95,12 @@ platform::Document::DataJob SWDocument::dataJobOfType(const QString& type, QStri
             *error = QStringLiteral("There is no picture to write.");
         return {};
     }
-    const QImage picture = m_undoRecorder->snapshot(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+    QImage picture = m_undoRecorder->snapshot(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
+    // The preview layer is as large as the picture, and between gestures it
+    // holds nothing: near the process's address-space limit it makes room
+    // for the snapshot (the next gesture makes it again).
+    if (picture.isNull() && QGuiApplication::mouseButtons() == Qt::NoButton && m_dataSource->releaseBufferImage())
+        picture = m_undoRecorder->snapshot(m_dataSource->mainImage(), &m_dataSource->mainImageMarks());
     // The save lets go of the oldest undo step and asks again.
     if (picture.isNull())
         throw std::bad_alloc();
@@ -101,7 +108,13 @@ platform::Document::DataJob SWDocument::dataJobOfType(const QString& type, QStri
     const double quality = m_savePanelAccessory ? m_savePanelAccessory->imageQuality() : kDefaultJPEGQuality;
     const double pixelPerPoint = m_dataSource->pixelPerPoint();
     return [picture, normalised, quality, pixelPerPoint](const platform::ByteSink& sink, QString* error) {
-        return platform::ImageEncoder::encode(picture, normalised, quality, pixelPerPoint, sink, error);
+        // The frozen picture's rows are let go of as they are read: the save
+        // holds the encoder's few pieces beside the picture, not a second
+        // mapping of it.
+        const auto rowsRead = [&picture](int from, int to) {
+            platform::CanvasCheckpoint::letGoOfRows(picture, from, to);
+        };
+        return platform::ImageEncoder::encode(picture, normalised, quality, pixelPerPoint, sink, error, rowsRead);
     };
 }
 

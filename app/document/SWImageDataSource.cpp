@@ -289,6 +289,14 @@ bool SWImageDataSource::prepareBufferImage()
     return ok;
 }
 
+bool SWImageDataSource::releaseBufferImage()
+{
+    if (m_bufferImage.isNull() || !CanvasBitmap::isKnownClear(m_bufferImage))
+        return false;
+    m_bufferImage = QImage();
+    return true;
+}
+
 void SWImageDataSource::clearBufferImage()
 {
     if (!m_bufferImage.isNull())

@@ -133,6 +133,10 @@ public:
     // Makes every pixel of the buffer transparent; nothing to do before it
     // was made.
     void clearBufferImage();
+    // Lets go of the buffer while it is known to hold nothing, and with it
+    // of its address space: the next gesture makes it again. False when it
+    // was not made or may hold something.
+    bool releaseBufferImage();
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor& color) { m_backgroundColor = color; }
     QRectF drawableRect() const { return m_drawableRect; }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <new>
 
@@ -110,7 +111,27 @@ struct CanvasCheckpoint::Frozen {
     std::mutex lock;
     uchar* address = nullptr; // null once the image went
     std::size_t length = 0;
+    // The bytes of the pages willWrite() kept for the image, in one span.
+    std::size_t keptFrom = SIZE_MAX;
+    std::size_t keptTo = 0;
 };
+
+namespace {
+
+// The snapshots alive (their Frozen), by their first pixel, for
+// letGoOfRows().
+std::mutex& snapshotsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::map<const uchar*, std::weak_ptr<void>>& snapshotsAlive()
+{
+    static std::map<const uchar*, std::weak_ptr<void>> alive;
+    return alive;
+}
+
+} // namespace
 
 CanvasCheckpoint::~CanvasCheckpoint()
 {
@@ -806,6 +827,10 @@ QImage CanvasCheckpoint::snapshot()
     const auto release = [](void* info) {
         auto* held = static_cast<Holder*>(info);
         {
+            std::lock_guard<std::mutex> hold(snapshotsLock());
+            snapshotsAlive().erase(held->frozen->address);
+        }
+        {
             std::lock_guard<std::mutex> hold(held->frozen->lock);
             munmap(held->frozen->address, held->frozen->length);
             held->frozen->address = nullptr;
@@ -826,7 +851,46 @@ QImage CanvasCheckpoint::snapshot()
                                   }),
                    m_frozen.end());
     m_frozen.push_back(frozen);
+    try {
+        std::lock_guard<std::mutex> hold(snapshotsLock());
+        snapshotsAlive()[frozen->address] = frozen;
+    } catch (const std::bad_alloc&) {
+        // Not known: its pages stay until it goes, which is all it costs.
+    }
     return image;
+}
+
+void CanvasCheckpoint::letGoOfRows(const QImage& snapshot, int from, int to)
+{
+    std::shared_ptr<Frozen> frozen;
+    {
+        std::lock_guard<std::mutex> hold(snapshotsLock());
+        const auto alive = snapshotsAlive().find(snapshot.constBits());
+        if (alive != snapshotsAlive().end())
+            frozen = std::static_pointer_cast<Frozen>(alive->second.lock());
+    }
+    if (!frozen || from < 0 || to <= from)
+        return;
+    const std::size_t page = pageSize();
+    const std::size_t rowBytes = std::size_t(snapshot.bytesPerLine());
+    std::lock_guard<std::mutex> hold(frozen->lock);
+    if (!frozen->address)
+        return;
+    // The pages the rows reach (a page reaching rows not yet read reads the
+    // same again); none that holds a copy the file lacks.
+    const auto up = [page](std::size_t bytes) { return (bytes + page - 1) / page * page; };
+    const std::size_t first = std::size_t(from) * rowBytes / page * page;
+    const std::size_t last = std::min(up(frozen->length), up(std::size_t(to) * rowBytes));
+    const auto letGo = [&](std::size_t a, std::size_t b) {
+        if (a < b)
+            madvise(frozen->address + a, b - a, MADV_DONTNEED);
+    };
+    if (frozen->keptTo <= first || frozen->keptFrom >= last) {
+        letGo(first, last);
+    } else {
+        letGo(first, std::min(last, frozen->keptFrom));
+        letGo(std::max(first, frozen->keptTo), last);
+    }
 }
 
 void CanvasCheckpoint::willWrite(std::size_t from, std::size_t to)
@@ -842,7 +906,13 @@ void CanvasCheckpoint::willWrite(std::size_t from, std::size_t to)
         // its own copy of the page as the file holds it now. Only this
         // thread writes there, and it writes the byte it reads: a reader
         // sees the same pixels throughout.
-        for (std::size_t at = from / page * page; at < std::min(to, frozen->length); at += page) {
+        const std::size_t first = from / page * page;
+        const std::size_t end = std::min(to, frozen->length);
+        if (first < end) {
+            frozen->keptFrom = std::min(frozen->keptFrom, first);
+            frozen->keptTo = std::max(frozen->keptTo, (end + page - 1) / page * page);
+        }
+        for (std::size_t at = first; at < end; at += page) {
             volatile uchar* byte = frozen->address + at;
             *byte = *byte;
         }

@@ -152,6 +152,13 @@ public:
     // image lives is copied for the image first (by the kernel, on a write
     // of the same byte). Null for other checkpoints (the caller copies).
     QImage snapshot();
+    // For an image of snapshot(), from any thread, while it lives: the
+    // mapping lets go of the whole pages under rows [from, to) that still
+    // read the file as it was (the checkpoint has not written them since),
+    // so a reader of a large snapshot does not hold all of it at once. They
+    // read the same bytes again at the next touch. Does nothing for any
+    // other image.
+    static void letGoOfRows(const QImage& snapshot, int from, int to);
 
     // Rows [y, y + count) of the checkpoint, rowBytes() apart, into `into`.
     bool readRows(int y, int count, uchar* into) const;

@@ -95,13 +95,15 @@ private:
 };
 
 // Straight from the canvas rows: no converted copy of the picture.
-bool encodePng(const QImage& canvas, double pixelPerPoint, const ByteSink& sink, QString* error)
+bool encodePng(const QImage& canvas, double pixelPerPoint, const ByteSink& sink, QString* error,
+               const std::function<void(int from, int to)>& rowsRead)
 {
     const QImage source = CanvasBitmap::isCanvas(canvas) ? canvas : CanvasBitmap::copy(canvas);
     if (source.isNull())
         throw std::bad_alloc();
     PngWriter::Options options;
     options.dotsPerMeter = CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint);
+    options.rowsRead = rowsRead;
     QString reason;
     return PngWriter::write(source, options, sink, &reason) || failedFor(reason, error);
 }
@@ -143,7 +145,7 @@ QByteArray ImageEncoder::encode(const QImage& canvas, const QString& type, doubl
 }
 
 bool ImageEncoder::encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
-                          const ByteSink& sink, QString* error)
+                          const ByteSink& sink, QString* error, const std::function<void(int from, int to)>& rowsRead)
 {
     if (canvas.isNull())
         return failWith(error, QStringLiteral("There is no picture to write."));
@@ -157,14 +159,15 @@ bool ImageEncoder::encode(const QImage& canvas, const QString& type, double jpeg
                || failWith(error, QStringLiteral("The picture could not be written."));
     }
     if (chosen == QLatin1String("png"))
-        return encodePng(canvas, pixelPerPoint, sink, error);
+        return encodePng(canvas, pixelPerPoint, sink, error, rowsRead);
     if (chosen == QLatin1String("tif"))
         return encodeTiff(canvas, pixelPerPoint, sink, error);
     if (chosen == QLatin1String("jpg")) {
         const double quality = std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.0, 1.0) : DefaultJpegQuality;
+        JpegWriter::Options options;
+        options.rowsRead = rowsRead;
         return JpegWriter::write(canvas, int(std::lround(quality * 100)),
-                                 CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint), JpegWriter::Options(),
-                                 sink, &reason)
+                                 CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint), options, sink, &reason)
                || failedFor(reason, error);
     }
     // Shares the pixels; setting the resolution detaches once.

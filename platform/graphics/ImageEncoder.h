@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // Writes canvas bitmaps as image files. Types are the lower-case extensions
@@ -31,9 +33,13 @@ public:
     // never hold the whole file (GIF does, once reduced to its colours).
     // False with a message in error when the picture cannot be written or
     // the sink refused; throws std::bad_alloc when memory runs short, so
-    // that the caller may make room and try again.
+    // that the caller may make room and try again. rowsRead, where given,
+    // hears (on the calling thread) that rows [from, to) were read, so that
+    // their memory may go for now while the rest is written (PNG and JPEG
+    // tell it; the other types read the picture whole).
     static bool encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
-                       const ByteSink& sink, QString* error = nullptr);
+                       const ByteSink& sink, QString* error = nullptr,
+                       const std::function<void(int from, int to)>& rowsRead = {});
 
     // Encodes and replaces the file in one step: a failed write leaves an
     // existing file as it was.

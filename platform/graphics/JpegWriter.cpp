@@ -474,6 +474,9 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
                 return failedPiece(piece);
             }
             ok = writeStrip(piece, strip, strips, height, restartInterval, sink, &malformed);
+            // Each strip reads its own rows only.
+            if (ok && options.rowsRead)
+                options.rowsRead(strip * stripRows, std::min(height, (strip + 1) * stripRows));
             std::lock_guard lock(mutex);
             piece = Piece();
             ready[slot] = 0;

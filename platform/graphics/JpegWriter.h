@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QImage;
 
 namespace platform {
@@ -37,6 +39,10 @@ public:
         // Rows a strip holds at least (rounded up to whole block rows);
         // 0 chooses. Tests make it small to get many strips.
         int stripRows = 0;
+        // Told, on the calling thread, that rows [from, to) were read: a
+        // caller may let go of their memory for now (they may be read
+        // again).
+        std::function<void(int from, int to)> rowsRead;
     };
 
     // canvas: a canvas bitmap (RGBA, premultiplied); quality from 0 to 100

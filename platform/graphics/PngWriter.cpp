@@ -65,8 +65,9 @@ void putBigEndian(std::uint8_t* at, std::uint32_t value)
     at[3] = std::uint8_t(value);
 }
 
-bool everyPixelOpaque(const QImage& canvas)
+bool everyPixelOpaque(const QImage& canvas, const std::function<void(int from, int to)>& rowsRead)
 {
+    constexpr int Band = 64;
     const std::uint32_t alpha = CanvasBitmap::pack(0, 0, 0, 255);
     for (int y = 0; y < canvas.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(canvas.constScanLine(y));
@@ -75,7 +76,11 @@ bool everyPixelOpaque(const QImage& canvas)
             all &= row[x];
         if (all != alpha)
             return false;
+        if (rowsRead && (y + 1) % Band == 0)
+            rowsRead(y + 1 - Band, y + 1);
     }
+    if (rowsRead)
+        rowsRead(canvas.height() / Band * Band, canvas.height());
     return true;
 }
 
@@ -387,7 +392,7 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
     try {
         const int width = canvas.width();
         const int height = canvas.height();
-        const int channels = everyPixelOpaque(canvas) ? 3 : 4;
+        const int channels = everyPixelOpaque(canvas, options.rowsRead) ? 3 : 4;
         const RowSource rows(canvas, channels);
         const Deflation& deflation = channels == 3 ? OpaqueDeflation : TransparentDeflation;
 
@@ -423,15 +428,25 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
         // zlib's header: deflate with a 32 KiB window, and the level.
         const std::uint8_t zlibHeader[2] = {0x78, deflation.headerFlags};
         std::uint32_t adler = std::uint32_t(adler32(0, nullptr, 0));
+        // A piece reads the row its first row is filtered against and the
+        // rows whose bytes make its dictionary, above its own.
+        const int rowsReadAbove = int((Window + filteredRow - 1) / filteredRow) + 1;
         const auto writePiece = [&](int index, const Piece& piece) {
             adler = std::uint32_t(adler32_combine(adler, piece.adler, z_off_t(piece.length)));
             std::uint8_t check[4];
             putBigEndian(check, adler);
             const bool first = index == 0;
             const bool last = index == pieceCount - 1;
-            return chunks.write("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
-                                         {piece.deflated.data(), piece.deflated.size()},
-                                         {check, last ? sizeof check : 0}});
+            if (!chunks.write("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
+                                       {piece.deflated.data(), piece.deflated.size()},
+                                       {check, last ? sizeof check : 0}}))
+                return false;
+            // Pieces are taken in order: none still to come reads above the
+            // next one's rows.
+            if (options.rowsRead)
+                options.rowsRead(std::max(0, index * rowsPerPiece - rowsReadAbove),
+                                 last ? height : std::max(0, (index + 1) * rowsPerPiece - rowsReadAbove));
+            return true;
         };
 
         if (threads <= 1) {

@@ -41,6 +41,10 @@ public:
         // Bytes of row data a piece holds at least (tests make it small to
         // get many pieces from a small picture).
         std::size_t pieceBytes = std::size_t(1) << 19;
+        // Told, on the calling thread, that rows [from, to) were read: a
+        // caller may let go of their memory for now (they may be read
+        // again).
+        std::function<void(int from, int to)> rowsRead;
     };
 
     // canvas: a canvas bitmap (RGBA, premultiplied). False with a message

@@ -1,7 +1,7 @@
 // A picture of a gigabyte (16000 x 16000 pixels, 4 bytes each) in a
-// process whose address space is limited: it opens, shows, takes a stroke
-// and gives it back, and the process never maps much more than the
-// picture and its preview layer.
+// process whose address space is limited: it opens, shows, takes a stroke,
+// an inversion or a fill, gives them back and saves, and the process never
+// maps much more than the picture and its preview layer.
 #include "E2EHarness.h"
 
 #include <QElapsedTimer>
@@ -267,6 +267,62 @@ constexpr bool Sanitized = true;
 constexpr bool Sanitized = false;
 #endif
 
+// The program started on a gigabyte picture in the work folder, under the
+// 4 GiB limit where the build allows one, until the picture's own corner
+// shows. The window's id, empty when it did not get that far (with the
+// failure recorded).
+struct HugePicture {
+    QString path;
+    QString window;
+    QRect canvas;
+};
+
+HugePicture openHugePicture(E2EHarness& h)
+{
+    HugePicture opened;
+    h.setEnvironment(QStringLiteral("ASAN_OPTIONS"),
+                     QStringLiteral("detect_leaks=1:quarantine_size_mb=0:intercept_tls_get_addr=0"));
+    if (!h.startServer()) {
+        ADD_FAILURE() << "no display";
+        return opened;
+    }
+    opened.path = h.workDir() + QStringLiteral("/huge.png");
+    if (!writeFlatPng(opened.path, Side)) {
+        ADD_FAILURE() << "the picture could not be written";
+        return opened;
+    }
+    QString binary = E2EHarness::binaryPath();
+    if (!Sanitized)
+        binary = addressSpaceLimitedLauncher(h);
+    if (binary.isEmpty() || !h.launch({opened.path}, binary)) {
+        ADD_FAILURE() << "the program did not start";
+        return opened;
+    }
+    const QString window = h.waitForWindow(QStringLiteral("huge.png"));
+    opened.canvas = window.isEmpty() ? QRect() : h.canvasExtents(window);
+    if (!opened.canvas.isValid() || !waitForPixel(h, opened.canvas.topLeft(), Red)) {
+        ADD_FAILURE() << "the picture did not show: " << h.standardError().toStdString();
+        return opened;
+    }
+    opened.window = window;
+    return opened;
+}
+
+// Ctrl+S over the picture's own file: true once the file was written and
+// the title reads saved.
+bool saveWithCtrlS(E2EHarness& h, const HugePicture& opened)
+{
+    const QDateTime written = QFileInfo(opened.path).lastModified();
+    h.focus(opened.window);
+    h.key(QStringLiteral("ctrl+s"));
+    return E2EHarness::waitUntil([&] {
+        return !h.isRunning()
+               || (QFileInfo(opened.path).lastModified() != written
+                   && !h.windowName(opened.window).contains(QLatin1Char('*')));
+    }, 10 * E2EHarness::kDeadlineMs)
+           && h.isRunning();
+}
+
 } // namespace
 
 TEST(LargePictureE2E, AGigabytePictureOpensPaintsAndUndoesWithinItsAddressSpace)
@@ -345,24 +401,13 @@ TEST(LargePictureE2E, AGigabytePictureOpensPaintsAndUndoesWithinItsAddressSpace)
 TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressSpace)
 {
     E2EHarness h;
-    h.setEnvironment(QStringLiteral("ASAN_OPTIONS"),
-                     QStringLiteral("detect_leaks=1:quarantine_size_mb=0:intercept_tls_get_addr=0"));
-    ASSERT_TRUE(h.startServer());
-    const QString picture = h.workDir() + QStringLiteral("/huge.png");
-    ASSERT_TRUE(writeFlatPng(picture, Side));
     // Save As writes JPEG.
     h.setSetting(QStringLiteral("FileType"), QStringLiteral("JPEG"));
-    QString binary = E2EHarness::binaryPath();
-    if (!Sanitized) {
-        binary = addressSpaceLimitedLauncher(h);
-        ASSERT_FALSE(binary.isEmpty());
-    }
-    ASSERT_TRUE(h.launch({picture}, binary));
-    const QString window = h.waitForWindow(QStringLiteral("huge.png"));
-    ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
-    const QRect canvas = h.canvasExtents(window);
-    ASSERT_TRUE(canvas.isValid()) << h.standardError().toStdString();
-    ASSERT_TRUE(waitForPixel(h, canvas.topLeft(), Red)) << h.standardError().toStdString();
+    const HugePicture opened = openHugePicture(h);
+    ASSERT_FALSE(opened.window.isEmpty());
+    const QString& window = opened.window;
+    const QString& picture = opened.path;
+    const QRect canvas = opened.canvas;
 
     const QRgb inverted = qRgb(255 - qRed(Blue), 255 - qGreen(Blue), 255 - qBlue(Blue));
     const QRgb invertedCorner = qRgb(0, 255, 255);
@@ -395,16 +440,7 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     const bool peakResets = resetPeak();
     double before = statusBytes(pid, "VmRSS");
 
-    const QFileInfo original(picture);
-    const QDateTime written = original.lastModified();
-    h.focus(window);
-    h.key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(E2EHarness::waitUntil([&] {
-        return !h.isRunning()
-               || (QFileInfo(picture).lastModified() != written && !h.windowName(window).contains(QLatin1Char('*')));
-    }, 10 * E2EHarness::kDeadlineMs))
-        << h.windowName(window).toStdString();
-    ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+    ASSERT_TRUE(saveWithCtrlS(h, opened)) << h.windowName(window).toStdString() << h.standardError().toStdString();
     if (peakResets)
         checkSaveRise("png", before);
     EXPECT_TRUE(pngPixels(picture, Side, inverted, invertedCorner));
@@ -423,4 +459,51 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
     // block, the rest is flat.
     EXPECT_TRUE(jpegPixels(jpeg, Side, inverted, 16, 8));
     h.quitCleanly(window);
+}
+
+// A fill of all of the same picture but its corner, through the window,
+// taken back and given again, then saved: the file holds the filled
+// picture. The fill, its undo and its redo each hold the picture's
+// earlier and later pixels at once, which must all fit beside the picture
+// in the 4 GiB, as must the save after them.
+TEST(LargePictureE2E, AGigabytePictureFilledUndoneRedoneSavesWithinItsAddressSpace)
+{
+    E2EHarness h;
+    const HugePicture opened = openHugePicture(h);
+    ASSERT_FALSE(opened.window.isEmpty());
+    const QPoint inside = opened.canvas.topLeft() + QPoint(1, 1);
+    const QRgb black = qRgb(0, 0, 0);
+
+    // How long each step took, for the record (never a bound).
+    QElapsedTimer step;
+    const auto recordStep = [&](const std::string& name) {
+        RecordProperty(name + "_seconds", QString::number(step.elapsed() / 1000.0, 'f', 1).toStdString());
+    };
+    ASSERT_TRUE(h.chooseControl(QStringLiteral("Fill"), opened.window));
+    h.mouseMove(opened.canvas.left() + 40, opened.canvas.top() + 60);
+    step.start();
+    h.click(1);
+    // Minutes under the sanitizers on a loaded machine, as the inversion.
+    ASSERT_TRUE(waitForPixel(h, inside, black, 10 * E2EHarness::kDeadlineMs)) << h.standardError().toStdString();
+    recordStep("fill");
+    h.focus(opened.window);
+    step.start();
+    h.key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(waitForPixel(h, inside, Blue, 10 * E2EHarness::kDeadlineMs)) << h.standardError().toStdString();
+    recordStep("undo");
+    h.focus(opened.window);
+    step.start();
+    h.key(QStringLiteral("ctrl+shift+z"));
+    ASSERT_TRUE(waitForPixel(h, inside, black, 10 * E2EHarness::kDeadlineMs)) << h.standardError().toStdString();
+    recordStep("redo");
+    EXPECT_TRUE(waitForPixel(h, opened.canvas.topLeft(), Red)) << "the fill reached the corner";
+
+    step.start();
+    ASSERT_TRUE(saveWithCtrlS(h, opened)) << h.windowName(opened.window).toStdString()
+                                          << h.standardError().toStdString();
+    recordStep("save");
+    RecordProperty("address_space_peak_canvases",
+                   QString::number(addressSpacePeak(h.processId()) / CanvasBytes, 'f', 2).toStdString());
+    EXPECT_TRUE(pngPixels(opened.path, Side, black, Red));
+    h.quitCleanly(opened.window);
 }

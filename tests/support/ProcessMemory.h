@@ -71,7 +71,10 @@ inline long processMemoryKiB(qint64 pid)
 // account of each mapping (/proc/self/smaps), whole: anonymous mappings
 // that lie next to each other may be one, so ask it of a mapping of a
 // file (a picture in its memory file). -1 when it cannot be read.
-inline long mappedAnonymousKiB(const void* from, std::size_t bytes)
+// One figure of the kernel's account (/proc/self/smaps) of the mappings
+// that lie over the bytes [from, from + bytes), in KiB: "Rss", "Anonymous"
+// and the like. -1 when it cannot be read.
+inline long mappedKiB(const void* from, std::size_t bytes, const QByteArray& figure)
 {
     QFile maps(QStringLiteral("/proc/self/smaps"));
     if (!maps.open(QIODevice::ReadOnly))
@@ -92,8 +95,13 @@ inline long mappedAnonymousKiB(const void* from, std::size_t bytes)
                 continue;
             }
         }
-        if (inside && line.startsWith("Anonymous:"))
-            total += line.mid(10).trimmed().split(' ').value(0).toLong();
+        if (inside && line.startsWith(figure + ':'))
+            total += line.mid(figure.size() + 1).trimmed().split(' ').value(0).toLong();
     }
     return total;
+}
+
+inline long mappedAnonymousKiB(const void* from, std::size_t bytes)
+{
+    return mappedKiB(from, bytes, "Anonymous");
 }

@@ -5,6 +5,7 @@
 #include "SWUndoStep.h"
 
 #include "platform/graphics/CanvasBitmap.h"
+#include "platform/graphics/CanvasCheckpoint.h"
 #include "platform/graphics/CanvasWrite.h"
 #include "platform/graphics/CanvasWriteMarks.h"
 #include "platform/graphics/ImageEncoder.h"
@@ -343,9 +344,10 @@ TEST(SWUndoRecorder, APictureFromAnyFormatCostsTheFirstStepNoCopy)
 }
 
 // A snapshot (what a save encodes) keeps the picture of its moment while
-// another thread reads it, whatever the picture and the history do
-// meanwhile; the step open when it was taken still undoes to its own
-// picture. For a document's picture it costs no copy.
+// another thread reads it and lets go of the rows it read, whatever the
+// picture and the history do meanwhile; the step open when it was taken
+// still undoes to its own picture. For a document's picture it costs no
+// copy, and rows let go of hold no memory.
 TEST(SWUndoRecorder, ASnapshotKeepsItsMomentWhileThePictureGoesOn)
 {
     for (const bool picture : {true, false}) {
@@ -374,6 +376,15 @@ TEST(SWUndoRecorder, ASnapshotKeepsItsMomentWhileThePictureGoesOn)
             EXPECT_LE(memoryFilesKiB(getpid()) - files, 64) << "taking the snapshot";
         }
         ASSERT_EQ(frozen, moment);
+        const auto letGoOfAll = [](const QImage& image) {
+            platform::CanvasCheckpoint::letGoOfRows(image, 0, image.height());
+        };
+        letGoOfAll(frozen);
+        if (picture) {
+            EXPECT_LT(mappedKiB(frozen.constBits(), std::size_t(frozen.sizeInBytes()), "Rss"), 64)
+                << "rows let go of";
+        }
+        ASSERT_EQ(frozen, moment) << "read again";
 
         std::atomic<bool> done{false};
         std::atomic<int> mismatches{0};
@@ -381,6 +392,7 @@ TEST(SWUndoRecorder, ASnapshotKeepsItsMomentWhileThePictureGoesOn)
             while (!done) {
                 if (frozen != moment)
                     ++mismatches;
+                letGoOfAll(frozen);
             }
             frozen = QImage(); // let go on this thread
         });
