@@ -9,6 +9,7 @@
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/ImageResource.h"
 #include "platform/appkit/ToolkitWarmUp.h"
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StartUpHeap.h"
 #include "platform/foundation/ThreadHeaps.h"
@@ -27,7 +28,7 @@
 #include <algorithm>
 #include <utility>
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
 #include <malloc.h>
 #endif
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
         // the system, from the middle of the heap as well as from its end.
         QTimer::singleShot(1000, &app, [] {
             platform::StartUpHeap::end();
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
             malloc_trim(0);
 #endif
         });

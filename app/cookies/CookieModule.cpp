@@ -76,6 +76,10 @@ public:
     void deleteCookie(const VNHTTPCookie& cookie) override { QNetworkCookieJar::deleteCookie(copiedCookie<QNetworkCookie>(cookie)); }
     void deleteAllCookies() override { setAllCookies({}); }
     void replaceAllCookies(const QList<VNHTTPCookie>& cookies) override { setAllCookies(copiedCookies<QNetworkCookie>(cookies)); }
+
+private:
+    // The toolkit's own overload stays as it is, not hidden by ours.
+    using QNetworkCookieJar::deleteCookie;
 };
 } // namespace
 

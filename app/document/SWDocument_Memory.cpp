@@ -8,6 +8,7 @@
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Beep.h"
 #include "platform/appkit/UndoManager.h"
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/MemoryBudget.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 // itself needs some.
 constexpr std::uint64_t kReservedBytes = std::uint64_t(64) << 20;
 constexpr std::uint64_t kCanvasesReserved = 3;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELUMO_ADDRESS_SANITIZER)
 // The address sanitizer holds freed memory back for a while (its
 // quarantine, 256 MB unless set otherwise) before it hands it out again:
 // steps let go do not make room at once.

@@ -1,4 +1,5 @@
 #include "StartUpHeap.h"
+#include "AddressSanitizer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
 #define VELUMO_GLIBC_HEAP 1
 #include <malloc.h>
 #include <sys/mman.h>

@@ -1,6 +1,7 @@
 #include "ThreadHeaps.h"
+#include "AddressSanitizer.h"
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
 #include <malloc.h>
 #endif
 
@@ -8,7 +9,7 @@ namespace platform {
 
 void ThreadHeaps::limit()
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
     mallopt(M_ARENA_MAX, Most);
 #endif
 }

@@ -16,6 +16,14 @@
 namespace platform {
 
 namespace {
+// What NLMSG_OK asks, with the signed remainder compared as such: the header
+// fits what is left, and so does the whole message its length claims.
+bool messageFits(const nlmsghdr* message, int remaining)
+{
+    return remaining >= int(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr) &&
+           message->nlmsg_len <= unsigned(remaining);
+}
+
 
 // A netlink request socket that gives up after a second: the kernel
 // answers at once, so the bound only matters when something is broken.
@@ -90,7 +98,7 @@ std::optional<quint32> flagsForAddress(quint32 address)
         const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
         if (received > 0) {
             int remaining = int(received);
-            for (auto* m = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(m, remaining); m = NLMSG_NEXT(m, remaining)) {
+            for (auto* m = reinterpret_cast<nlmsghdr*>(buffer); messageFits(m, remaining); m = NLMSG_NEXT(m, remaining)) {
                 if (m->nlmsg_type == NLMSG_ERROR) {
                     // No route (unreachable network, no interface up) is an
                     // answer, not a failure.
@@ -133,7 +141,7 @@ std::optional<quint32> flagsForDefaultRoute()
             if (received <= 0)
                 break;
             int remaining = int(received);
-            for (auto* m = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(m, remaining); m = NLMSG_NEXT(m, remaining)) {
+            for (auto* m = reinterpret_cast<nlmsghdr*>(buffer); messageFits(m, remaining); m = NLMSG_NEXT(m, remaining)) {
                 if (m->nlmsg_type == NLMSG_DONE || m->nlmsg_type == NLMSG_ERROR) {
                     done = true;
                     break;

@@ -3,6 +3,7 @@
 // an inversion or a fill, gives them back and saves, and the process never
 // maps much more than the picture and its preview layer.
 #include "E2EHarness.h"
+#include "platform/foundation/AddressSanitizer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -261,7 +262,7 @@ QString addressSpaceLimitedLauncher(E2EHarness& h)
     return path;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELUMO_ADDRESS_SANITIZER)
 constexpr bool Sanitized = true;
 #else
 constexpr bool Sanitized = false;

@@ -4,6 +4,7 @@
 #include "E2EHarness.h"
 #include "MemoryGroup.h"
 #include "../support/ProcessMemory.h"
+#include "platform/foundation/AddressSanitizer.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -213,7 +214,7 @@ QRgb windowPixel(E2EHarness& h, const QString& window, QPoint at)
 // to the newest picture; an undo it cannot hold is refused with a message.
 TEST(UndoMemoryE2E, UndoAndRedoUnderAMemoryLimitKeepTheNewestPicture)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELUMO_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer's shadow memory and quarantine do not fit the 1 GiB group";
 #endif
     MemoryGroup group(qint64(1) << 30);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/AddressSanitizer.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,7 @@ inline long memoryFilesKiB(qint64 pid)
 // address sanitizer freed blocks wait in a quarantine and every allocation
 // has a shadow, so the count grows by megabytes the code never kept; a
 // bound on it holds there only with a margin that would let real faults by.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELUMO_ADDRESS_SANITIZER)
 inline constexpr bool processMemoryCountsTheCode = false;
 #else
 inline constexpr bool processMemoryCountsTheCode = true;

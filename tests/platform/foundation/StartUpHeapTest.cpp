@@ -1,4 +1,5 @@
 #include "platform/foundation/StartUpHeap.h"
+#include "platform/foundation/AddressSanitizer.h"
 
 #include "FreshProcessRun.h"
 
@@ -53,7 +54,7 @@ bool hugePagesOffered()
 
 bool libraryAllocator()
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
     return true;
 #else
     return false;
