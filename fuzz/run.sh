@@ -18,7 +18,7 @@ else
   shift || true
 fi
 targets=("$@")
-"$root/tools/setup-deps.sh" --fuzz
+"$root/tools/setup-deps.sh"
 if ((${#targets[@]} == 0)); then
   for f in "$root"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, only those
-# that are missing, so that a second run costs a second. With --fuzz, also
-# what fuzz/run.sh needs.
+# that are missing, so that a second run costs a second. fuzz/run.sh needs
+# nothing more: its clang, libFuzzer and sanitizer runtimes are among them.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # The sanitizer trees are compiled with clang, in less than half the
+  # processor time gcc takes for them; the release tree with gcc.
+  clang libclang-rt-dev
   # A compiler cache: what one build compiled, a later build of the same
   # sources finds again, in any clone of the tree.
   ccache
@@ -37,11 +40,6 @@ packages=(
   libssl-dev openssl libboost-dev nettle-dev iproute2
   nginx squid dante-server
 )
-# Fuzzing: clang with its libFuzzer and sanitizer runtimes. The tests
-# replay the fuzz targets' corpora through a driver of ours instead.
-if [ "${1:-}" = --fuzz ]; then
-  packages+=(clang libclang-rt-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -32,7 +32,8 @@ public:
     void tieUpLooseEnds() override;
 
     // Strokes the path into a bitmap over the picture of the press; the
-    // area it may have changed.
+    // area it may have changed. The tool's own draw() stays callable too.
+    using SWTool::draw;
     QRectF draw(QImage* bitmap);
 
 private:
