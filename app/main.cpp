@@ -41,7 +41,7 @@ class FileIconEngine final : public QIconEngine
 {
 public:
     explicit FileIconEngine(QString path)
-        : m_path(std::move(path)), m_size(read().size())
+        : m_path(std::move(path)), m_size(readPicture().size())
     {
     }
 
@@ -60,7 +60,7 @@ public:
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        QImage image = read();
+        QImage image = readPicture();
         if (image.isNull())
             return {};
         const QSize fits = actualSize(size, mode, state);
@@ -87,7 +87,7 @@ public:
 private:
     // As the PNG it is: an icon made from a file name asks every image
     // format plug-in whether it reads the file, which loads them all.
-    QImage read() const { return platform::ImageResource::readFile(m_path); }
+    QImage readPicture() const { return platform::ImageResource::readFile(m_path); }
 
     QString m_path;
     QSize m_size;

@@ -52,7 +52,7 @@ TEST(Appearance, DarknessComesFromThePaletteWindowColour)
 TEST(Appearance, ValuesFollowAPaletteChange)
 {
     const UniformGrayScale gray(200, 50);
-    const UniformColor color(QColor(Qt::white), QColor(Qt::black));
+    const UniformColor color{QColor(Qt::white), QColor(Qt::black)};
     ASSERT_FALSE(Appearance::isCurrentDarkMode()) << "the test platform starts light";
     EXPECT_EQ(gray.grayScale(), 200);
     EXPECT_EQ(color.nsColor(), QColor(Qt::white));
@@ -87,7 +87,7 @@ TEST(UniformColor, MadeFromGreysAndUserColours)
 
 TEST(UniformColor, PaintsWithTheColourOfTheAppearance)
 {
-    const UniformColor color(QColor(Qt::red), QColor(Qt::blue));
+    const UniformColor color{QColor(Qt::red), QColor(Qt::blue)};
     QImage image(2, 2, QImage::Format_RGBA8888_Premultiplied);
     image.fill(Qt::transparent);
     {
