@@ -3,7 +3,7 @@
 // an inversion or a fill, gives them back and saves, and the process never
 // maps much more than the picture and its preview layer.
 #include "E2EHarness.h"
-#include "platform/foundation/AddressSanitizer.h"
+#include "../../platform/foundation/AddressSanitizer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

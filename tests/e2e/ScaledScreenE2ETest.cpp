@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kDeadlineMs = E2EHarness::kDeadlineMs;
 // Tall enough that the rows the test clicks lie clear of the canvas
 // resizer's knobs, which straddle the canvas's edges.
 constexpr QSize kPicture(24, 40);

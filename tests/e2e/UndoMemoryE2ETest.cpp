@@ -4,7 +4,7 @@
 #include "E2EHarness.h"
 #include "MemoryGroup.h"
 #include "../support/ProcessMemory.h"
-#include "platform/foundation/AddressSanitizer.h"
+#include "../../platform/foundation/AddressSanitizer.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/AddressSanitizer.h"
+#include "../../platform/foundation/AddressSanitizer.h"
 
 #include <QByteArray>
 #include <QDir>

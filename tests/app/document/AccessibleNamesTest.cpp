@@ -218,7 +218,7 @@ TEST(AccessibleNames, EveryToolBrushAndTheCanvasOfADocumentWindowHaveANameOfThei
         ASSERT_NE(press, nullptr);
         press->doAction(QAccessibleActionInterface::pressAction());
         // A button's press is animated: its click comes a moment later.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->currentTool() == label; }))
+        EXPECT_TRUE(QTest::qWaitFor([&, tool = label] { return controller->currentTool() == tool; }))
             << controller->currentTool().toStdString();
     }
     // Every brush, shown or in another tab, under a name made of its entry
