@@ -5,8 +5,12 @@
 #include <QList>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <limits>
+#include <string_view>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,12 +21,49 @@ constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 // cgroup v1 writes "no limit" as the largest page-aligned 63-bit number.
 constexpr std::uint64_t kNoGroupLimit = std::uint64_t(1) << 62;
 
+// The files are read at every undo step, and they hold a few lines: they are
+// read a piece at a time into what they fill, not into a buffer of the
+// largest size allowed, and looked through in place (a sanitizer build,
+// which fills and quarantines every allocation, pays for each one).
 QByteArray readSmallFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    constexpr qsizetype kLargest = 64 * 1024;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return file.read(64 * 1024);
+    QByteArray text;
+    char piece[4096];
+    while (text.size() < kLargest) {
+        const ssize_t got = ::read(fd, piece, std::min<std::size_t>(sizeof piece, std::size_t(kLargest - text.size())));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(piece, qsizetype(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<std::uint64_t> parseNumber(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional<std::uint64_t>(value)
+                                                                     : std::nullopt;
+}
+
+// Calls f with each line of text (without its line feed) until f says stop.
+template <typename F>
+void forEachLine(const QByteArray& text, F f)
+{
+    std::string_view rest(text.constData(), std::size_t(text.size()));
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        if (!f(rest.substr(0, end)) || end == std::string_view::npos)
+            return;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 std::optional<std::uint64_t> readNumber(const QString& path)
@@ -36,16 +77,16 @@ std::optional<std::uint64_t> readNumber(const QString& path)
 // A "key value" line of a memory.stat file.
 std::optional<std::uint64_t> statValue(const QByteArray& stat, const QByteArray& key)
 {
-    for (const QByteArray& line : stat.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 2 && fields[0] == key) {
-            bool ok = false;
-            const std::uint64_t value = fields[1].toULongLong(&ok);
-            if (ok)
-                return value;
-        }
-    }
-    return std::nullopt;
+    const std::string_view wanted(key.constData(), std::size_t(key.size()));
+    std::optional<std::uint64_t> found;
+    forEachLine(stat, [&](std::string_view line) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos || line.substr(0, space) != wanted)
+            return true;
+        found = parseNumber(line.substr(space + 1));
+        return !found;
+    });
+    return found;
 }
 
 std::uint64_t minus(std::uint64_t a, std::uint64_t b)
@@ -57,15 +98,25 @@ std::uint64_t minus(std::uint64_t a, std::uint64_t b)
 // (v1) in /proc/self/cgroup.
 std::optional<QByteArray> groupPath(const QByteArray& table, bool unified)
 {
-    for (const QByteArray& line : table.split('\n')) {
-        const QList<QByteArray> fields = line.split(':');
-        if (fields.size() < 3)
-            continue;
-        const bool match = unified ? (fields[0] == "0" && fields[1].isEmpty()) : fields[1].split(',').contains("memory");
+    std::optional<QByteArray> path;
+    forEachLine(table, [&](std::string_view line) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos)
+            return true;
+        const std::string_view hierarchy = line.substr(0, first);
+        std::string_view controllers = line.substr(first + 1, second - first - 1);
+        bool match = unified && hierarchy == "0" && controllers.empty();
+        while (!unified && !match && !controllers.empty()) {
+            const std::size_t comma = controllers.find(',');
+            match = controllers.substr(0, comma) == "memory";
+            controllers.remove_prefix(comma == std::string_view::npos ? controllers.size() : comma + 1);
+        }
         if (match)
-            return fields.mid(2).join(':');
-    }
-    return std::nullopt;
+            path = QByteArray(line.data() + second + 1, qsizetype(line.size() - second - 1));
+        return !match;
+    });
+    return path;
 }
 
 // The group's folder under a hierarchy's mount. Inside a container the
