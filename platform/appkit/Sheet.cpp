@@ -58,6 +58,15 @@ private:
 // window) outdates, so the server ignores it. A dialog takes the keyboard
 // when it maps, and whenever its window gets it while the dialog is up, with
 // the server's own time.
+//
+// The compositor's window manager may also undo the grant a moment after
+// the dialog maps, putting the keyboard back on the window it has focused,
+// which is not always the dialog's own: the quit review shows the first
+// picture's alert while the user's last window, another, is the focused
+// one. Until the user has pressed a key or a button, the keyboard going
+// back to the window it was taken from is that undoing, not the user's
+// choice, and the dialog takes it again (a bounded number of times, so that
+// a window manager that insists is not fought forever).
 class PlacedDialogKeyboard : public QObject, public QAbstractNativeEventFilter {
 public:
     static void install()
@@ -85,6 +94,7 @@ public:
             if (QDialog* dialog = placedDialog(mapped, false)) {
                 if (dialog->parentWidget())
                     m_owners.insert(mapped, dialog->parentWidget()->window());
+                m_grant = Grant{dialog, focusedWindow()};
                 giveKeyboard(dialog);
             }
             break;
@@ -98,9 +108,19 @@ public:
                 focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
                 if (QDialog* dialog = placedDialog(focus->event, true))
                     giveKeyboard(dialog);
+                else if (grantUndone(focus->event))
+                    giveKeyboard(m_grant.dialog);
             }
             break;
         }
+        case XCB_KEY_PRESS:
+        case XCB_BUTTON_PRESS:
+            m_grant.userPressed = true;
+            break;
+        case XCB_GE_GENERIC:
+            if (isInputExtensionPress(reinterpret_cast<const xcb_ge_generic_event_t*>(event)))
+                m_grant.userPressed = true;
+            break;
         default:
             break;
         }
@@ -108,7 +128,70 @@ public:
     }
 
 private:
-    explicit PlacedDialogKeyboard(xcb_connection_t* connection) : QObject(qApp), m_connection(connection) {}
+    // The last dialog given the keyboard as it mapped.
+    struct Grant {
+        QPointer<QDialog> dialog;
+        // The window that had the keyboard before it (none when it was not
+        // one of ours).
+        xcb_window_t takenFrom = XCB_NONE;
+        bool userPressed = false;
+        int takenAgain = 0;
+    };
+    static constexpr int kMostTakenAgain = 20;
+
+    explicit PlacedDialogKeyboard(xcb_connection_t* connection)
+        : QObject(qApp), m_connection(connection), m_inputExtension(inputExtensionOpcode(connection))
+    {
+    }
+
+    static uint8_t inputExtensionOpcode(xcb_connection_t* connection)
+    {
+        static const char kName[] = "XInputExtension";
+        const auto reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
+        const uint8_t opcode = reply && reply->present ? reply->major_opcode : 0;
+        free(reply);
+        return opcode;
+    }
+
+    // A key, button or touch pressed as the input extension reports it (the
+    // toolkit takes the pointer's events that way).
+    bool isInputExtensionPress(const xcb_ge_generic_event_t* event) const
+    {
+        enum : uint16_t { KeyPress = 2, ButtonPress = 4, TouchBegin = 18 };
+        return m_inputExtension && event->extension == m_inputExtension &&
+               (event->event_type == KeyPress || event->event_type == ButtonPress || event->event_type == TouchBegin);
+    }
+
+    // Whether the keyboard went, unasked, from the last dialog that took it
+    // back to the window it took it from, while the dialog is still up.
+    bool grantUndone(xcb_window_t focused)
+    {
+        QDialog* dialog = m_grant.dialog;
+        if (!dialog || !isPlacedDialog(dialog) || m_grant.userPressed || m_grant.takenFrom == XCB_NONE ||
+            focused != m_grant.takenFrom || m_grant.takenAgain >= kMostTakenAgain)
+            return false;
+        ++m_grant.takenAgain;
+        return true;
+    }
+
+    static bool isPlacedDialog(const QDialog* dialog)
+    {
+        return dialog->isVisible() && dialog->isModal() && dialog->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+    }
+
+    // The top-level window of ours that has the keyboard, if one has.
+    xcb_window_t focusedWindow() const
+    {
+        const auto focus = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t window = focus ? focus->focus : XCB_NONE;
+        free(focus);
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            if (window != XCB_NONE && top->internalWinId() == WId(window))
+                return window;
+        }
+        return XCB_NONE;
+    }
 
     // The open modal dialog placed by the program that is that X window
     // (or, byOwner, whose window is).
@@ -116,8 +199,7 @@ private:
     {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(top);
-            if (!dialog || !dialog->isVisible() || !dialog->isModal() ||
-                !dialog->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+            if (!dialog || !isPlacedDialog(dialog))
                 continue;
             const QWidget* which = byOwner ? dialog->parentWidget() : dialog;
             if (which && which->window()->internalWinId() == WId(window))
@@ -159,6 +241,8 @@ private:
     }
 
     xcb_connection_t* m_connection;
+    uint8_t m_inputExtension;
+    Grant m_grant;
     // The windows of the placed dialogs that are up, by the dialogs' own.
     QHash<xcb_window_t, QPointer<QWidget>> m_owners;
 };
