@@ -647,7 +647,13 @@ QImage SWUndoRecorder::snapshot(QImage& live, CanvasWriteMarks* marks)
     if (!m_checkpoint || live.cacheKey() != m_caughtUpKey) {
         // The tiles the checkpoint gives up go to the open step, which
         // keeps the first picture it is given of a tile: it still restores
-        // the picture of its moment.
+        // the picture of its moment. A save holds the picture for a long
+        // while: a large change goes back to the file as it is caught up
+        // (see catchUpMarked()).
+        struct Saving {
+            bool& flag;
+            ~Saving() { flag = false; }
+        } saving{m_givingBackLarge = true};
         catchUp(live, m_open.get(), marks);
         if (marks)
             marks->clear(live);
@@ -818,14 +824,15 @@ void SWUndoRecorder::catchUpMarked(QImage& live, SWUndoStep* into, const CanvasW
     const std::vector<Tile> tiles = markedTiles(live, marks);
     // A shared checkpoint takes the whole pages around the marked tiles,
     // not just the tiles, and the live picture shares them again. So does
-    // an adopted one for a large change, so that the picture does not keep
-    // a copy of what it wrote beside the file that now holds it: a save
-    // after a large edit then holds the picture once, not twice. Otherwise
+    // an adopted one for a large change caught up for a save, so that the
+    // picture does not keep a copy of what it wrote beside the file that
+    // now holds it: the save holds the picture once, not twice. Otherwise
     // the checkpoint takes the changed tiles and the picture keeps its
-    // pages (see CanvasCheckpoint::adopt()).
+    // pages (see CanvasCheckpoint::adopt()): the next large edit writes
+    // them without making them its own again.
     std::vector<CanvasCheckpoint::Range> pages;
     bool givingBack = m_checkpoint->sharesWith(live);
-    if (givingBack || m_checkpoint->adopts(live)) {
+    if (givingBack || (m_givingBackLarge && m_checkpoint->adopts(live))) {
         pages = m_checkpoint->pageRanges(tileRects(tiles, m_checkpoint->size()));
         std::size_t bytes = 0;
         for (const CanvasCheckpoint::Range& run : pages)

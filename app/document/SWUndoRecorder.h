@@ -181,6 +181,9 @@ private:
     // means live was not opened for writing since.
     qint64 m_caughtUpKey = 0;
     bool m_sharing = true;
+    // While snapshot() catches up: an adopted checkpoint takes a large
+    // change back into its file (see catchUpMarked()).
+    bool m_givingBackLarge = false;
 #ifdef NDEBUG
     bool m_auditing = false;
 #else
