@@ -212,6 +212,34 @@ std::vector<Tile> tilesUnder(const std::vector<CanvasCheckpoint::Range>& ranges,
     return tiles;
 }
 
+// A catch-up goes through the picture in bands of about this many bytes of
+// rows, each brought up to date and let go of before the next: it holds a
+// band of the picture twice at most, never the whole of it.
+constexpr std::size_t BandBytes = std::size_t(16) << 20;
+
+// Calls band(first, end, top, bottom) for the tiles [first, end) (of tiles
+// in grid order) of each band in turn, the band's rows being [top, bottom).
+template <class Band>
+void forEachBand(const std::vector<Tile>& tiles, QSize size, std::size_t rowBytes, const Band& band)
+{
+    const int tileRows = int(std::max<std::size_t>(1, BandBytes / (std::size_t(Side) * rowBytes)));
+    for (std::size_t first = 0; first < tiles.size();) {
+        const int last = tiles[first].second + tileRows;
+        std::size_t end = first;
+        while (end < tiles.size() && tiles[end].second < last)
+            ++end;
+        band(first, end, tiles[first].second * Side, std::min(size.height(), (tiles[end - 1].second + 1) * Side));
+        first = end;
+    }
+}
+
+// An adopted checkpoint (whose picture keeps the pages it writes) takes a
+// change at least this large band by band with the picture giving its pages
+// back, where the change lies in runs of at least GiveBackRun bytes on
+// average: a call per run then costs little beside copying it.
+constexpr std::size_t GiveBackFrom = std::size_t(4) << 20;
+constexpr std::size_t GiveBackRun = std::size_t(64) << 10;
+
 // A checkpoint that reads and writes through a mapping of its own lets go
 // of the pages it touched once a step is done with them, so that none
 // counts twice in the program's resident memory. Pages fault in again by
@@ -619,7 +647,13 @@ QImage SWUndoRecorder::snapshot(QImage& live, CanvasWriteMarks* marks)
     if (!m_checkpoint || live.cacheKey() != m_caughtUpKey) {
         // The tiles the checkpoint gives up go to the open step, which
         // keeps the first picture it is given of a tile: it still restores
-        // the picture of its moment.
+        // the picture of its moment. A save holds the picture for a long
+        // while: a large change goes back to the file as it is caught up
+        // (see catchUpMarked()).
+        struct Saving {
+            bool& flag;
+            ~Saving() { flag = false; }
+        } saving{m_givingBackLarge = true};
         catchUp(live, m_open.get(), marks);
         if (marks)
             marks->clear(live);
@@ -716,46 +750,16 @@ void SWUndoRecorder::catchUp(QImage& live, SWUndoStep* into, CanvasWriteMarks* m
     const auto tileBytes = [&](int tx) { return tx == columns - 1 ? lastWidth : TileRowBytes; };
 
     // Where the live picture shares pages with the checkpoint, only bytes
-    // under pages written since can differ: the tiles they reach, row by
-    // row, are compared there and nowhere else.
+    // under pages written since can differ: the tiles they reach are
+    // compared, and every written page goes back to the checkpoint, changed
+    // or not.
     std::vector<CanvasCheckpoint::Range> ranges;
     if (m_checkpoint->writtenRanges(live, ranges)) {
-        m_checkpoint->prepareView(ranges);
-        std::vector<char> changed(std::size_t(columns) * std::size_t(rows), 0);
-        for (const auto& range : ranges) {
-            for (std::size_t at = range.from; at < range.to;) {
-                const std::size_t y = at / rowBytes;
-                const std::size_t rowStart = y * rowBytes;
-                const std::size_t end = std::min(range.to, rowStart + rowBytes);
-                const uchar* now = live.constScanLine(int(y));
-                const uchar* before = kept + rowStart;
-                char* marks = changed.data() + (y / Side) * std::size_t(columns);
-                for (std::size_t tx = (at - rowStart) / TileRowBytes; tx <= (end - 1 - rowStart) / TileRowBytes; ++tx) {
-                    if (marks[tx])
-                        continue;
-                    // Only the part of the tile's row inside the written run.
-                    const std::size_t from = std::max(at - rowStart, tx * TileRowBytes);
-                    const std::size_t to = std::min(end - rowStart, tx * TileRowBytes + tileBytes(int(tx)));
-                    if (std::memcmp(now + from, before + from, to - from) != 0)
-                        marks[tx] = 1;
-                }
-                at = end;
-            }
-        }
-        if (into) {
-            for (int ty = 0; ty < rows; ++ty) {
-                const char* marks = changed.data() + std::size_t(ty) * std::size_t(columns);
-                for (int tx = 0; tx < columns; ++tx) {
-                    if (marks[tx])
-                        into->addTile(tx, ty, band(ty), rowBytes);
-                }
-            }
-        }
-        // Every written page goes back to the checkpoint, changed or not.
-        if (!m_checkpoint->updateRanges(live, ranges)) {
+        const std::vector<Tile> tiles = tilesUnder(ranges, *m_checkpoint);
+        if (!catchUpInBands(live, into, tiles, std::move(ranges), true)) {
             platform::nsLog(QStringLiteral("SWUndoRecorder: the kept picture cannot be brought up to date; keeping a new one"));
             takeCheckpoint(live);
-        } else if (!ranges.empty()) {
+        } else {
             m_checkpoint->releaseView();
         }
         if (m_checkpoint)
@@ -784,14 +788,17 @@ void SWUndoRecorder::catchUp(QImage& live, SWUndoStep* into, CanvasWriteMarks* m
                 }
             }
         }
-        if (!any)
-            continue;
-        if (into) {
+        if (any && into) {
             for (int tx = 0; tx < columns; ++tx) {
                 if (changed[std::size_t(tx)])
                     into->addTile(tx, ty, band(ty), rowBytes);
             }
         }
+        // The checkpoint's rows read here are let go of at once: comparing
+        // a large picture maps a band of it twice, not all of it.
+        m_checkpoint->releaseView(std::size_t(y0) * rowBytes, std::size_t(y0 + h) * rowBytes);
+        if (!any)
+            continue;
         if (!m_checkpoint->updateRows(live, y0, h)) {
             platform::nsLog(QStringLiteral("SWUndoRecorder: the kept picture cannot be brought up to date; keeping a new one"));
             takeCheckpoint(live);
@@ -814,39 +821,75 @@ void SWUndoRecorder::catchUp(QImage& live, SWUndoStep* into, CanvasWriteMarks* m
 
 void SWUndoRecorder::catchUpMarked(QImage& live, SWUndoStep* into, const CanvasWriteMarks& marks)
 {
-    const QSize size = m_checkpoint->size();
-    const std::size_t rowBytes = m_checkpoint->rowBytes();
     const std::vector<Tile> tiles = markedTiles(live, marks);
-    const std::vector<QRect> rects = tileRects(tiles, size);
-    const bool shared = !m_checkpoint->isCopy();
+    // A shared checkpoint takes the whole pages around the marked tiles,
+    // not just the tiles, and the live picture shares them again. So does
+    // an adopted one for a large change caught up for a save, so that the
+    // picture does not keep a copy of what it wrote beside the file that
+    // now holds it: the save holds the picture once, not twice. Otherwise
+    // the checkpoint takes the changed tiles and the picture keeps its
+    // pages (see CanvasCheckpoint::adopt()): the next large edit writes
+    // them without making them its own again.
     std::vector<CanvasCheckpoint::Range> pages;
-    if (shared) {
-        pages = m_checkpoint->pageRanges(rects);
-        m_checkpoint->prepareView(pages);
+    bool givingBack = m_checkpoint->sharesWith(live);
+    if (givingBack || (m_givingBackLarge && m_checkpoint->adopts(live))) {
+        pages = m_checkpoint->pageRanges(tileRects(tiles, m_checkpoint->size()));
+        std::size_t bytes = 0;
+        for (const CanvasCheckpoint::Range& run : pages)
+            bytes += run.to - run.from;
+        givingBack = givingBack || (bytes >= GiveBackFrom && bytes >= pages.size() * GiveBackRun);
     }
-    const uchar* kept = m_checkpoint->pixels();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (rects[i].isEmpty() || !differs(live, kept, rowBytes, rects[i]))
-            continue;
-        const auto [tx, ty] = tiles[i];
-        if (into)
-            into->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
-        if (!shared)
-            m_checkpoint->updateRect(live, rects[i]);
-    }
-    // The whole pages around the marked tiles go back to the checkpoint,
-    // not just the tiles: a page is shared again only once the file holds
-    // every byte of it, so nothing the live picture holds can get lost.
-    if (shared) {
-        if (!m_checkpoint->updateRanges(live, pages)) {
-            platform::nsLog(QStringLiteral("SWUndoRecorder: the kept picture cannot be brought up to date; keeping a new one"));
-            takeCheckpoint(live);
-        } else {
-            m_checkpoint->releaseView();
-        }
+    if (!givingBack)
+        pages.clear();
+    if (!catchUpInBands(live, into, tiles, std::move(pages), givingBack)) {
+        platform::nsLog(QStringLiteral("SWUndoRecorder: the kept picture cannot be brought up to date; keeping a new one"));
+        takeCheckpoint(live);
+    } else {
+        m_checkpoint->releaseView();
     }
     if (m_checkpoint)
         m_caughtUpKey = live.cacheKey();
+}
+
+bool SWUndoRecorder::catchUpInBands(QImage& live, SWUndoStep* into, const std::vector<std::pair<int, int>>& tiles,
+                                    std::vector<CanvasCheckpoint::Range> pages, bool givingBack)
+{
+    const QSize size = m_checkpoint->size();
+    const std::size_t rowBytes = m_checkpoint->rowBytes();
+    const uchar* kept = m_checkpoint->pixels();
+    bool given = true;
+    forEachBand(tiles, size, rowBytes, [&](std::size_t first, std::size_t end, int top, int bottom) {
+        const std::vector<Tile> band(tiles.begin() + std::ptrdiff_t(first), tiles.begin() + std::ptrdiff_t(end));
+        const std::vector<QRect> rects = tileRects(band, size);
+        m_checkpoint->prepareView(m_checkpoint->pageRanges(rects));
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            if (rects[i].isEmpty() || !differs(live, kept, rowBytes, rects[i]))
+                continue;
+            const auto [tx, ty] = band[i];
+            if (into)
+                into->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
+            if (!givingBack)
+                m_checkpoint->updateRect(live, rects[i]);
+        }
+        // Every tile of the band's rows is in the step now: the pages that
+        // lie wholly in the rows done so far go to the checkpoint, and the
+        // picture lets go of its own copies of them. A page reaching into
+        // the next band waits for it, so no page is shared again before the
+        // checkpoint holds every byte of it.
+        std::size_t from = std::size_t(top) * rowBytes;
+        std::size_t to = std::size_t(bottom) * rowBytes;
+        if (givingBack && given) {
+            const std::vector<CanvasCheckpoint::Range> ready =
+                m_checkpoint->pagesBefore(pages, end == tiles.size() ? SIZE_MAX : to);
+            given = m_checkpoint->updateRanges(live, ready);
+            if (!ready.empty()) {
+                from = std::min(from, ready.front().from);
+                to = std::max(to, ready.back().to);
+            }
+        }
+        m_checkpoint->releaseView(from, to);
+    });
+    return given;
 }
 
 std::vector<std::pair<int, int>> SWUndoRecorder::markedTiles(const QImage& live, const CanvasWriteMarks& marks)
@@ -875,27 +918,37 @@ std::vector<std::pair<int, int>> SWUndoRecorder::unmarkedChanges(const QImage& l
     const std::size_t rowBytes = m_checkpoint->rowBytes();
     const int columns = (size.width() + Side - 1) / Side;
     const int rows = (size.height() + Side - 1) / Side;
-    std::vector<char> candidate(std::size_t(columns) * std::size_t(rows), 0);
+    std::vector<Tile> candidates;
     std::vector<CanvasCheckpoint::Range> written;
     if (m_checkpoint->writtenRanges(live, written)) {
         // Only tiles under pages written since they were last shared can
         // differ.
-        for (const auto& [tx, ty] : tilesUnder(written, *m_checkpoint))
-            candidate[std::size_t(ty) * std::size_t(columns) + std::size_t(tx)] = 1;
-        m_checkpoint->prepareView(written);
+        for (const Tile& tile : tilesUnder(written, *m_checkpoint)) {
+            if (!marks.isMarked(tile.first, tile.second))
+                candidates.push_back(tile);
+        }
     } else {
-        std::fill(candidate.begin(), candidate.end(), 1);
-        m_checkpoint->prepareView(0, rowBytes * std::size_t(size.height()));
-    }
-    std::vector<Tile> missed;
-    const uchar* kept = m_checkpoint->pixels();
-    for (int ty = 0; ty < rows; ++ty) {
-        for (int tx = 0; tx < columns; ++tx) {
-            if (!candidate[std::size_t(ty) * std::size_t(columns) + std::size_t(tx)] || marks.isMarked(tx, ty))
-                continue;
-            if (differs(live, kept, rowBytes, tileRect({tx, ty}, size)))
-                missed.emplace_back(tx, ty);
+        for (int ty = 0; ty < rows; ++ty) {
+            for (int tx = 0; tx < columns; ++tx) {
+                if (!marks.isMarked(tx, ty))
+                    candidates.emplace_back(tx, ty);
+            }
         }
     }
+    // Band by band, each let go of before the next: the audit of a large
+    // picture maps a band of the checkpoint, not all of it.
+    std::vector<Tile> missed;
+    const uchar* kept = m_checkpoint->pixels();
+    forEachBand(candidates, size, rowBytes, [&](std::size_t first, std::size_t end, int top, int bottom) {
+        std::vector<QRect> rects;
+        for (std::size_t i = first; i < end; ++i)
+            rects.push_back(tileRect(candidates[i], size));
+        m_checkpoint->prepareView(m_checkpoint->pageRanges(rects));
+        for (std::size_t i = first; i < end; ++i) {
+            if (differs(live, kept, rowBytes, rects[i - first]))
+                missed.push_back(candidates[i]);
+        }
+        m_checkpoint->releaseView(std::size_t(top) * rowBytes, std::size_t(bottom) * rowBytes);
+    });
     return missed;
 }

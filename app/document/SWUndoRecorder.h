@@ -121,6 +121,17 @@ private:
     void catchUp(QImage& live, SWUndoStep* into, platform::CanvasWriteMarks* marks);
     // The same from marks that account for every write since the last step.
     void catchUpMarked(QImage& live, SWUndoStep* into, const platform::CanvasWriteMarks& marks);
+    // The checkpoint catches up over tiles (in grid order; no tile outside
+    // them differs), band by band: a band's changed tiles go into `into`,
+    // then the checkpoint takes them, and its mapping lets go of the band.
+    // givingBack: the checkpoint takes instead the whole pages of `pages`
+    // (the runs around the tiles, in order) as their rows are done, and
+    // live reads the checkpoint's there again (see
+    // CanvasCheckpoint::updateRanges()); false when live cannot, and from
+    // there on nothing more is given back (the caller keeps a new
+    // checkpoint; `into` still takes every changed tile).
+    bool catchUpInBands(QImage& live, SWUndoStep* into, const std::vector<std::pair<int, int>>& tiles,
+                        std::vector<platform::CanvasCheckpoint::Range> pages, bool givingBack);
     // The tiles marks name, with those the audit finds they missed, in
     // grid order.
     std::vector<std::pair<int, int>> markedTiles(const QImage& live, const platform::CanvasWriteMarks& marks);
@@ -170,6 +181,9 @@ private:
     // means live was not opened for writing since.
     qint64 m_caughtUpKey = 0;
     bool m_sharing = true;
+    // While snapshot() catches up: an adopted checkpoint takes a large
+    // change back into its file (see catchUpMarked()).
+    bool m_givingBackLarge = false;
 #ifdef NDEBUG
     bool m_auditing = false;
 #else

@@ -66,6 +66,14 @@ constexpr std::size_t PreparedFrom = std::size_t(4) << 20;
 // picture under an address-space limit has room for a run, not for a second
 // picture.
 constexpr std::size_t OwnRun = std::size_t(64) << 20;
+// An undo lets go of the pages between runs this close together in the
+// same call as the runs (they read the checkpoint's bytes, or are to): each
+// call makes every processor running this process forget its page
+// translations, which costs more than reading a few clean pages again.
+constexpr std::size_t RevertGap = std::size_t(4) << 20;
+// updateRanges() takes runs this close together with the bytes between
+// them, for the same reason: copying them costs less than a call more.
+constexpr std::size_t UpdateGap = std::size_t(256) << 10;
 
 // The checkpoints that adopted a live bitmap, for prepareWrite().
 std::mutex& adoptersLock()
@@ -372,8 +380,7 @@ bool CanvasCheckpoint::ownPages(std::size_t from, std::size_t to)
 
 bool CanvasCheckpoint::giveBackOwnPages(const QImage& live)
 {
-    if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
-        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes())
+    if (!adopts(live))
         return false;
     uchar* bits = const_cast<uchar*>(m_live);
     // Run by run, last first: each is a mapping of its own, and forgetting
@@ -452,6 +459,12 @@ bool CanvasCheckpoint::sharesWith(const QImage& live) const
 {
     return m_fd >= 0 && !m_adopted && m_live && live.constBits() == m_live && serialOf(live) == m_liveSerial
         && live.size() == m_size;
+}
+
+bool CanvasCheckpoint::adopts(const QImage& live) const
+{
+    return m_fd >= 0 && m_adopted && m_live && live.constBits() == m_live && serialOf(live) == m_liveSerial
+        && live.size() == m_size && std::size_t(live.bytesPerLine()) == rowBytes();
 }
 
 bool CanvasCheckpoint::writtenRanges(const QImage& live, std::vector<Range>& ranges) const
@@ -632,6 +645,16 @@ void CanvasCheckpoint::prepareViewForReading(const std::vector<Range>& ranges) c
 #endif
 }
 
+void CanvasCheckpoint::releaseView(std::size_t from, std::size_t to)
+{
+    const std::size_t page = pageSize();
+    const std::size_t length = (rowBytes() * std::size_t(m_size.height()) + page - 1) / page * page;
+    from = from / page * page;
+    to = std::min((to + page - 1) / page * page, length);
+    if (m_view && from < to)
+        madvise(m_view + from, to - from, MADV_DONTNEED);
+}
+
 void CanvasCheckpoint::releaseView()
 {
     // Only the page table entries go; the file keeps every page. An adopted
@@ -645,22 +668,47 @@ void CanvasCheckpoint::releaseView()
 
 bool CanvasCheckpoint::updateRanges(QImage& live, const std::vector<Range>& ranges)
 {
-    if (!sharesWith(live))
+    if (!sharesWith(live) && !adopts(live))
         return false;
+    std::vector<Range> runs;
+    runs.reserve(ranges.size());
     for (const Range& r : ranges) {
+        if (!runs.empty() && r.from <= runs.back().to + UpdateGap)
+            runs.back().to = std::max(runs.back().to, r.to);
+        else
+            runs.push_back(r);
+    }
+    for (const Range& r : runs) {
         willWrite(r.from, r.to);
         std::memcpy(m_view + r.from, m_live + r.from, r.to - r.from);
     }
-    // Only once the file holds every written byte may the private copies go.
-    dropLivePages(ranges);
+    // Only once the file holds every byte of a page may live's copy of it
+    // go: exactly the pages copied, none beside them.
+    dropLivePages(runs, 0);
     return true;
+}
+
+std::vector<CanvasCheckpoint::Range> CanvasCheckpoint::pagesBefore(std::vector<Range>& runs, std::size_t end) const
+{
+    const std::size_t page = pageSize();
+    const std::size_t limit = end >= rowBytes() * std::size_t(m_size.height()) ? SIZE_MAX : end / page * page;
+    std::size_t whole = 0;
+    while (whole < runs.size() && runs[whole].to <= limit)
+        ++whole;
+    std::vector<Range> before(runs.begin(), runs.begin() + std::ptrdiff_t(whole));
+    if (whole < runs.size() && runs[whole].from < limit) {
+        before.push_back({runs[whole].from, limit});
+        runs[whole].from = limit;
+    }
+    runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(whole));
+    return before;
 }
 
 bool CanvasCheckpoint::revertRanges(QImage& live, const std::vector<Range>& ranges)
 {
     if (!sharesWith(live))
         return false;
-    dropLivePages(ranges);
+    dropLivePages(ranges, RevertGap);
     return true;
 }
 
@@ -670,8 +718,7 @@ std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, st
     const std::size_t page = pageSize();
     const std::size_t first = from / page * page;
     to = std::min((to + page - 1) / page * page, (rowBytes() * std::size_t(m_size.height()) + page - 1) / page * page);
-    if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
-        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes() || first >= to)
+    if (!adopts(live) || first >= to)
         return nullptr;
     const std::size_t length = to - first;
     // Made first: once the pages moved, nothing may fail.
@@ -768,24 +815,19 @@ std::shared_ptr<const uchar> CanvasCheckpoint::moveAdoptedPages(QImage& live, st
 
 bool CanvasCheckpoint::revertAdopted(QImage& live, const std::vector<Range>& ranges)
 {
-    if (m_fd < 0 || !m_adopted || !m_live || live.constBits() != m_live || serialOf(live) != m_liveSerial
-        || live.size() != m_size || std::size_t(live.bytesPerLine()) != rowBytes())
+    if (!adopts(live))
         return false;
-    dropLivePages(ranges);
+    dropLivePages(ranges, RevertGap);
     return true;
 }
 
-void CanvasCheckpoint::dropLivePages(const std::vector<Range>& ranges)
+void CanvasCheckpoint::dropLivePages(const std::vector<Range>& ranges, std::size_t gap)
 {
     const std::size_t page = pageSize();
-    // Runs close together go in one call: each call makes every processor
-    // running this process forget its page translations, which costs more
-    // than reading a few clean pages again.
-    constexpr std::size_t Gap = std::size_t(4) << 20;
     for (std::size_t i = 0; i < ranges.size();) {
         const std::size_t from = ranges[i].from / page * page;
         std::size_t to = ranges[i].to;
-        for (++i; i < ranges.size() && ranges[i].from - to <= Gap; ++i)
+        for (++i; i < ranges.size() && ranges[i].from - to < gap; ++i)
             to = ranges[i].to;
         to = (to + page - 1) / page * page;
         // Pages made live's own by prepareWrite() are anonymous memory,

@@ -53,6 +53,9 @@ public:
     std::size_t rowBytes() const { return std::size_t(m_size.width()) * 4; }
     // Whether live is the bitmap that shares memory with this checkpoint.
     bool sharesWith(const QImage& live) const;
+    // Whether live is the bitmap adopt() took over (a private mapping of
+    // the checkpoint's file), as long as it is.
+    bool adopts(const QImage& live) const;
     // Whether this is a plain copy, or behaves as one (adopt()): it never
     // shares pages again once they were written.
     bool isCopy() const { return m_fd < 0 || m_adopted; }
@@ -67,11 +70,21 @@ public:
     // the checkpoint's. False when that cannot be told (every byte may
     // differ).
     bool writtenRanges(const QImage& live, std::vector<Range>& ranges) const;
-    // The checkpoint takes a sharing live bitmap's bytes in the given runs,
-    // and those pages are shared again. Only for runs that begin and end on
-    // page boundaries (as from writtenRanges() or pageRanges()) and whose
-    // every changed byte the caller has kept, if it needs them.
+    // The checkpoint takes the bytes of a sharing live bitmap, or of the
+    // adopted one, in the given runs, and live's pages there read the
+    // checkpoint's again: what live held there apart goes. Runs close
+    // together are taken with the bytes between them, so that live lets go
+    // of no byte the checkpoint has not taken. Only for runs that begin and
+    // end on page boundaries (as from writtenRanges() or pageRanges()) and
+    // whose every changed byte the caller has kept, if it needs them. False,
+    // with nothing done, for any other bitmap.
     bool updateRanges(QImage& live, const std::vector<Range>& ranges);
+    // Of runs (in order, on page boundaries, as for updateRanges()), the
+    // whole pages that end at or before byte `end` of the bitmap (all of
+    // them once `end` reaches its last byte), taken out of runs: what a
+    // caller bringing the checkpoint up to date band by band may hand to
+    // updateRanges() once every byte before `end` is settled.
+    std::vector<Range> pagesBefore(std::vector<Range>& runs, std::size_t end) const;
     // A sharing live bitmap lets go of what it wrote in the given runs
     // (page boundaries, as for updateRanges()): those pages read the
     // checkpoint's bytes again. Whatever live wrote there is lost.
@@ -144,6 +157,10 @@ public:
     // stay in the memory file), so that no page counts twice in the
     // program's resident memory. An adopted checkpoint lets go of all.
     void releaseView();
+    // The same for the pages that reach bytes [from, to) alone: a caller
+    // that goes through a large part of the view band by band lets go of
+    // each band before the next.
+    void releaseView(std::size_t from, std::size_t to);
 
     // The checkpoint's pixels as they are now, frozen, for reading on any
     // thread: later writes of the checkpoint do not reach the image. For an
@@ -183,8 +200,9 @@ private:
     // live keep those pages as they are.
     void willWrite(std::size_t from, std::size_t to);
     QImage mapLive() const;
-    // The private copies of live's pages in the runs go.
-    void dropLivePages(const std::vector<Range>& ranges);
+    // The private copies of live's pages in the runs go, and with them
+    // those between runs less than `gap` bytes apart.
+    void dropLivePages(const std::vector<Range>& ranges, std::size_t gap);
     // prepareWrite() for bytes [from, to) (whole pages) of the adopted live.
     bool prepareAdopted(std::size_t from, std::size_t to);
     // One run of it, into one fresh mapping.

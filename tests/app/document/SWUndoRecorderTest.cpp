@@ -12,6 +12,7 @@
 
 #include "ProcessMemory.h"
 
+#include <QFile>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPainter>
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -819,5 +821,166 @@ TEST(SWUndoRecorder, ALargeChangePreparedForWritingIsUndoneAndRedoneExactly)
         recorder.beginStep(live, &marks);
         EXPECT_EQ(tilesHeld(*step3), tilesOf({first}));
         EXPECT_EQ(recorder.missedTiles(), 0);
+    }
+}
+
+namespace {
+
+// A figure of this process's /proc status in KiB ("VmHWM", "VmRSS"); -1
+// when it cannot be read.
+long statusKiB(const char* figure)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(figure) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The peak of resident memory starts again from what is resident now.
+bool resetResidentPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// Keeping a tile fails once `left` tiles were kept, until it is destroyed.
+struct TilesRunOut {
+    explicit TilesRunOut(int left)
+    {
+        SWUndoStep::setAllocationFault([left]() mutable { return left-- <= 0; });
+    }
+    ~TilesRunOut() { SWUndoStep::setAllocationFault({}); }
+    TilesRunOut(const TilesRunOut&) = delete;
+    TilesRunOut& operator=(const TilesRunOut&) = delete;
+};
+
+} // namespace
+
+// A save right after a change of nearly all of a large document's picture
+// (made writable in one go, as an inversion does): the checkpoint catches
+// up band by band, and the picture gives back the pages it wrote as the
+// file takes them. The save then holds about a band beside what the
+// process held (the whole change at once would be the picture again), the
+// picture no longer keeps a copy of its own beside the file, and the step
+// open at the save still undoes to the byte, as does its redo.
+TEST(SWUndoRecorder, ASaveAfterALargeChangeCatchesUpBandByBandAndHoldsThePictureOnce)
+{
+    SWUndoRecorder recorder;
+    recorder.setSharing(false);
+    recorder.setAuditing(true);
+    // A flat field (its tiles cost the step a pixel each) with rows of
+    // noise across the bands' seams; rows of 16000 bytes, a page and a
+    // half apart from band to band.
+    const QSize size(4000, 4000);
+    QImage live = CanvasBitmap::makePicture(size);
+    if (!CanvasBitmap::isInFile(live))
+        GTEST_SKIP() << "no memory file on this system";
+    live.fill(QColor(90, 120, 150));
+    const QImage stripe = noise({4000, 200}, 31);
+    {
+        QPainter painter(&live);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 950, stripe);
+        painter.drawImage(0, 2000, stripe);
+    }
+    platform::CanvasWriteMarks marks;
+    recorder.beginStep(live, &marks);
+    const QImage before = live.copy();
+    std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
+    const QRect change(0, 5, 4000, 3990);
+    {
+        platform::CanvasWrite write(&marks, live);
+        write.prepare(change);
+        paint(write.image(), {change}, 0xff2040c0u);
+    }
+    const QImage after = live.copy();
+    const std::size_t bytes = std::size_t(live.sizeInBytes());
+    const long ownBefore = mappedAnonymousKiB(live.constBits(), bytes);
+
+    const bool peakResets = resetResidentPeak();
+    const long resident = statusKiB("VmRSS");
+    QImage frozen = recorder.snapshot(live, &marks);
+    const long rise = statusKiB("VmHWM") - resident;
+    ASSERT_FALSE(frozen.isNull());
+    EXPECT_EQ(frozen, after);
+    EXPECT_EQ(live, after);
+    if (peakResets && resident > 0) {
+        // A band is 16 MiB; the whole change would be 62 MiB.
+        EXPECT_LT(rise, long(bytes / 1024) / 2) << "KiB the catch-up added to what the process held";
+    }
+    const long ownAfter = mappedAnonymousKiB(live.constBits(), bytes);
+    if (ownBefore >= 0) {
+        EXPECT_GT(ownBefore, long(bytes / 1024) * 3 / 4) << "the change made the picture's pages its own";
+        EXPECT_LT(ownAfter, 1024) << "KiB the picture still holds apart from the file";
+    }
+    frozen = QImage();
+
+    std::shared_ptr<SWUndoStep> back = recorder.beginStep(live, &marks);
+    EXPECT_EQ(tilesHeld(*step), tilesOf({change}));
+    ASSERT_TRUE(recorder.apply(*step, live, &marks));
+    EXPECT_EQ(live, before) << "undo";
+    recorder.beginStep(live, &marks);
+    ASSERT_TRUE(recorder.apply(*back, live, &marks));
+    EXPECT_EQ(live, after) << "redo";
+    EXPECT_EQ(recorder.missedTiles(), 0);
+}
+
+// Memory that runs out while a large change goes into its step, band by
+// band: whether it runs out in the first band or after some were taken
+// back, the picture keeps every pixel, and once memory is there again the
+// catch-up goes on, with the step keeping the picture of its moment: undo
+// and redo come back to the byte. For a checkpoint that shares the
+// picture's pages and one that adopted its file alike.
+TEST(SWUndoRecorder, ACatchUpThatRunsOutOfMemoryBetweenBandsLeavesThePictureAndItsStepRight)
+{
+    // Rows of 9640 bytes (pages start inside rows); 38 tiles a tile row,
+    // 27 tile rows a band: about 1000 tiles in the first band, 500 in the
+    // second.
+    const QSize size(2410, 2400);
+    const QRect change(0, 50, 2410, 2300);
+    const QImage source = noise(size, 41);
+    for (const bool sharing : {true, false}) {
+        for (const int kept : {400, 1300}) {
+            SCOPED_TRACE(std::string(sharing ? "shared" : "adopted") + ", memory runs out after " +
+                         std::to_string(kept) + " tiles");
+            SWUndoRecorder recorder;
+            recorder.setSharing(sharing);
+            QImage live = CanvasBitmap::makePicture(size);
+            {
+                QPainter painter(&live);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(0, 0, source);
+            }
+            const QImage before = live.copy();
+            platform::CanvasWriteMarks marks;
+            recorder.beginStep(live, &marks);
+            std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
+            {
+                platform::CanvasWrite write(&marks, live);
+                write.prepare(change);
+                paint(write.image(), {change}, 0xff40c020u);
+            }
+            const QImage after = live.copy();
+            {
+                const TilesRunOut runOut(kept);
+                EXPECT_THROW(recorder.snapshot(live, &marks), std::bad_alloc);
+            }
+            ASSERT_EQ(live, after) << "the picture keeps what was drawn";
+
+            const QImage frozen = recorder.snapshot(live, &marks);
+            EXPECT_EQ(frozen, after);
+            std::shared_ptr<SWUndoStep> back = recorder.beginStep(live, &marks);
+            EXPECT_EQ(tilesHeld(*step), tilesOf({change}));
+            ASSERT_TRUE(recorder.apply(*step, live, &marks));
+            EXPECT_EQ(live, before) << "undo";
+            recorder.beginStep(live, &marks);
+            ASSERT_TRUE(recorder.apply(*back, live, &marks));
+            EXPECT_EQ(live, after) << "redo";
+        }
     }
 }

@@ -275,3 +275,63 @@ TEST(CanvasCheckpoint, APreparationWithoutMemoryLeavesThePictureWhole)
     paint(after, lower, 0xff00ff00u);
     EXPECT_EQ(a.live, after);
 }
+
+// The checkpoint takes the picture's pages in runs, and the picture reads
+// the checkpoint's there again, whether it shares its pages with the
+// checkpoint or the checkpoint adopted its file: the checkpoint then holds
+// what the runs held, and the picture lets go of no byte the checkpoint did
+// not take. Writes the runs leave out (a writer that marked too little)
+// stay in the picture, just beside a run as far from any.
+TEST(CanvasCheckpoint, PagesTakenBackAreExactlyThoseTheCheckpointHolds)
+{
+    for (const bool adopting : {false, true}) {
+        SCOPED_TRACE(adopting ? "adopted" : "shared");
+        QImage live = noisePicture({2000, 1500}, 23);
+        const QImage before = live.copy();
+        if (adopting && !CanvasBitmap::isInFile(live)) {
+            GTEST_SKIP() << "no memory file on this system";
+        }
+        std::unique_ptr<CanvasCheckpoint> checkpoint =
+            adopting ? CanvasCheckpoint::adopt(live) : CanvasCheckpoint::take(live);
+        ASSERT_NE(checkpoint, nullptr);
+        if (!(adopting ? checkpoint->adopts(live) : checkpoint->sharesWith(live))) {
+            GTEST_SKIP() << "the checkpoint is a plain copy on this system";
+        }
+
+        // Rows of 8000 bytes: the runs start and end inside rows. The first
+        // (large enough to be made the picture's own in one go) and the
+        // second lie a few pages apart, the last megabytes from them.
+        const std::vector<QRect> taken{QRect(0, 0, 2000, 600), QRect(0, 630, 2000, 10), QRect(0, 1100, 2000, 50)};
+        const QRect near(300, 610, 40, 5); // between the first two runs
+        const QRect far(700, 800, 500, 10); // between the last two
+        if (adopting) {
+            ASSERT_TRUE(CanvasCheckpoint::prepareWrite(live, taken[0]));
+        }
+        QImage expected = before.copy();
+        const std::vector<std::pair<QRect, std::uint32_t>> writes{{taken[0], 0xff2040c0u}, {taken[1], 0xff40c020u},
+                                                                   {taken[2], 0xff4020c0u}, {near, 0xffc02040u},
+                                                                   {far, 0xff808080u}};
+        for (const auto& [rect, pixel] : writes) {
+            paint(live, rect, pixel);
+            paint(expected, rect, pixel);
+        }
+        const std::vector<CanvasCheckpoint::Range> runs = checkpoint->pageRanges(taken);
+        ASSERT_TRUE(checkpoint->updateRanges(live, runs));
+
+        EXPECT_EQ(live, expected) << "the picture keeps every byte it wrote";
+        const QImage kept = checkpointPixels(*checkpoint);
+        for (const QRect& r : taken)
+            EXPECT_EQ(kept.copy(r), expected.copy(r)) << "the checkpoint holds the runs";
+        EXPECT_EQ(kept.copy(far), before.copy(far)) << "and nothing far from them";
+        if (adopting) {
+            EXPECT_EQ(checkpoint->ownBytes(), 0u) << "the pages made the picture's own went back";
+            // A private mapping again: a write stays the picture's.
+            paint(live, taken[0], 0xff000000u);
+            EXPECT_EQ(checkpointPixels(*checkpoint).copy(taken[0]), expected.copy(taken[0]));
+        } else {
+            EXPECT_TRUE(checkpoint->pagesShared(live, runs)) << "the runs are shared again";
+        }
+        QImage other = noisePicture({2000, 1500}, 23);
+        EXPECT_FALSE(checkpoint->updateRanges(other, runs)) << "not the picture of the checkpoint";
+    }
+}
