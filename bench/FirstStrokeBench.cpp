@@ -27,9 +27,10 @@
 #include "../tests/support/ProcessMemory.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
@@ -89,13 +90,14 @@ Usage usageNow()
 }
 
 // Handles events until the window has nothing left to do, then for a second
-// more, so that work deferred to a quiet moment is done too.
+// more, so that work deferred to a quiet moment is done too. The second is
+// waited out, not polled: the processor time then is the program's own.
 void settleFully()
 {
     settleEvents();
-    const QDeadlineTimer quiet(1000);
-    while (!quiet.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::max<qint64>(1, quiet.remainingTime())));
+    QEventLoop quiet;
+    QTimer::singleShot(1000, &quiet, &QEventLoop::quit);
+    quiet.exec();
     settleEvents();
 }
 

@@ -41,9 +41,23 @@ constexpr std::size_t MappedFrom = std::size_t(256) << 10;
 // pages may be given back to clear them. Each with the cache key its bitmap
 // had when it was last known to be all zeros (made or cleared), 0 when
 // never, and the memory file under it. Bitmaps may go on any thread.
+//
+// A picture is mapped shared, so that whatever is drawn through the
+// mapping lands in its file. One that is filled through its file instead
+// (writeRows(), a decoder) is mapped privately from its first row on: it
+// reads the file all the same, and the undo history can later take the
+// file over without remapping the picture, which costs a walk over every
+// page of it (see releaseFile()). The file holds every pixel of such a
+// mapping only as long as nothing opened it for writing (fileKey is then
+// the bitmap's cache key).
 struct Known {
     qint64 clearKey;
     int fd;
+    bool privateMapping = false;
+    qint64 fileKey = 0;
+
+    // Whether the file holds every pixel the bitmap of that key shows.
+    bool fileHolds(qint64 key) const { return fd >= 0 && (!privateMapping || fileKey == key); }
 };
 std::mutex& mappingsLock()
 {
@@ -203,7 +217,7 @@ int CanvasBitmap::sharableFile(const QImage& image)
         return -1;
     std::lock_guard<std::mutex> hold(mappingsLock());
     const auto known = knownMappings().find(image.constBits());
-    if (known == knownMappings().end() || known->second.fd < 0)
+    if (known == knownMappings().end() || !known->second.fileHolds(image.cacheKey()))
         return -1;
     return fcntl(known->second.fd, F_DUPFD_CLOEXEC, 0);
 }
@@ -224,15 +238,44 @@ bool CanvasBitmap::writeRows(QImage& image, int y, int count, const uchar* rows,
     if (!isInFile(image))
         return false;
     int fd = -1;
+    bool throughFile = true;
     {
         std::lock_guard<std::mutex> hold(mappingsLock());
         const auto known = knownMappings().find(image.constBits());
         if (known == knownMappings().end())
             return false;
-        fd = known->second.fd;
+        Known& mapping = known->second;
+        const qint64 key = image.cacheKey();
+        if (!mapping.privateMapping && mapping.clearKey != 0 && mapping.clearKey == key) {
+            // Nothing was drawn through the mapping and the file is all
+            // holes: the picture is filled through its file, so from now on
+            // it reads it privately (see Known). Hardly a page is mapped
+            // yet, so the swap costs nothing here, where it would cost a
+            // walk over the whole picture once the undo history takes the
+            // file over.
+            void* address = const_cast<uchar*>(image.constBits());
+            const std::size_t length = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
+            if (mmap(address, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, mapping.fd, 0) != MAP_FAILED) {
+                mapping.privateMapping = true;
+                mapping.fileKey = key;
+            } else {
+                // Should the old mapping be gone, it comes back as it was.
+                mmap(address, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, mapping.fd, 0);
+            }
+        }
+        throughFile = mapping.fileHolds(key);
+        fd = mapping.fd;
         // Written, though not through the image: it is no longer known to
         // be clear.
-        known->second.clearKey = 0;
+        mapping.clearKey = 0;
+    }
+    if (!throughFile) {
+        // Drawn on through its private mapping since: the file would not
+        // show where it was drawn on. The rows go through the mapping.
+        const std::size_t rowBytes = std::size_t(stride);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(image.scanLine(y + i), rows + std::size_t(i) * rowBytes, rowBytes);
+        return true;
     }
     if (!writeAllAt(fd, rows, std::size_t(stride) * std::size_t(count), off_t(std::size_t(stride) * std::size_t(y))))
         return false;
@@ -247,8 +290,10 @@ bool CanvasBitmap::writeRows(QImage& image, int y, int count, const uchar* rows,
     return true;
 }
 
-int CanvasBitmap::releaseFile(QImage& image)
+int CanvasBitmap::releaseFile(QImage& image, bool* remapped)
 {
+    if (remapped)
+        *remapped = false;
     // Another holder of the pixels could go on writing them through the
     // file after this one lets go of it.
     if (!image.isDetached())
@@ -256,6 +301,16 @@ int CanvasBitmap::releaseFile(QImage& image)
     const int fd = sharableFile(image);
     if (fd < 0)
         return -1;
+    {
+        std::lock_guard<std::mutex> hold(mappingsLock());
+        const auto known = knownMappings().find(image.constBits());
+        if (known != knownMappings().end() && known->second.privateMapping) {
+            // Mapped privately since it was filled, and the file holds
+            // every pixel (sharableFile()): nothing to remap.
+            knownMappings().erase(known);
+            return fd;
+        }
+    }
     const std::size_t length = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
     // A read access only: the pixels do not change, and the image keeps its
     // cache key (whoever compares keys sees the same data).
@@ -271,6 +326,8 @@ int CanvasBitmap::releaseFile(QImage& image)
     }
     std::lock_guard<std::mutex> hold(mappingsLock());
     knownMappings().erase(address);
+    if (remapped)
+        *remapped = true;
     return fd;
 }
 
@@ -296,13 +353,17 @@ bool CanvasBitmap::clear(QImage& image)
         const auto known = knownMappings().find(bits);
         // The length is rounded up to whole pages: all of them are ours. A
         // memory file lets go of its pages; anonymous ones are dropped.
+        // A private mapping of a file also drops the copies of the pages
+        // drawn on through it, which would hide the file's holes.
         const bool given = known != knownMappings().end()
             && (known->second.fd >= 0
                     ? fallocate(known->second.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
                                 off_t(wholePages(bytes))) == 0
+                        && (!known->second.privateMapping || madvise(bits, bytes, MADV_DONTNEED) == 0)
                     : madvise(bits, bytes, MADV_DONTNEED) == 0);
         if (given) {
             known->second.clearKey = image.cacheKey(); // bits() above was the last write access
+            known->second.fileKey = known->second.clearKey;
             return true;
         }
     }

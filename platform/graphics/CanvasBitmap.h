@@ -77,8 +77,11 @@ public:
     // bytes apart, which must be the bitmap's own), written to the file
     // rather than through the mapping. A decoder that writes whole pages so
     // spares the system a fault and the zeroing of each fresh page; the
-    // mapping then shows them at once. False when image is no such bitmap
-    // or the file cannot take them.
+    // mapping then shows them at once. A bitmap first written so, before
+    // anything was drawn on it, reads its file privately from then on (what
+    // releaseFile() makes of it, done while that costs nothing); should it
+    // be drawn on through its mapping after all, later rows go that way
+    // too. False when image is no such bitmap or the file cannot take them.
     static bool writeRows(QImage& image, int y, int count, const uchar* rows, qsizetype stride);
     // For a large bitmap of makePicture() whose pixels live in a memory file
     // and that nothing else holds: its mapping becomes, in place (the same
@@ -86,9 +89,11 @@ public:
     // of that file whose pages the kernel copies on their first write, and
     // the caller gets a descriptor of the file (which it closes), which from
     // then on only the caller writes. The bitmap is then an ordinary one:
-    // no file to share, cleared by writing. -1, with nothing changed, for any
-    // other bitmap.
-    static int releaseFile(QImage& image);
+    // no file to share, cleared by writing. A bitmap filled through
+    // writeRows() reads its file privately already: it keeps its mapping,
+    // and remapped (optional) says false. -1, with nothing changed, for any
+    // other bitmap, or one drawn on through its private mapping since.
+    static int releaseFile(QImage& image, bool* remapped = nullptr);
 
     static bool isCanvas(const QImage& image) { return !image.isNull() && image.format() == Format; }
 

@@ -218,7 +218,8 @@ std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::adopt(QImage& live)
     // The bitmap becomes a private mapping of its file where it lies, so
     // adopting costs the address space of the view alone, not a second
     // mapping of the picture beside the first.
-    const int own = CanvasBitmap::releaseFile(live);
+    bool remapped = false;
+    const int own = CanvasBitmap::releaseFile(live, &remapped);
     if (own < 0) {
         munmap(view, total);
         return takeCopy(live);
@@ -228,10 +229,11 @@ std::unique_ptr<CanvasCheckpoint> CanvasCheckpoint::adopt(QImage& live)
     checkpoint->m_size = live.size();
     checkpoint->m_view = static_cast<uchar*>(view);
 #ifdef MADV_POPULATE_READ
-    // The mapping shows the file's pages at once, as it did before: one
+    // A new mapping shows the file's pages at once, as the old one did: one
     // call rather than a fault whenever the view first shows a part of it.
     // A hint; the kernel copies nothing for it.
-    madvise(const_cast<uchar*>(live.constBits()), total, MADV_POPULATE_READ);
+    if (remapped)
+        madvise(const_cast<uchar*>(live.constBits()), total, MADV_POPULATE_READ);
 #endif
     // From now on only the checkpoint writes the file.
     checkpoint->m_live = live.constBits();

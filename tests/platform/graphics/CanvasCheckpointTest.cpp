@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <vector>
 
 using platform::CanvasBitmap;
 using platform::CanvasCheckpoint;
@@ -334,4 +336,118 @@ TEST(CanvasCheckpoint, PagesTakenBackAreExactlyThoseTheCheckpointHolds)
         QImage other = noisePicture({2000, 1500}, 23);
         EXPECT_FALSE(checkpoint->updateRanges(other, runs)) << "not the picture of the checkpoint";
     }
+}
+
+namespace {
+
+// Noise rows, as a decoder hands them to writeRows().
+std::vector<std::uint32_t> noiseRows(QSize size, unsigned seed)
+{
+    std::vector<std::uint32_t> rows(std::size_t(size.width()) * std::size_t(size.height()));
+    std::mt19937 random(seed);
+    for (std::uint32_t& pixel : rows)
+        pixel = random() | 0xff000000u;
+    return rows;
+}
+
+// Rows [from, to) take the given ones: through the memory file where the
+// image has one, else straight into its rows (the oracle's way).
+bool putRows(QImage& image, const std::vector<std::uint32_t>& rows, int from, int to)
+{
+    const std::size_t rowBytes = std::size_t(image.width()) * 4;
+    const auto* first = reinterpret_cast<const uchar*>(rows.data()) + std::size_t(from) * rowBytes;
+    if (CanvasBitmap::isInFile(image))
+        return CanvasBitmap::writeRows(image, from, to - from, first, image.bytesPerLine());
+    for (int y = from; y < to; ++y)
+        std::memcpy(image.scanLine(y), first + std::size_t(y - from) * rowBytes, rowBytes);
+    return true;
+}
+
+} // namespace
+
+// A decoded picture is filled through its memory file, and the undo
+// history later takes that file over as its checkpoint. Whatever happened
+// to the picture in between, the checkpoint holds the picture as it shows,
+// and a later write of the picture does not reach it. The oracle is a
+// plain bitmap of the toolkit that went through the same steps.
+TEST(CanvasCheckpoint, APictureFilledThroughItsFileIsTakenOverAsItShows)
+{
+    const QSize size(1000, 700); // rows do not end on page bounds
+    const std::vector<std::uint32_t> rows = noiseRows(size, 11);
+    const struct {
+        const char* name;
+        std::function<void(QImage&)> steps;
+    } cases[] = {
+        {"filled through its file only", [&](QImage& i) { ASSERT_TRUE(putRows(i, rows, 0, size.height())); }},
+        {"drawn on after filling",
+         [&](QImage& i) {
+             ASSERT_TRUE(putRows(i, rows, 0, size.height()));
+             paint(i, QRect(10, 300, 900, 40), 0xff00ff00u);
+         }},
+        {"drawn on halfway, the rest filled after",
+         [&](QImage& i) {
+             ASSERT_TRUE(putRows(i, rows, 0, 350));
+             paint(i, QRect(10, 330, 900, 60), 0xff00ff00u);
+             ASSERT_TRUE(putRows(i, rows, 350, size.height()));
+         }},
+        {"drawn on, cleared, then filled in part",
+         [&](QImage& i) {
+             ASSERT_TRUE(putRows(i, rows, 0, size.height()));
+             paint(i, QRect(0, 0, 1000, 700), 0xff0000ffu);
+             ASSERT_TRUE(CanvasBitmap::clear(i));
+             ASSERT_TRUE(putRows(i, rows, 100, 200));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage live = CanvasBitmap::makePicture(size);
+        if (!CanvasBitmap::isInFile(live))
+            GTEST_SKIP() << "no memory file on this system";
+        QImage expected(size, CanvasBitmap::Format);
+        expected.fill(0u);
+        c.steps(expected);
+        c.steps(live);
+        EXPECT_EQ(live, expected);
+        const auto checkpoint = CanvasCheckpoint::adopt(live);
+        ASSERT_TRUE(checkpoint);
+        EXPECT_EQ(checkpointPixels(*checkpoint), expected);
+        EXPECT_EQ(live, expected);
+        paint(live, QRect(0, 0, 1000, 700), 0xffff0000u);
+        EXPECT_EQ(checkpointPixels(*checkpoint), expected);
+    }
+}
+
+// Taking over the file of a picture filled through it costs no remapping
+// of the picture, which would walk every page of it; a picture drawn on
+// since keeps its file, whose pixels it no longer shows.
+TEST(CanvasCheckpoint, APictureFilledThroughItsFileGivesItUpWithoutARemap)
+{
+    const QSize size(1000, 700);
+    const std::vector<std::uint32_t> rows = noiseRows(size, 12);
+    QImage filled = CanvasBitmap::makePicture(size);
+    if (!CanvasBitmap::isInFile(filled))
+        GTEST_SKIP() << "no memory file on this system";
+    ASSERT_TRUE(putRows(filled, rows, 0, size.height()));
+    const uchar* at = filled.constBits();
+    bool remapped = true;
+    const int fd = CanvasBitmap::releaseFile(filled, &remapped);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_FALSE(remapped);
+    EXPECT_EQ(filled.constBits(), at);
+
+    QImage drawnOn = CanvasBitmap::makePicture(size);
+    ASSERT_TRUE(putRows(drawnOn, rows, 0, size.height()));
+    paint(drawnOn, QRect(0, 0, 10, 10), 0xff00ff00u);
+    EXPECT_EQ(CanvasBitmap::releaseFile(drawnOn, &remapped), -1);
+
+    // A picture drawn on through its mapping before any row came through
+    // the file stays as it always was, and gives its file up by a remap.
+    QImage drawnFirst = CanvasBitmap::makePicture(size);
+    paint(drawnFirst, QRect(0, 0, 10, 10), 0xff00ff00u);
+    ASSERT_TRUE(putRows(drawnFirst, rows, 0, size.height()));
+    const int shared = CanvasBitmap::releaseFile(drawnFirst, &remapped);
+    ASSERT_GE(shared, 0);
+    close(shared);
+    EXPECT_TRUE(remapped);
 }
