@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kDeadlineMs = E2EHarness::kDeadlineMs;
 
 std::string describe(const QRect& r)
 {
