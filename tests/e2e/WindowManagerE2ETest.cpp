@@ -8,7 +8,6 @@
 
 namespace {
 
-
 std::string describe(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
