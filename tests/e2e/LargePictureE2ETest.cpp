@@ -428,15 +428,13 @@ TEST(LargePictureE2E, AGigabytePictureInvertedSavesAsPngAndJpegWithinItsAddressS
         return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     };
     // Records the rise of the peak since `before`, and holds it to one
-    // canvas. Under the sanitizer, whose allocator and shadows count too,
-    // the rise came to 1.16 (JPEG) and, on a loaded machine, 1.32 (PNG)
-    // canvases: the bound holds the program's own build.
+    // canvas, in every build: the save goes through the picture a band at a
+    // time (in both trees the rise was near a fiftieth of a canvas for PNG
+    // and an eighth for JPEG; holding the picture twice would be one).
     const auto checkSaveRise = [&](const std::string& kind, double before) {
         const double rise = statusBytes(pid, "VmHWM") - before;
         RecordProperty(kind + "_save_peak_rise_canvases", QString::number(rise / CanvasBytes, 'f', 3).toStdString());
-        if (!Sanitized) {
-            EXPECT_LE(rise, CanvasBytes) << "resident memory the " << kind << " save added, bytes";
-        }
+        EXPECT_LE(rise, CanvasBytes) << "resident memory the " << kind << " save added, bytes";
     };
     const bool peakResets = resetPeak();
     double before = statusBytes(pid, "VmRSS");
