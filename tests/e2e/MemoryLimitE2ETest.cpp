@@ -34,14 +34,12 @@ bool menuItemEnabled(E2EHarness& h, const QString& window, const QString& menuKe
 
 } // namespace
 
-// 200 inversions of a 2000 x 1500 picture of noise (12 MB a step, none of it
+// 200 inversions of a 4000 x 3000 picture of noise (48 MB a step, none of it
 // compressible) under a limit that holds only some dozens of steps, with no
 // level limit: the program lives, the oldest steps go, the newest undo exactly.
-// A larger picture under a larger limit takes the same path (steps kept,
-// the oldest let go, the edits refused none) at several times the cost.
 TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProgram)
 {
-    MemoryGroup group(1024 * MiB);
+    MemoryGroup group(3 * 1024 * MiB);
     if (!group.made()) {
         GTEST_SKIP() << group.whyNot().toStdString();
     }
@@ -49,7 +47,7 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     ASSERT_TRUE(h.startServer());
     const QString picture = h.workDir() + QStringLiteral("/noise.png");
     {
-        QImage noise(2000, 1500, QImage::Format_RGB32);
+        QImage noise(4000, 3000, QImage::Format_RGB32);
         QRandomGenerator random(55);
         for (int y = 0; y < noise.height(); ++y)
             random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width());
