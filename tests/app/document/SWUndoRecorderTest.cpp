@@ -174,6 +174,21 @@ std::set<std::pair<int, int>> tilesHeld(const SWUndoStep& step)
 
 // Fills the rectangles with one colour (noise() may make a pixel of it by
 // chance, never a whole rectangle of it).
+// Undoes a step that holds exactly the tiles of `change`, then redoes it:
+// the picture comes back to `before`, then to `after`, to the byte.
+void expectUndoneAndRedone(SWUndoRecorder& recorder, SWUndoStep& step, QImage& live,
+                           platform::CanvasWriteMarks& marks, const QRect& change, const QImage& before,
+                           const QImage& after)
+{
+    std::shared_ptr<SWUndoStep> back = recorder.beginStep(live, &marks);
+    EXPECT_EQ(tilesHeld(step), tilesOf({change}));
+    ASSERT_TRUE(recorder.apply(step, live, &marks));
+    EXPECT_EQ(live, before) << "undo";
+    recorder.beginStep(live, &marks);
+    ASSERT_TRUE(recorder.apply(*back, live, &marks));
+    EXPECT_EQ(live, after) << "redo";
+}
+
 void paint(QImage& image, const std::vector<QRect>& rects, QRgb colour)
 {
     QPainter painter(&image);
@@ -920,13 +935,7 @@ TEST(SWUndoRecorder, ASaveAfterALargeChangeCatchesUpBandByBandAndHoldsThePicture
     }
     frozen = QImage();
 
-    std::shared_ptr<SWUndoStep> back = recorder.beginStep(live, &marks);
-    EXPECT_EQ(tilesHeld(*step), tilesOf({change}));
-    ASSERT_TRUE(recorder.apply(*step, live, &marks));
-    EXPECT_EQ(live, before) << "undo";
-    recorder.beginStep(live, &marks);
-    ASSERT_TRUE(recorder.apply(*back, live, &marks));
-    EXPECT_EQ(live, after) << "redo";
+    ASSERT_NO_FATAL_FAILURE(expectUndoneAndRedone(recorder, *step, live, marks, change, before, after));
     EXPECT_EQ(recorder.missedTiles(), 0);
 }
 
@@ -974,13 +983,7 @@ TEST(SWUndoRecorder, ACatchUpThatRunsOutOfMemoryBetweenBandsLeavesThePictureAndI
 
             const QImage frozen = recorder.snapshot(live, &marks);
             EXPECT_EQ(frozen, after);
-            std::shared_ptr<SWUndoStep> back = recorder.beginStep(live, &marks);
-            EXPECT_EQ(tilesHeld(*step), tilesOf({change}));
-            ASSERT_TRUE(recorder.apply(*step, live, &marks));
-            EXPECT_EQ(live, before) << "undo";
-            recorder.beginStep(live, &marks);
-            ASSERT_TRUE(recorder.apply(*back, live, &marks));
-            EXPECT_EQ(live, after) << "redo";
+            ASSERT_NO_FATAL_FAILURE(expectUndoneAndRedone(recorder, *step, live, marks, change, before, after));
         }
     }
 }
