@@ -45,6 +45,16 @@ def kind_of(name):
     return "velumo" if os.path.basename(name) == "velumo" else name
 
 
+def choose_fill(p, kind):
+    """Picks the fill tool where the window keeps it as it opened, then
+    makes the window as large as the screen: a full-screen mtPaint moves
+    its tools, and a click at the opening place would pick another tool,
+    whose dot on the field then passed for a fill."""
+    p.click(FILL[kind])
+    settle(p.pid)
+    p.full_screen(quiet=1.0)
+
+
 def settled(p, display, helpers, key):
     """Sends key (or "button1", a click where the pointer is) and waits for
     the screen and then the processor to settle: the figures of it, or None
@@ -75,12 +85,11 @@ def fill_and_undo(args, display, pictures, helpers, peers, undo_only):
         if kind not in FILL or kind not in FIELD:
             print(f"  {name}: no route to its fill tool is known", flush=True)
             return None
-        p = start(name, args, display, pictures, "field.png", quiet=1.0, full_screen=True)
+        p = start(name, args, display, pictures, "field.png", quiet=1.0)
         if p is None:
             return None
         try:
-            p.click(FILL[kind])
-            settle(p.pid)
+            choose_fill(p, kind)
             # The picture's window takes the click, whatever window the
             # fill tool opened (mtPaint's tool settings).
             display.xdo("windowfocus", "--sync", p.window)
@@ -90,6 +99,11 @@ def fill_and_undo(args, display, pictures, helpers, peers, undo_only):
             filled, out = settled(p, display, helpers, "button1")
             if filled is None:
                 print(f"  {name}: the fill changed nothing on screen ({out})", flush=True)
+                return None
+            if filled["cpu"] == 0:
+                # Filling millions of pixels takes more than a clock tick:
+                # what changed the screen was another tool's dot.
+                print(f"  {name}: the fill used no processor: the fill tool was not chosen", flush=True)
                 return None
             display.xdo("windowfocus", "--sync", p.window)
             settle(p.pid, quiet=0.5)
@@ -148,12 +162,11 @@ def huge_fill(args, display, pictures, helpers, peers):
         if kind not in FILL or kind not in FIELD:
             print(f"  {name}: no route to its fill tool is known", flush=True)
             return None
-        p = start(name, args, display, pictures, "huge-field.png", quiet=3.0, full_screen=True, limit=LIMIT)
+        p = start(name, args, display, pictures, "huge-field.png", quiet=3.0, limit=LIMIT)
         if p is None:
             return None
         try:
-            p.click(FILL[kind])
-            settle(p.pid)
+            choose_fill(p, kind)
             display.xdo("windowfocus", "--sync", p.window)
             x, y = p.origin()
             display.xdo("mousemove", str(x + FIELD[kind][0]), str(y + FIELD[kind][1]))

@@ -164,17 +164,19 @@ class Program:
             time.sleep(0.05)
         return False
 
-    def ready(self, quiet=0.6, full_screen=False):
-        """The window is up and the program idle: a row may begin. With
-        full_screen the window is first made as large as the screen (as
-        Velumo's opens), so that each program shows as much of the picture;
-        a program that does not lay its window out again (mtPaint) is left
-        as it opened."""
+    def ready(self, quiet=0.6):
+        """The window is up and the program idle: a row may begin."""
         pattern = os.path.basename(self.path) if self.path else "."
         if not self.wait_for_window(pattern):
             return False
-        if full_screen:
-            self.display.xdo("windowsize", "--sync", self.window, "1920", "1080")
+        return settle(self.pid, quiet=quiet)
+
+    def full_screen(self, quiet=0.6):
+        """Makes the window as large as the screen (as Velumo's opens), so
+        that each program shows as much of the picture, and waits until it
+        is idle. A program may lay its controls out anew (mtPaint gathers
+        its two tool bars into one): click them before this."""
+        self.display.xdo("windowsize", "--sync", self.window, "1920", "1080")
         return settle(self.pid, quiet=quiet)
 
     def origin(self):
