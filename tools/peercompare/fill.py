@@ -10,9 +10,10 @@ Another build of Velumo, named by its path (--peer /other/bin/velumo), is
 driven as Velumo is: a change is compared with the build before it.
 
 The huge row does the same on a 16000 x 16000 picture under a 4 GiB
-address-space limit; there the screen says little (a program may show the
-fill long before it is done), so its times run until the program has used
-no processor for two seconds."""
+address-space limit, with Ctrl+S between the fill and its undo (the file
+must then read as a 16000 x 16000 picture); there the screen says little (a
+program may show the fill long before it is done), so its times run until
+the program has used no processor for two seconds."""
 import os
 import subprocess
 import time
@@ -39,6 +40,18 @@ def peak_space_mib(pid):
             if line.startswith("VmPeak:"):
                 return int(line.split()[1]) / 1024
     return -1
+
+
+def stamp(path):
+    st = os.stat(path)
+    return st.st_ino, st.st_size, st.st_mtime_ns
+
+
+def picture_size(path):
+    """Width x height as ImageMagick reads the file's header (empty when it
+    cannot)."""
+    done = subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True, text=True)
+    return done.stdout.strip() if done.returncode == 0 else ""
 
 
 def kind_of(name):
@@ -173,21 +186,30 @@ def huge_fill(args, display, pictures, helpers, peers):
             settle(p.pid, quiet=0.5)
             filled = busy(p, lambda: display.xdo("click", "1"))
             display.xdo("windowfocus", "--sync", p.window)
-            undone = busy(p, lambda: display.xdo("key", "ctrl+z")) if filled else None
+            before = stamp(p.path)
+            saved = busy(p, lambda: display.xdo("key", "ctrl+s")) if filled else None
+            written = saved and stamp(p.path) != before and picture_size(p.path) == "16000x16000"
+            display.xdo("windowfocus", "--sync", p.window)
+            undone = busy(p, lambda: display.xdo("key", "ctrl+z")) if saved else None
             space = peak_space_mib(p.pid) if p.process.poll() is None else -1
-            print(f"  huge run {run + 1} {name}: fill {filled}, undo {undone}, address space peak {space:.0f} MiB",
-                  flush=True)
-            if not filled or not undone:
-                print(f"  {name}: ended during the fill or its undo", flush=True)
+            print(f"  huge run {run + 1} {name}: fill {filled}, save {saved} (file written and readable: "
+                  f"{bool(written)}), undo {undone}, address space peak {space:.0f} MiB", flush=True)
+            if not filled or not saved or not undone:
+                print(f"  {name}: ended during the fill, its save or its undo", flush=True)
                 return None
-            return {"fill": filled["time"], "fill faults": filled["faults"], "undo": undone["time"],
-                    "undo faults": undone["faults"], "space": space}
+            return {"fill": filled["time"], "fill faults": filled["faults"], "save": saved["time"],
+                    "saved": 1 if written else 0, "undo": undone["time"], "undo faults": undone["faults"],
+                    "space": space}
         finally:
             p.stop()
 
     figures = alternate(args, peers, one)
     report("16000 x 16000 under a 4 GiB limit, fill until idle", figures.get("fill", {}), "s")
     report("16000 x 16000 under a 4 GiB limit, fill page faults", figures.get("fill faults", {}), "", digits=0)
+    report("16000 x 16000 under a 4 GiB limit, Ctrl+S after the fill until idle", figures.get("save", {}), "s")
+    for name, written in figures.get("saved", {}).items():
+        print(f"16000 x 16000 under a 4 GiB limit, {name}: the file was written and reads as 16000 x 16000 "
+              f"in {sum(written)} of {len(written)} runs", flush=True)
     report("16000 x 16000 under a 4 GiB limit, undo until idle", figures.get("undo", {}), "s")
     report("16000 x 16000 under a 4 GiB limit, undo page faults", figures.get("undo faults", {}), "", digits=0)
     report("16000 x 16000 under a 4 GiB limit, address space peak", figures.get("space", {}), "MiB", digits=0)
