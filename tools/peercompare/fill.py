@@ -11,12 +11,14 @@ driven as Velumo is: a change is compared with the build before it.
 
 The huge row does the same on a 16000 x 16000 picture under a 4 GiB
 address-space limit, with Ctrl+S between the fill and its undo (the file
-must then read as a 16000 x 16000 picture); there the screen says little (a
-program may show the fill long before it is done), so its times run until
-the program has used no processor for two seconds."""
+must then decompress whole as a 16000 x 16000 picture); there the screen
+says little (a program may show the fill long before it is done), so its
+times run until the program has used no processor for two seconds."""
 import os
+import struct
 import subprocess
 import time
+import zlib
 
 from .session import FILL, alternate, report, settle, start
 
@@ -48,10 +50,34 @@ def stamp(path):
 
 
 def picture_size(path):
-    """Width x height as ImageMagick reads the file's header (empty when it
-    cannot)."""
-    done = subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True, text=True)
-    return done.stdout.strip() if done.returncode == 0 else ""
+    """Width x height of a PNG file whose every row decompresses, to its
+    end chunk (empty otherwise). Read here, a piece at a time: ImageMagick's
+    policy refuses pictures past 128 megapixels, and a whole 16000 x 16000
+    picture in memory would crowd the machine."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+    try:
+        with open(path, "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                return ""
+            inflate, rows_bytes, size, got = zlib.decompressobj(), 0, None, 0
+            while True:
+                head = f.read(8)
+                if len(head) < 8:
+                    return ""
+                length, kind = struct.unpack(">I4s", head)
+                data = f.read(length)
+                f.read(4)
+                if kind == b"IHDR":
+                    w, h, depth, colour = struct.unpack(">IIBB", data[:10])
+                    size, rows_bytes = f"{w}x{h}", h * (1 + (w * channels[colour] * depth + 7) // 8)
+                elif kind == b"IDAT":
+                    while data:
+                        got += len(inflate.decompress(data, 1 << 20))
+                        data = inflate.unconsumed_tail
+                elif kind == b"IEND":
+                    return size if size and inflate.eof and got == rows_bytes else ""
+    except (OSError, KeyError, struct.error, zlib.error):
+        return ""
 
 
 def kind_of(name):

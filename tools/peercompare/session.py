@@ -1,6 +1,7 @@
 """What every row shares: the display, the programs, the helpers in C, the
 readings from /proc, and the printed summary."""
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -73,13 +74,28 @@ class Helpers:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+# mtPaint set to save JPEG at a quality of its settings file's (its own
+# default is 85): "mtpaint-q80" saves as Velumo's plain save does.
+MTPAINT_QUALITY = re.compile(r"mtpaint-q(\d+)$")
+
+
 def command(name, args):
     """How to start a program by its row name."""
     if name == "velumo":
         return [os.path.abspath(args.velumo)]
     if name == "minimal-window":
         return [args.minimal_window]
+    if MTPAINT_QUALITY.match(name):
+        name = "mtpaint"
     return [shutil.which(name) or name]
+
+
+def settings(name, home):
+    """Writes into the program's home the settings its row name asks for."""
+    quality = MTPAINT_QUALITY.match(name)
+    if quality:
+        with open(os.path.join(home, ".mtpaint"), "w") as f:
+            f.write(f"jpegQuality = {quality.group(1)}\n")
 
 
 def cpu_seconds(pid):
@@ -140,6 +156,7 @@ class Program:
         self.work = tempfile.mkdtemp(prefix="peer-")
         self.path = None
         argv = command(name, args)
+        settings(name, self.work)
         if picture:
             self.path = os.path.join(self.work, picture)
             shutil.copy(os.path.join(pictures, picture), self.path)
