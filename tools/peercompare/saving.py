@@ -44,9 +44,9 @@ def save_time(args, display, pictures, picture, row, peers):
             return None
         try:
             before = stamp(p.path)
-            start = time.monotonic()
+            t0 = time.monotonic()
             display.xdo("key", "ctrl+s")
-            seconds, size = file_settled(p.path, before, start)
+            seconds, size = file_settled(p.path, before, t0)
             if seconds is None:
                 print(f"  {name}: not saved", flush=True)
                 return None
@@ -77,9 +77,9 @@ def unanswered(args, display, pictures, helpers, peers):
             watch = subprocess.Popen([helpers["ping-watch"], str(int(p.window)), "5"], env=display.env(),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             time.sleep(0.2)  # a few answered pings first: the watch is up
-            start = time.monotonic()
+            t0 = time.monotonic()
             display.xdo("key", "ctrl+s")
-            seconds, _ = file_settled(p.path, before, start)
+            seconds, _ = file_settled(p.path, before, t0)
             out, _ = watch.communicate("\n", timeout=30)
             if seconds is None or "longest wait" not in out:
                 print(f"  {name}: not saved, or no pings: {out.strip()}", flush=True)
