@@ -16,6 +16,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <libdeflate.h>
 
@@ -56,10 +57,22 @@ public:
     Pages& operator=(const Pages&) = delete;
     std::uint8_t* get() const { return m_data; }
     explicit operator bool() const { return m_data != nullptr; }
+    // Gives the whole pages below byte `end` back to the system: nothing
+    // there is read again.
+    void releaseBelow(std::size_t end)
+    {
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t to = std::min(end, m_size) / page * page;
+        if (m_data && to > m_released) {
+            madvise(m_data + m_released, to - m_released, MADV_DONTNEED);
+            m_released = to;
+        }
+    }
 
 private:
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
+    std::size_t m_released = 0;
 };
 
 bool readExactly(QIODevice* source, void* into, qint64 count)
@@ -154,9 +167,13 @@ bool readImageData(QIODevice* source, std::uint8_t* into, std::uint64_t room, st
 
 // Undoes the rows' filters and brings them to canvas words, a band of rows
 // at a time: into the canvas's memory file when it has one (see
-// CanvasBitmap::writeRows()), else straight into its rows.
-bool fillCanvas(QImage& canvas, std::uint8_t* rows, const Header& header)
+// CanvasBitmap::writeRows()), else straight into its rows. The inflated
+// rows a band leaves behind go back to the system as the canvas fills
+// (the next row reads only the one above it): the picture is held once
+// and a little, not once inflated and once as canvas.
+bool fillCanvas(QImage& canvas, Pages& inflated, const Header& header)
 {
+    std::uint8_t* const rows = inflated.get();
     const std::size_t rowBytes = std::size_t(header.width) * std::size_t(header.step);
     const std::size_t stride = rowBytes + 1;
     const qsizetype bytesPerLine = canvas.bytesPerLine();
@@ -169,6 +186,8 @@ bool fillCanvas(QImage& canvas, std::uint8_t* rows, const Header& header)
         return false;
     const int width = int(header.width);
     const int height = int(header.height);
+    constexpr std::size_t kReleaseStep = std::size_t(4) << 20;
+    std::size_t released = 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = rows + std::size_t(y) * stride;
         const std::uint8_t* above = y > 0 ? row - stride + 1 : zeros.get();
@@ -185,9 +204,16 @@ bool fillCanvas(QImage& canvas, std::uint8_t* rows, const Header& header)
             PngRowReader::premultiplyRow(to, width);
         }
         const int top = y - y % kBandRows;
-        if (band && (y % kBandRows == kBandRows - 1 || y == height - 1)
-            && !CanvasBitmap::writeRows(canvas, top, y - top + 1, band.get(), bytesPerLine))
+        if (y % kBandRows != kBandRows - 1 && y != height - 1)
+            continue;
+        if (band && !CanvasBitmap::writeRows(canvas, top, y - top + 1, band.get(), bytesPerLine))
             return false;
+        // A few megabytes at a time: each call costs a word to the other
+        // processors, which is dear on a virtual machine.
+        if (std::size_t(y) * stride >= released + kReleaseStep) {
+            released = std::size_t(y) * stride;
+            inflated.releaseBelow(released);
+        }
     }
     return true;
 }
@@ -272,7 +298,7 @@ QImage PngWholeDataReader::read(QIODevice* source, std::int64_t maximumPixels)
             return {};
     }
     QImage canvas = CanvasBitmap::makePicture(int(header.width), int(header.height));
-    if (canvas.isNull() || !fillCanvas(canvas, rows.get(), header))
+    if (canvas.isNull() || !fillCanvas(canvas, rows, header))
         return {};
     return canvas;
 }

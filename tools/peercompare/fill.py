@@ -10,12 +10,15 @@ Another build of Velumo, named by its path (--peer /other/bin/velumo), is
 driven as Velumo is: a change is compared with the build before it.
 
 The huge row does the same on a 16000 x 16000 picture under a 4 GiB
-address-space limit; there the screen says little (a program may show the
-fill long before it is done), so its times run until the program has used
-no processor for two seconds."""
+address-space limit, with Ctrl+S between the fill and its undo (the file
+must then decompress whole as a 16000 x 16000 picture); there the screen
+says little (a program may show the fill long before it is done), so its
+times run until the program has used no processor for two seconds."""
 import os
+import struct
 import subprocess
 import time
+import zlib
 
 from .session import FILL, alternate, report, settle, start
 
@@ -41,8 +44,54 @@ def peak_space_mib(pid):
     return -1
 
 
+def stamp(path):
+    st = os.stat(path)
+    return st.st_ino, st.st_size, st.st_mtime_ns
+
+
+def picture_size(path):
+    """Width x height of a PNG file whose every row decompresses, to its
+    end chunk (empty otherwise). Read here, a piece at a time: ImageMagick's
+    policy refuses pictures past 128 megapixels, and a whole 16000 x 16000
+    picture in memory would crowd the machine."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+    try:
+        with open(path, "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                return ""
+            inflate, rows_bytes, size, got = zlib.decompressobj(), 0, None, 0
+            while True:
+                head = f.read(8)
+                if len(head) < 8:
+                    return ""
+                length, kind = struct.unpack(">I4s", head)
+                data = f.read(length)
+                f.read(4)
+                if kind == b"IHDR":
+                    w, h, depth, colour = struct.unpack(">IIBB", data[:10])
+                    size, rows_bytes = f"{w}x{h}", h * (1 + (w * channels[colour] * depth + 7) // 8)
+                elif kind == b"IDAT":
+                    while data:
+                        got += len(inflate.decompress(data, 1 << 20))
+                        data = inflate.unconsumed_tail
+                elif kind == b"IEND":
+                    return size if size and inflate.eof and got == rows_bytes else ""
+    except (OSError, KeyError, struct.error, zlib.error):
+        return ""
+
+
 def kind_of(name):
     return "velumo" if os.path.basename(name) == "velumo" else name
+
+
+def choose_fill(p, kind):
+    """Picks the fill tool where the window keeps it as it opened, then
+    makes the window as large as the screen: a full-screen mtPaint moves
+    its tools, and a click at the opening place would pick another tool,
+    whose dot on the field then passed for a fill."""
+    p.click(FILL[kind])
+    settle(p.pid)
+    p.full_screen(quiet=1.0)
 
 
 def settled(p, display, helpers, key):
@@ -75,12 +124,11 @@ def fill_and_undo(args, display, pictures, helpers, peers, undo_only):
         if kind not in FILL or kind not in FIELD:
             print(f"  {name}: no route to its fill tool is known", flush=True)
             return None
-        p = start(name, args, display, pictures, "field.png", quiet=1.0, full_screen=True)
+        p = start(name, args, display, pictures, "field.png", quiet=1.0)
         if p is None:
             return None
         try:
-            p.click(FILL[kind])
-            settle(p.pid)
+            choose_fill(p, kind)
             # The picture's window takes the click, whatever window the
             # fill tool opened (mtPaint's tool settings).
             display.xdo("windowfocus", "--sync", p.window)
@@ -90,6 +138,11 @@ def fill_and_undo(args, display, pictures, helpers, peers, undo_only):
             filled, out = settled(p, display, helpers, "button1")
             if filled is None:
                 print(f"  {name}: the fill changed nothing on screen ({out})", flush=True)
+                return None
+            if filled["cpu"] == 0:
+                # Filling millions of pixels takes more than a clock tick:
+                # what changed the screen was another tool's dot.
+                print(f"  {name}: the fill used no processor: the fill tool was not chosen", flush=True)
                 return None
             display.xdo("windowfocus", "--sync", p.window)
             settle(p.pid, quiet=0.5)
@@ -148,33 +201,41 @@ def huge_fill(args, display, pictures, helpers, peers):
         if kind not in FILL or kind not in FIELD:
             print(f"  {name}: no route to its fill tool is known", flush=True)
             return None
-        p = start(name, args, display, pictures, "huge-field.png", quiet=3.0, full_screen=True, limit=LIMIT)
+        p = start(name, args, display, pictures, "huge-field.png", quiet=3.0, limit=LIMIT)
         if p is None:
             return None
         try:
-            p.click(FILL[kind])
-            settle(p.pid)
+            choose_fill(p, kind)
             display.xdo("windowfocus", "--sync", p.window)
             x, y = p.origin()
             display.xdo("mousemove", str(x + FIELD[kind][0]), str(y + FIELD[kind][1]))
             settle(p.pid, quiet=0.5)
             filled = busy(p, lambda: display.xdo("click", "1"))
             display.xdo("windowfocus", "--sync", p.window)
-            undone = busy(p, lambda: display.xdo("key", "ctrl+z")) if filled else None
+            before = stamp(p.path)
+            saved = busy(p, lambda: display.xdo("key", "ctrl+s")) if filled else None
+            written = saved and stamp(p.path) != before and picture_size(p.path) == "16000x16000"
+            display.xdo("windowfocus", "--sync", p.window)
+            undone = busy(p, lambda: display.xdo("key", "ctrl+z")) if saved else None
             space = peak_space_mib(p.pid) if p.process.poll() is None else -1
-            print(f"  huge run {run + 1} {name}: fill {filled}, undo {undone}, address space peak {space:.0f} MiB",
-                  flush=True)
-            if not filled or not undone:
-                print(f"  {name}: ended during the fill or its undo", flush=True)
+            print(f"  huge run {run + 1} {name}: fill {filled}, save {saved} (file written and readable: "
+                  f"{bool(written)}), undo {undone}, address space peak {space:.0f} MiB", flush=True)
+            if not filled or not saved or not undone:
+                print(f"  {name}: ended during the fill, its save or its undo", flush=True)
                 return None
-            return {"fill": filled["time"], "fill faults": filled["faults"], "undo": undone["time"],
-                    "undo faults": undone["faults"], "space": space}
+            return {"fill": filled["time"], "fill faults": filled["faults"], "save": saved["time"],
+                    "saved": 1 if written else 0, "undo": undone["time"], "undo faults": undone["faults"],
+                    "space": space}
         finally:
             p.stop()
 
     figures = alternate(args, peers, one)
     report("16000 x 16000 under a 4 GiB limit, fill until idle", figures.get("fill", {}), "s")
     report("16000 x 16000 under a 4 GiB limit, fill page faults", figures.get("fill faults", {}), "", digits=0)
+    report("16000 x 16000 under a 4 GiB limit, Ctrl+S after the fill until idle", figures.get("save", {}), "s")
+    for name, written in figures.get("saved", {}).items():
+        print(f"16000 x 16000 under a 4 GiB limit, {name}: the file was written and reads as 16000 x 16000 "
+              f"in {sum(written)} of {len(written)} runs", flush=True)
     report("16000 x 16000 under a 4 GiB limit, undo until idle", figures.get("undo", {}), "s")
     report("16000 x 16000 under a 4 GiB limit, undo page faults", figures.get("undo faults", {}), "", digits=0)
     report("16000 x 16000 under a 4 GiB limit, address space peak", figures.get("space", {}), "MiB", digits=0)

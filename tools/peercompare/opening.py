@@ -59,6 +59,7 @@ def open_picture(args, display, pictures, helpers, picture, row, peers):
     names = ["velumo", *peers]
     runs = open_time(args, display, helpers, [command(n, args) + [path] for n in names])
     summary(f"{row}, until the screen settles", names, runs, "settled")
+    summary(f"{row}, peak resident (VmHWM once settled)", names, runs, "peak", "MiB")
 
 
 def startup(args, display, helpers, peers):

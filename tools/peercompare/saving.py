@@ -8,10 +8,14 @@ import time
 from .session import alternate, report, start
 
 
-def file_settled(path, before, limit=60):
-    """Seconds until the file at path differs from `before` (inode, size,
-    time) and stays so for 0.3 s, and its size; None, None on time-out."""
-    start = time.monotonic()
+def file_settled(path, before, start, limit=60):
+    """Seconds from `start` (the monotonic clock just before the key) until
+    the file at path differs from `before` (inode, size, time) and stays so
+    for 0.3 s, and its size; None, None on time-out. The clock starts
+    before the key goes out: started after it, it would leave out however
+    much of the save runs while xdotool ends, the same for every program,
+    and a save of a few dozen milliseconds would look quicker than it is,
+    and a ratio bigger."""
     changed_at, last = None, before
     while time.monotonic() - start < limit:
         try:
@@ -40,8 +44,9 @@ def save_time(args, display, pictures, picture, row, peers):
             return None
         try:
             before = stamp(p.path)
+            t0 = time.monotonic()
             display.xdo("key", "ctrl+s")
-            seconds, size = file_settled(p.path, before)
+            seconds, size = file_settled(p.path, before, t0)
             if seconds is None:
                 print(f"  {name}: not saved", flush=True)
                 return None
@@ -50,6 +55,10 @@ def save_time(args, display, pictures, picture, row, peers):
         finally:
             p.stop()
 
+    if picture.endswith(".jpg") and "mtpaint" in peers:
+        # mtPaint saves JPEG at 85 unless told otherwise; Velumo's plain
+        # save of an opened file at 80: the same quality beside it too.
+        peers = [*peers, "mtpaint-q80"]
     figures = alternate(args, peers, one)
     report(f"{row}, time", figures.get("time", {}), "ms", 1000)
     report(f"{row}, file", figures.get("size", {}), "MB", 1e-6, digits=2)
@@ -68,8 +77,9 @@ def unanswered(args, display, pictures, helpers, peers):
             watch = subprocess.Popen([helpers["ping-watch"], str(int(p.window)), "5"], env=display.env(),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             time.sleep(0.2)  # a few answered pings first: the watch is up
+            t0 = time.monotonic()
             display.xdo("key", "ctrl+s")
-            seconds, _ = file_settled(p.path, before)
+            seconds, _ = file_settled(p.path, before, t0)
             out, _ = watch.communicate("\n", timeout=30)
             if seconds is None or "longest wait" not in out:
                 print(f"  {name}: not saved, or no pings: {out.strip()}", flush=True)

@@ -1,6 +1,7 @@
 """What every row shares: the display, the programs, the helpers in C, the
 readings from /proc, and the printed summary."""
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -73,13 +74,28 @@ class Helpers:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+# mtPaint set to save JPEG at a quality of its settings file's (its own
+# default is 85): "mtpaint-q80" saves as Velumo's plain save does.
+MTPAINT_QUALITY = re.compile(r"mtpaint-q(\d+)$")
+
+
 def command(name, args):
     """How to start a program by its row name."""
     if name == "velumo":
         return [os.path.abspath(args.velumo)]
     if name == "minimal-window":
         return [args.minimal_window]
+    if MTPAINT_QUALITY.match(name):
+        name = "mtpaint"
     return [shutil.which(name) or name]
+
+
+def settings(name, home):
+    """Writes into the program's home the settings its row name asks for."""
+    quality = MTPAINT_QUALITY.match(name)
+    if quality:
+        with open(os.path.join(home, ".mtpaint"), "w") as f:
+            f.write(f"jpegQuality = {quality.group(1)}\n")
 
 
 def cpu_seconds(pid):
@@ -140,6 +156,7 @@ class Program:
         self.work = tempfile.mkdtemp(prefix="peer-")
         self.path = None
         argv = command(name, args)
+        settings(name, self.work)
         if picture:
             self.path = os.path.join(self.work, picture)
             shutil.copy(os.path.join(pictures, picture), self.path)
@@ -164,17 +181,19 @@ class Program:
             time.sleep(0.05)
         return False
 
-    def ready(self, quiet=0.6, full_screen=False):
-        """The window is up and the program idle: a row may begin. With
-        full_screen the window is first made as large as the screen (as
-        Velumo's opens), so that each program shows as much of the picture;
-        a program that does not lay its window out again (mtPaint) is left
-        as it opened."""
+    def ready(self, quiet=0.6):
+        """The window is up and the program idle: a row may begin."""
         pattern = os.path.basename(self.path) if self.path else "."
         if not self.wait_for_window(pattern):
             return False
-        if full_screen:
-            self.display.xdo("windowsize", "--sync", self.window, "1920", "1080")
+        return settle(self.pid, quiet=quiet)
+
+    def full_screen(self, quiet=0.6):
+        """Makes the window as large as the screen (as Velumo's opens), so
+        that each program shows as much of the picture, and waits until it
+        is idle. A program may lay its controls out anew (mtPaint gathers
+        its two tool bars into one): click them before this."""
+        self.display.xdo("windowsize", "--sync", self.window, "1920", "1080")
         return settle(self.pid, quiet=quiet)
 
     def origin(self):

@@ -29,6 +29,8 @@ constexpr int kWidth = 97;
 constexpr int kHeight = 61;
 
 struct Written {
+    int width = kWidth;
+    int height = kHeight;
     int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
     int depth = 8;
     int filters = PNG_ALL_FILTERS;
@@ -52,7 +54,7 @@ QByteArray writeWithLibpng(const Written& w)
     const int colorType = w.palette ? PNG_COLOR_TYPE_PALETTE : w.colorType;
     const int channels = w.palette ? 1 : (colorType == PNG_COLOR_TYPE_RGB ? 3 : 4);
     const int bytes = w.depth / 8;
-    std::vector<png_byte> row(std::size_t(kWidth * channels * bytes));
+    std::vector<png_byte> row(std::size_t(w.width * channels * bytes));
     std::vector<png_color> colours(256);
     for (int i = 0; i < 256; ++i)
         colours[std::size_t(i)] = {png_byte(i), png_byte(255 - i), png_byte(i * 7)};
@@ -63,7 +65,7 @@ QByteArray writeWithLibpng(const Written& w)
         return {};
     }
     png_set_write_fn(png, &out, appendTo, nullptr);
-    png_set_IHDR(png, info, kWidth, kHeight, w.depth, colorType,
+    png_set_IHDR(png, info, png_uint_32(w.width), png_uint_32(w.height), w.depth, colorType,
                  w.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (w.palette || w.suggestedPalette)
@@ -81,11 +83,11 @@ QByteArray writeWithLibpng(const Written& w)
         png_set_swap(png);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < w.height; ++y) {
+            for (int x = 0; x < w.width; ++x)
                 for (int c = 0; c < channels; ++c) {
                     const unsigned grain = (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u ^ unsigned(c) * 977u) >> 27;
-                    unsigned v = (x < kWidth / 2 ? x * 5 + y * 3 : 200 - y) + c * 60 + grain;
+                    unsigned v = (x < w.width / 2 ? x * 5 + y * 3 : 200 - y) + c * 60 + grain;
                     if (c == 3)
                         v = (x + 3 * y) % 17 == 0 ? 0 : (x * 11 + y * 4) % 300; // 255 and above: opaque
                     v = std::min(v & 0x1ff, 255u);
@@ -145,6 +147,32 @@ TEST(PngWholeDataReader, EveryFilterReadsAsTheToolkitsDecoderReadsIt)
             EXPECT_TRUE(samePixels(whole, toolkitReads(file)));
             EXPECT_TRUE(samePixels(ImageDecoder::decode(file).image, whole));
         }
+    }
+}
+
+// Inflated rows of several megabytes, each longer than a page: they go
+// back to the system behind the conversion, and each row still finds the
+// one above it (the up and Paeth filters read it) and its own first bytes.
+TEST(PngWholeDataReader, ALargePictureReadsAsTheToolkitsDecoderReadsIt)
+{
+    const struct {
+        int colorType;
+        int filters;
+    } cases[] = {{PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_UP},
+                 {PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_PAETH},
+                 {PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("filters " + std::to_string(c.filters) + (c.colorType == PNG_COLOR_TYPE_RGB ? ", RGB" : ", RGBA"));
+        Written spec;
+        spec.width = 2731;
+        spec.height = 900;
+        spec.colorType = c.colorType;
+        spec.filters = c.filters;
+        const QByteArray file = writeWithLibpng(spec);
+        ASSERT_FALSE(file.isEmpty());
+        const QImage whole = readWhole(file);
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_TRUE(samePixels(whole, toolkitReads(file)));
     }
 }
 
