@@ -319,11 +319,16 @@ void SWImageDataSource::renderToContext(QPainter& painter, const QRectF& frame) 
     };
     // A bitmap known to be untouched adds nothing to the picture, and
     // reading it would make the pages under the view resident: the buffer
-    // between gestures.
+    // between gestures. During a gesture the buffer is read only where the
+    // tool drew: the rest of it is transparent, and reading its untouched
+    // pages would cost as much as drawing on them (a large page each).
     if (!m_mainImage.isNull() && !CanvasBitmap::isKnownClear(m_mainImage))
         drawPart(m_mainImage, drawableRect());
-    if (!m_bufferImage.isNull() && !CanvasBitmap::isKnownClear(m_bufferImage))
-        drawPart(m_bufferImage, drawableRectForBufferImage(true));
+    if (!m_bufferImage.isNull()) {
+        const QRect drawn = CanvasBitmap::drawnArea(m_bufferImage);
+        if (!drawn.isEmpty())
+            drawPart(m_bufferImage, drawableRectForBufferImage(true) & QRectF(drawn));
+    }
     for (const auto& editor : m_editors)
         editor->renderToContext(painter, frame);
     painter.restore();

@@ -45,6 +45,7 @@ void SWDrawnArea::clear(QImage& image)
     m_key = image.cacheKey();
     m_size = image.size();
     m_area = QRect();
+    platform::CanvasBitmap::setDrawnArea(image, m_area);
 }
 
 void SWDrawnArea::giveBack(QImage& image)
@@ -71,6 +72,8 @@ void SWDrawnArea::add(QImage& image, const QRectF& rect)
     }
     m_area = m_area.united(wholePixels(rect, m_size));
     m_key = image.cacheKey();
+    // Whoever shows the bitmap (the canvas) reads it there only.
+    platform::CanvasBitmap::setDrawnArea(image, m_area);
 }
 
 void SWDrawnArea::compositeInto(QImage& target, const QImage& image) const

@@ -55,6 +55,10 @@ struct Known {
     int fd;
     bool privateMapping = false;
     qint64 fileKey = 0;
+    // The cache key the bitmap had when every pixel outside drawnArea was
+    // last known to be transparent, 0 when never.
+    qint64 drawnKey = 0;
+    QRect drawnArea;
 
     // Whether the file holds every pixel the bitmap of that key shows.
     bool fileHolds(qint64 key) const { return fd >= 0 && (!privateMapping || fileKey == key); }
@@ -183,7 +187,7 @@ QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format for
         }
         try {
             std::lock_guard<std::mutex> hold(mappingsLock());
-            knownMappings()[address] = Known{image.cacheKey(), fd};
+            knownMappings()[address] = Known{image.cacheKey(), fd, false, 0, 0, QRect()};
         } catch (const std::bad_alloc&) {
             // Not known: clear() then writes its zeros, which is all it costs.
         }
@@ -209,6 +213,36 @@ bool CanvasBitmap::isKnownClear(const QImage& image)
     std::lock_guard<std::mutex> hold(mappingsLock());
     const auto known = knownMappings().find(image.constBits());
     return known != knownMappings().end() && known->second.clearKey != 0 && known->second.clearKey == image.cacheKey();
+}
+
+void CanvasBitmap::setDrawnArea(const QImage& image, const QRect& area)
+{
+    if (!isCanvas(image))
+        return;
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    const auto known = knownMappings().find(image.constBits());
+    if (known == knownMappings().end())
+        return;
+    known->second.drawnKey = image.cacheKey();
+    known->second.drawnArea = area & image.rect();
+}
+
+QRect CanvasBitmap::drawnArea(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    if (!isCanvas(image))
+        return image.rect();
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    const auto known = knownMappings().find(image.constBits());
+    if (known == knownMappings().end())
+        return image.rect();
+    const qint64 key = image.cacheKey();
+    if (known->second.clearKey != 0 && known->second.clearKey == key)
+        return {};
+    if (known->second.drawnKey != 0 && known->second.drawnKey == key)
+        return known->second.drawnArea;
+    return image.rect();
 }
 
 int CanvasBitmap::sharableFile(const QImage& image)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -65,6 +66,17 @@ public:
     // all the same on some systems, so an untouched bitmap is best left
     // unread. False when that cannot be told.
     static bool isKnownClear(const QImage& image);
+
+    // Records that every pixel of image outside area is transparent, as the
+    // image is now: drawnArea() answers area until the image is next opened
+    // for writing. Kept for a large bitmap of make() only (the one whose
+    // untouched pages are costly to read); others are not recorded.
+    static void setDrawnArea(const QImage& image, const QRect& area);
+    // Where image may hold pixels that are not transparent: nothing when it
+    // is known clear, the area last recorded while the image is still as it
+    // was then, all of it otherwise. A reader that keeps to it reads none
+    // of the pages that nothing was drawn on.
+    static QRect drawnArea(const QImage& image);
 
     // For a large bitmap of make() whose pixels live in a memory file: a new
     // descriptor of that file (the caller closes it), through which another

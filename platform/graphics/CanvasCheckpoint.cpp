@@ -620,8 +620,10 @@ void CanvasCheckpoint::prepareView(std::size_t from, std::size_t to)
 void CanvasCheckpoint::prepareView(const std::vector<Range>& ranges)
 {
     // Runs close together go in one call: mapping a few pages between them
-    // costs less than a call of its own.
-    constexpr std::size_t Gap = std::size_t(256) << 10;
+    // costs less than a call of its own. Runs further apart (the rows of a
+    // narrow change on a wide picture) go each on its own, so that such a
+    // change maps the pages it changed, not every row between them.
+    constexpr std::size_t Gap = std::size_t(16) << 10;
     for (std::size_t i = 0; i < ranges.size();) {
         const std::size_t from = ranges[i].from;
         std::size_t to = ranges[i].to;

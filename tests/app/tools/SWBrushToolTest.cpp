@@ -1,10 +1,14 @@
 #include "RasterToolFixture.h"
 #include "SWBrushTool.h"
 #include "SWDrawingSupport.h"
+#include "SWScalingScrollView.h"
+
+#include "platform/graphics/CanvasBitmap.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using platform::ModifierFlags::Option;
@@ -170,5 +174,63 @@ TEST(SWBrushTool, PartialRedrawIsPixelIdenticalToRedrawingTheWholeStroke)
         }
         EXPECT_EQ(mismatches, 0);
         f.release(p);
+    }
+}
+
+// On a large canvas the canvas reads the buffer only where the stroke has
+// drawn (its untouched pages are dear to read). What the window shows in
+// mid-stroke must still be every segment of it, near the pointer and far
+// from it, at any zoom, and whatever else has drawn into the buffer since.
+TEST(SWBrushTool, InMidStrokeTheCanvasShowsAllThatTheBufferHolds)
+{
+    const std::vector<QPointF> path{{40, 440}, {300, 440}, {300, 40}, {600, 40}};
+    for (const double level : {1.0, 0.5, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << level);
+        // Large enough for a buffer of its own pages.
+        RasterToolFixture f({640, 480});
+        f.document->scrollView()->setScaleFactor(level, true);
+        QApplication::processEvents();
+        f.controller()->setLineWidth(5);
+        f.choose("Brush");
+        f.press(path.front());
+        for (size_t i = 1; i < path.size(); ++i)
+            f.dragTo(path[i]);
+        ASSERT_NE(platform::CanvasBitmap::drawnArea(f.buffer()), f.buffer().rect())
+            << "the canvas would read the whole buffer: nothing here is tested";
+
+        // The pixel of the canvas view that shows a canvas point.
+        const auto shownAt = [&](const QImage& shown, QPointF canvas) {
+            const QPointF device = canvas * f.document->paintView()->viewScale() * shown.devicePixelRatio();
+            return QColor(shown.pixel(int(std::floor(device.x())), int(std::floor(device.y()))));
+        };
+        QImage shown = f.document->paintView()->grab().toImage();
+        for (size_t i = 1; i < path.size(); ++i) {
+            for (const double t : {0.1, 0.5, 0.9}) {
+                const QPointF on = path[i - 1] + (path[i] - path[i - 1]) * t;
+                EXPECT_LT(qGray(shownAt(shown, on).rgb()), 80) << "segment " << i << " at " << t;
+            }
+        }
+        for (const QPointF off : {QPointF(150, 200), QPointF(450, 250), QPointF(600, 440)})
+            EXPECT_EQ(shownAt(shown, off), QColor(Qt::white)) << off.x() << "," << off.y();
+
+        // Drawn into the buffer behind the stroke's back, beyond all it drew.
+        const QRect spot(616, 420, 12, 12);
+        {
+            QPainter painter(&f.buffer());
+            painter.fillRect(spot, Qt::red);
+        }
+        shown = f.document->paintView()->grab().toImage();
+        EXPECT_EQ(shownAt(shown, QRectF(spot).center()), QColor(Qt::red));
+        EXPECT_LT(qGray(shownAt(shown, path[1] + (path[2] - path[1]) * 0.5).rgb()), 80);
+        {
+            QPainter painter(&f.buffer());
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(spot, Qt::transparent);
+        }
+        f.release(path.back());
+        f.endEvent();
+        for (size_t i = 1; i < path.size(); ++i)
+            EXPECT_EQ(pixelAt(f.mainImage(), int((path[i - 1].x() + path[i].x()) / 2), int((path[i - 1].y() + path[i].y()) / 2)),
+                      QColor(Qt::black));
     }
 }
