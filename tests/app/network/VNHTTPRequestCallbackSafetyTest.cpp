@@ -25,7 +25,10 @@ protected:
     void SetUp() override
     {
         clearProxyEnvironment();
-        // A long body in small pieces, so progress keeps coming.
+        // A long body in small pieces, so progress keeps coming, and slow
+        // enough (eight seconds and more) that it is still arriving when a
+        // test stops it, however busy the machine keeps the main thread.
+        // It ends early when the request goes away.
         server.setScript(QStringLiteral("/long"), [](ScriptedHTTPServer::Exchange& e) {
             const int pieces = 4000;
             if (!e.send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(pieces * 1024) + "\r\n\r\n"))
@@ -33,8 +36,7 @@ protected:
             for (int i = 0; i < pieces; ++i) {
                 if (!e.send(QByteArray(1024, 'l')))
                     return false;
-                if (i % 16 == 0)
-                    std::this_thread::sleep_for(2ms);
+                std::this_thread::sleep_for(2ms);
             }
             return true;
         });
