@@ -4,6 +4,7 @@
 #include "E2ESessionBus.h"
 #include "LeakReport.h"
 #include "WindowGrab.h"
+#include "WindowSearch.h"
 #include "E2EProcessGroup.h"
 
 #include <QCoreApplication>
@@ -403,12 +404,7 @@ QString E2EHarness::run(const QString& program, const QStringList& args, int tim
 
 QStringList E2EHarness::visibleWindows(const QString& namePattern)
 {
-    // --all: every criterion must hold (xdotool accepts any one by default).
-    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(m_program->processId())};
-    if (!namePattern.isEmpty())
-        args << QStringLiteral("--name") << namePattern;
-    return run(QStringLiteral("xdotool"), args, kDeadlineMs).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return WindowSearch::visibleWindows(m_display, pid_t(m_program->processId()), namePattern);
 }
 
 QString E2EHarness::waitForWindow(const QString& namePattern, int timeoutMs)

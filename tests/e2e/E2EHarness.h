@@ -83,7 +83,7 @@ public:
     // could not be started.
     bool launch(const QStringList& arguments = {}, const QString& binary = binaryPath());
     // Waits until the program shows a window whose name matches the pattern
-    // (xdotool's regular expression; empty: any window). Returns its id.
+    // (a regular expression, case ignored; empty: any window). Returns its id.
     QString waitForWindow(const QString& namePattern = QString(), int timeoutMs = kDeadlineMs);
     QStringList visibleWindows(const QString& namePattern = QString());
     QString windowName(const QString& windowId);

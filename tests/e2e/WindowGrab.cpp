@@ -1,5 +1,7 @@
 #include "WindowGrab.h"
 
+#include "XcbHandles.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -7,16 +9,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
-
-struct Disconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
 
 // Bits per pixel the server uses for a depth, from its pixmap formats.
 int bitsPerPixel(const xcb_setup_t* setup, uint8_t depth)
@@ -31,7 +23,7 @@ int bitsPerPixel(const xcb_setup_t* setup, uint8_t depth)
 
 QImage WindowGrab::grab(const QString& display, const QString& windowId, const QRect& area)
 {
-    std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(display.toLocal8Bit().constData(), nullptr));
+    XcbConnection connection(xcb_connect(display.toLocal8Bit().constData(), nullptr));
     if (xcb_connection_has_error(connection.get()))
         return {};
     const xcb_setup_t* setup = xcb_get_setup(connection.get());
@@ -42,7 +34,7 @@ QImage WindowGrab::grab(const QString& display, const QString& windowId, const Q
         if (!ok)
             return {};
     }
-    ReplyPointer<xcb_get_geometry_reply_t> geometry(
+    XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), window), nullptr));
     if (!geometry || geometry->width == 0 || geometry->height == 0)
         return {};
@@ -53,7 +45,7 @@ QImage WindowGrab::grab(const QString& display, const QString& windowId, const Q
     const int width = part.width();
     const int height = part.height();
     xcb_generic_error_t* error = nullptr;
-    ReplyPointer<xcb_get_image_reply_t> image(xcb_get_image_reply(connection.get(),
+    XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(connection.get(),
         xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(part.x()), int16_t(part.y()),
                       uint16_t(width), uint16_t(height), ~0u),
         &error));
