@@ -114,7 +114,13 @@ platform::Document::DataJob SWDocument::dataJobOfType(const QString& type, QStri
         const auto rowsRead = [&picture](int from, int to) {
             platform::CanvasCheckpoint::letGoOfRows(picture, from, to);
         };
-        return platform::ImageEncoder::encode(picture, normalised, quality, pixelPerPoint, sink, error, rowsRead);
+        // Copied from the picture's memory file rather than read where it
+        // is mapped: no page of it is mapped for the save.
+        const auto copyRows = [&picture](int from, int to, uchar* into) {
+            return platform::CanvasCheckpoint::readSnapshotRows(picture, from, to, into);
+        };
+        return platform::ImageEncoder::encode(picture, normalised, quality, pixelPerPoint, sink, error, rowsRead,
+                                              copyRows);
     };
 }
 

@@ -119,6 +119,9 @@ struct CanvasCheckpoint::Frozen {
     std::mutex lock;
     uchar* address = nullptr; // null once the image went
     std::size_t length = 0;
+    // The memory file as the image's own descriptor (it may outlive the
+    // checkpoint), -1 when none could be had: readSnapshotRows().
+    int fd = -1;
     // The bytes of the pages willWrite() kept for the image, in one span.
     std::size_t keptFrom = SIZE_MAX;
     std::size_t keptTo = 0;
@@ -862,12 +865,15 @@ QImage CanvasCheckpoint::snapshot()
         return {};
     frozen->address = static_cast<uchar*>(address);
     frozen->length = length;
+    frozen->fd = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     struct Holder {
         std::shared_ptr<Frozen> frozen;
     };
     auto* holder = new (std::nothrow) Holder{frozen};
     if (!holder) {
         munmap(address, length);
+        if (frozen->fd >= 0)
+            close(frozen->fd);
         return {};
     }
     const auto release = [](void* info) {
@@ -880,6 +886,9 @@ QImage CanvasCheckpoint::snapshot()
             std::lock_guard<std::mutex> hold(held->frozen->lock);
             munmap(held->frozen->address, held->frozen->length);
             held->frozen->address = nullptr;
+            if (held->frozen->fd >= 0)
+                close(held->frozen->fd);
+            held->frozen->fd = -1;
         }
         delete held;
     };
@@ -906,15 +915,54 @@ QImage CanvasCheckpoint::snapshot()
     return image;
 }
 
+std::shared_ptr<CanvasCheckpoint::Frozen> CanvasCheckpoint::frozenOf(const QImage& snapshot)
+{
+    std::lock_guard<std::mutex> hold(snapshotsLock());
+    const auto alive = snapshotsAlive().find(snapshot.constBits());
+    return alive == snapshotsAlive().end() ? nullptr : std::static_pointer_cast<Frozen>(alive->second.lock());
+}
+
+bool CanvasCheckpoint::readSnapshotRows(const QImage& snapshot, int from, int to, uchar* into)
+{
+    if (from < 0 || to > snapshot.height() || to < from)
+        return false;
+    const std::shared_ptr<Frozen> frozen = frozenOf(snapshot);
+    if (!frozen || frozen->fd < 0)
+        return false;
+    const std::size_t rowBytes = std::size_t(snapshot.bytesPerLine());
+    const std::size_t begin = std::size_t(from) * rowBytes;
+    const std::size_t end = std::size_t(to) * rowBytes;
+    // The caller holds the image, so neither its mapping nor the
+    // descriptor goes meanwhile.
+    const bool read = readAllAt(frozen->fd, into, end - begin, off_t(begin));
+    // The checkpoint widens the kept span before it writes the file (see
+    // willWrite()): a span that does not reach these bytes now did not when
+    // the file was read, so the file still held the snapshot's bytes there.
+    // Where it does reach them, the snapshot's own copies of the pages are
+    // in its mapping, which always shows its moment.
+    std::size_t keptFrom;
+    std::size_t keptTo;
+    {
+        std::lock_guard<std::mutex> hold(frozen->lock);
+        if (!frozen->address)
+            return false;
+        keptFrom = frozen->keptFrom;
+        keptTo = frozen->keptTo;
+    }
+    if (!read) {
+        keptFrom = begin;
+        keptTo = end;
+    }
+    const std::size_t a = std::max(begin, keptFrom);
+    const std::size_t b = std::min(end, keptTo);
+    if (a < b)
+        std::memcpy(into + (a - begin), frozen->address + a, b - a);
+    return true;
+}
+
 void CanvasCheckpoint::letGoOfRows(const QImage& snapshot, int from, int to)
 {
-    std::shared_ptr<Frozen> frozen;
-    {
-        std::lock_guard<std::mutex> hold(snapshotsLock());
-        const auto alive = snapshotsAlive().find(snapshot.constBits());
-        if (alive != snapshotsAlive().end())
-            frozen = std::static_pointer_cast<Frozen>(alive->second.lock());
-    }
+    const std::shared_ptr<Frozen> frozen = frozenOf(snapshot);
     if (!frozen || from < 0 || to <= from)
         return;
     const std::size_t page = pageSize();

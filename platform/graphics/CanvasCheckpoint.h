@@ -176,6 +176,14 @@ public:
     // read the same bytes again at the next touch. Does nothing for any
     // other image.
     static void letGoOfRows(const QImage& snapshot, int from, int to);
+    // For an image of snapshot(), from any thread, while it lives: its rows
+    // [from, to) into `into`, bytesPerLine() apart, read from the memory
+    // file where the snapshot still shows it and from its mapping only
+    // where the checkpoint has written since. Reading a large snapshot so
+    // maps none of its pages: where page tables are dear to change (a
+    // virtual machine), mapping a picture costs several times more than
+    // copying it. False, with nothing read, for any other image.
+    static bool readSnapshotRows(const QImage& snapshot, int from, int to, uchar* into);
 
     // Rows [y, y + count) of the checkpoint, rowBytes() apart, into `into`.
     bool readRows(int y, int count, uchar* into) const;
@@ -196,6 +204,8 @@ private:
     struct Frozen;
 
     CanvasCheckpoint() = default;
+    // The mapping of a snapshot() image that still lives, or null.
+    static std::shared_ptr<Frozen> frozenOf(const QImage& snapshot);
     // Before bytes [from, to) of the file change: the snapshots that still
     // live keep those pages as they are.
     void willWrite(std::size_t from, std::size_t to);

@@ -145,7 +145,8 @@ QByteArray ImageEncoder::encode(const QImage& canvas, const QString& type, doubl
 }
 
 bool ImageEncoder::encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
-                          const ByteSink& sink, QString* error, const std::function<void(int from, int to)>& rowsRead)
+                          const ByteSink& sink, QString* error, const std::function<void(int from, int to)>& rowsRead,
+                          const std::function<bool(int from, int to, uchar* into)>& copyRows)
 {
     if (canvas.isNull())
         return failWith(error, QStringLiteral("There is no picture to write."));
@@ -166,6 +167,7 @@ bool ImageEncoder::encode(const QImage& canvas, const QString& type, double jpeg
         const double quality = std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.0, 1.0) : DefaultJpegQuality;
         JpegWriter::Options options;
         options.rowsRead = rowsRead;
+        options.copyRows = copyRows;
         return JpegWriter::write(canvas, int(std::lround(quality * 100)),
                                  CanvasBitmap::dotsPerMeterFromPixelPerPoint(pixelPerPoint), options, sink, &reason)
                || failedFor(reason, error);

@@ -36,10 +36,14 @@ public:
     // that the caller may make room and try again. rowsRead, where given,
     // hears (on the calling thread) that rows [from, to) were read, so that
     // their memory may go for now while the rest is written (PNG and JPEG
-    // tell it; the other types read the picture whole).
+    // tell it; the other types read the picture whole). copyRows, where
+    // given, copies rows [from, to) of canvas into a buffer of the
+    // encoder's (any thread may call it; false: read canvas's memory
+    // instead): JPEG reads the picture through it.
     static bool encode(const QImage& canvas, const QString& type, double jpegQuality, double pixelPerPoint,
                        const ByteSink& sink, QString* error = nullptr,
-                       const std::function<void(int from, int to)>& rowsRead = {});
+                       const std::function<void(int from, int to)>& rowsRead = {},
+                       const std::function<bool(int from, int to, uchar* into)>& copyRows = {});
 
     // Encodes and replaces the file in one step: a failed write leaves an
     // existing file as it was.

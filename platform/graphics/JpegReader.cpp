@@ -344,15 +344,17 @@ bool decode(Decompressor& d, Context& context, std::int64_t maximumPixels, Failu
         std::snprintf(context.message, sizeof context.message, "an unexpected output layout");
         return false;
     }
-    uchar* bits = context.canvas->bits();
     const qsizetype bytesPerLine = context.canvas->bytesPerLine();
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
     // A picture decoded in one pass whose pixels live in a memory file is
     // written to the file a band of rows at a time: the band stays in the
     // cache, and the file takes whole pages without the fault and the
-    // zeroing of each that writing through the mapping costs.
-    if (context.store->arrays.empty() && context.band)
-        bits = context.band;
+    // zeroing of each that writing through the mapping costs. The canvas's
+    // bits() is not asked for then: it would count as a write through the
+    // mapping, and the picture would keep reading its file shared, to be
+    // remapped page table and all when the undo history takes the file
+    // over (see CanvasBitmap::writeRows()).
+    uchar* const bits = context.store->arrays.empty() && context.band ? context.band : context.canvas->bits();
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION first = cinfo.output_scanline;

@@ -1,6 +1,7 @@
 #include "JpegWriter.h"
 
 #include "CanvasBitmap.h"
+#include "LargePageArena.h"
 
 #include "platform/foundation/Processors.h"
 #include "platform/libraries/SystemLibraries.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -54,11 +56,16 @@ struct Context {
     jpeg_destination_mgr destination{};
     std::jmp_buf jump{};
     Failure failure = Failure::None;
-    // Where the bytes go as they are made; null: they stay in data, which
-    // grows.
+    // Where the bytes go as they are made; null: they stay in the output
+    // buffer, which grows (into `grown`) when short.
     const ByteSink* sink = nullptr;
-    QByteArray data;
-    std::vector<std::uint32_t> flat; // kBatch rows laid over white
+    char* output = nullptr;
+    std::size_t outputSize = 0;
+    std::unique_ptr<char[]> grown;
+    // kBatch rows: those laid over white, or all of them where they are
+    // copied in (see Options::copyRows).
+    std::uint8_t* rows = nullptr;
+    const JpegWriter::RowCopier* copyRows = nullptr;
 };
 
 Context& contextOf(j_common_ptr cinfo)
@@ -83,8 +90,8 @@ void ignoreMessage(j_common_ptr) {}
 void startOutput(j_compress_ptr cinfo)
 {
     Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
-    context.destination.next_output_byte = reinterpret_cast<JOCTET*>(context.data.data());
-    context.destination.free_in_buffer = std::size_t(context.data.size());
+    context.destination.next_output_byte = reinterpret_cast<JOCTET*>(context.output);
+    context.destination.free_in_buffer = context.outputSize;
 }
 
 // Hands bytes to the context's sink from inside the encoder, where no
@@ -110,21 +117,20 @@ boolean growOutput(j_compress_ptr cinfo)
 {
     Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
     if (context.sink) {
-        deliver(cinfo, context.data.constData(), std::size_t(context.data.size()));
+        deliver(cinfo, context.output, context.outputSize);
         startOutput(cinfo);
         return TRUE;
     }
-    const qsizetype used = context.data.size();
-    bool grown = false;
-    try {
-        context.data.resize(used * 2);
-        grown = true;
-    } catch (const std::bad_alloc&) {
-    }
-    if (!grown)
+    const std::size_t used = context.outputSize;
+    char* const larger = new (std::nothrow) char[used * 2];
+    if (!larger)
         fail(reinterpret_cast<j_common_ptr>(cinfo), Failure::Memory);
-    context.destination.next_output_byte = reinterpret_cast<JOCTET*>(context.data.data()) + used;
-    context.destination.free_in_buffer = std::size_t(context.data.size() - used);
+    std::memcpy(larger, context.output, used);
+    context.grown.reset(larger);
+    context.output = larger;
+    context.outputSize = used * 2;
+    context.destination.next_output_byte = reinterpret_cast<JOCTET*>(larger) + used;
+    context.destination.free_in_buffer = used;
     return TRUE;
 }
 
@@ -132,10 +138,10 @@ void endOutput(j_compress_ptr cinfo)
 {
     Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
     if (context.sink) {
-        deliver(cinfo, context.data.constData(), std::size_t(context.data.size()) - context.destination.free_in_buffer);
+        deliver(cinfo, context.output, context.outputSize - context.destination.free_in_buffer);
         return;
     }
-    context.data.resize(context.data.size() - qsizetype(context.destination.free_in_buffer));
+    context.outputSize -= context.destination.free_in_buffer;
 }
 
 bool opaque(const std::uint32_t* row, int width)
@@ -153,12 +159,26 @@ bool opaque(const std::uint32_t* row, int width)
 // coverage leaves of the white. The result is opaque.
 void layOverWhite(const std::uint8_t* in, std::uint8_t* out, int width)
 {
+    // in and out may be the same row: each pixel is read before it is
+    // written.
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
         const int lift = 255 - in[3];
         out[0] = std::uint8_t(std::min(255, in[0] + lift));
         out[1] = std::uint8_t(std::min(255, in[1] + lift));
         out[2] = std::uint8_t(std::min(255, in[2] + lift));
         out[3] = 255;
+    }
+}
+
+// Rows [from, to) copied in through the caller's copier; false (read the
+// canvas's memory instead) when it declines or fails. Nothing may be thrown
+// into the encoder's C frames.
+bool copyRows(const JpegWriter::RowCopier& copier, int from, int to, std::uint8_t* into)
+{
+    try {
+        return copier(from, to, into);
+    } catch (...) {
+        return false;
     }
 }
 
@@ -197,17 +217,21 @@ bool encodeRows(Context& context, const QImage& canvas, int top, int rows, int q
     jpeg_start_compress(&cinfo, TRUE);
 
     JSAMPROW batch[kBatch];
-    std::uint8_t* const flat = reinterpret_cast<std::uint8_t*>(context.flat.data());
+    std::uint8_t* const flat = context.rows;
     const std::size_t rowBytes = std::size_t(width) * 4;
+    bool copying = context.copyRows != nullptr;
     for (int y = top; y < top + rows;) {
         const int count = std::min(kBatch, top + rows - y);
+        copying = copying && copyRows(*context.copyRows, y, y + count, flat);
         for (int i = 0; i < count; ++i) {
-            const uchar* row = canvas.constScanLine(y + i);
+            std::uint8_t* const own = flat + std::size_t(i) * rowBytes;
+            const uchar* row = copying ? own : canvas.constScanLine(y + i);
             if (opaque(reinterpret_cast<const std::uint32_t*>(row), width)) {
                 batch[i] = const_cast<JSAMPROW>(row);
             } else {
-                layOverWhite(row, flat + std::size_t(i) * rowBytes, width);
-                batch[i] = flat + std::size_t(i) * rowBytes;
+                // In place where the row is a copy already.
+                layOverWhite(row, own, width);
+                batch[i] = own;
             }
         }
         JDIMENSION done = 0;
@@ -222,32 +246,39 @@ bool encodeRows(Context& context, const QImage& canvas, int top, int rows, int q
 
 // One encoded piece of the picture, or why it is missing.
 struct Piece {
-    QByteArray data;
+    // The bytes: in the piece's slot of the job's memory, or in `grown`.
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::unique_ptr<char[]> grown;
     Failure failure = Failure::None;
     QString message;
 };
 
+// The memory one strip is made in: kBatch rows of the picture, and the
+// encoded bytes (their first buffer; it grows on the heap when short). With
+// a sink, the buffer is handed over whenever full.
+struct Room {
+    std::uint8_t* rows = nullptr;
+    char* output = nullptr;
+    std::size_t outputSize = 0;
+};
+
 // With a sink, the piece's bytes go there as they are made and the piece
 // holds none.
-Piece encode(const QImage& canvas, int top, int rows, int quality, int dotsPerInch, const ByteSink* sink = nullptr)
+Piece encode(const Room& room, const QImage& canvas, int top, int rows, int quality, int dotsPerInch,
+             const JpegWriter::RowCopier* copier, const ByteSink* sink = nullptr)
 {
     Piece piece;
     Context context;
     context.sink = sink;
-    try {
-        context.flat.resize(std::size_t(canvas.width()) * kBatch);
-        // More than a grainy photograph takes at the usual qualities (up to
-        // 0.6 bytes a pixel), so it is rarely copied to grow; pages the
-        // file does not reach are never touched. It doubles when short.
-        context.data.resize(sink ? kStreamBuffer
-                                 : std::clamp(qsizetype(canvas.width()) * rows * 3 / 4, qsizetype(4096),
-                                              kLargestFirstOutput));
-    } catch (const std::bad_alloc&) {
-        piece.failure = Failure::Memory;
-        return piece;
-    }
+    context.copyRows = copier && *copier ? copier : nullptr;
+    context.rows = room.rows;
+    context.output = room.output;
+    context.outputSize = room.outputSize;
     if (encodeRows(context, canvas, top, rows, quality, dotsPerInch)) {
-        piece.data = std::move(context.data);
+        piece.data = context.output;
+        piece.size = context.outputSize;
+        piece.grown = std::move(context.grown);
     } else {
         piece.failure = context.failure;
         char message[JMSG_LENGTH_MAX] = {};
@@ -295,12 +326,13 @@ bool layoutOf(const QByteArray& file, Layout& layout)
 bool writeStrip(const Piece& piece, int index, int strips, int height, int restartInterval, const ByteSink& sink,
                 bool* malformed)
 {
+    const QByteArray file = QByteArray::fromRawData(piece.data, qsizetype(piece.size));
     Layout layout;
-    if (!layoutOf(piece.data, layout)) {
+    if (!layoutOf(file, layout)) {
         *malformed = true;
         return false;
     }
-    const char* bytes = piece.data.constData();
+    const char* bytes = piece.data;
     if (index == 0) {
         QByteArray head(bytes, layout.scan);
         head[layout.frameHeight] = char(height >> 8);
@@ -312,7 +344,7 @@ bool writeStrip(const Piece& piece, int index, int strips, int height, int resta
         if (!sink(head.constData(), std::size_t(head.size())))
             return false;
     }
-    if (!sink(bytes + layout.data, std::size_t(piece.data.size() - 2 - layout.data)))
+    if (!sink(bytes + layout.data, piece.size - 2 - std::size_t(layout.data)))
         return false;
     const char marker[2] = {char(0xFF), char(index + 1 < strips ? 0xD0 + index % 8 : 0xD9)};
     return sink(marker, sizeof marker);
@@ -392,8 +424,18 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
     const bool split = threads > 1 && strips > 1
                        && (options.stripRows > 0 || qint64(width) * height >= kLeastPixelsForStrips);
 
-    if (!split)
-        return failedPiece(encode(source, 0, height, quality, dotsPerInch, &sink));
+    const RowCopier* const copier = options.copyRows ? &options.copyRows : nullptr;
+    const std::size_t rowsBytes = std::size_t(width) * 4 * kBatch;
+    if (!split) {
+        LargePageArena memory(rowsBytes + std::size_t(kStreamBuffer));
+        Room room;
+        room.rows = memory.take(rowsBytes);
+        room.output = reinterpret_cast<char*>(memory.take(std::size_t(kStreamBuffer)));
+        room.outputSize = std::size_t(kStreamBuffer);
+        if (!room.rows || !room.output)
+            return failWith(noMemory);
+        return failedPiece(encode(room, source, 0, height, quality, dotsPerInch, copier, &sink));
+    }
 
     // Workers take strips in order; this thread writes them in order. At
     // most `ahead` strips are made before they are written, which bounds
@@ -402,20 +444,51 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
     const int restartInterval = stripBlockRows * blocksPerRow;
     const int helpers = std::min(threads, strips);
     const int ahead = helpers + 2;
+    // More than a grainy photograph takes at the usual qualities (up to 0.6
+    // bytes a pixel), so a strip rarely outgrows its slot; pages the bytes
+    // do not reach are never touched.
+    const std::size_t slotBytes = std::size_t(
+        std::clamp(qsizetype(width) * stripRows * 3 / 4, qsizetype(4096), kLargestFirstOutput));
+    // All of a job's memory in one place, from the first strip to the
+    // last: row buffers for each worker and this thread, a slot of bytes
+    // for each strip made ahead.
+    LargePageArena memory((rowsBytes + 64) * std::size_t(helpers + 1) + (slotBytes + 64) * std::size_t(ahead));
     std::vector<Piece> pieces;
     std::vector<char> ready;
+    std::vector<Room> rooms; // by worker, then this thread's
+    std::vector<char*> slotBuffers;
     try {
         pieces.resize(std::size_t(ahead));
         ready.resize(std::size_t(ahead), 0);
+        rooms.resize(std::size_t(helpers + 1));
+        slotBuffers.resize(std::size_t(ahead));
     } catch (const std::bad_alloc&) {
         return failWith(noMemory);
     }
+    for (Room& room : rooms) {
+        room.rows = memory.take(rowsBytes);
+        if (!room.rows)
+            return failWith(noMemory);
+    }
+    for (char*& slot : slotBuffers) {
+        slot = reinterpret_cast<char*>(memory.take(slotBytes));
+        if (!slot)
+            return failWith(noMemory);
+    }
+    // The strip of a slot is made in the slot's bytes (their room, and
+    // their pages, go from strip to strip).
+    const auto roomFor = [&](int strip, int room) {
+        Room r = rooms[std::size_t(room)];
+        r.output = slotBuffers[std::size_t(strip % ahead)];
+        r.outputSize = slotBytes;
+        return r;
+    };
     std::mutex mutex;
     std::condition_variable changed;
     int next = 0;
     int written = 0;
     bool stopped = false;
-    const auto work = [&] {
+    const auto work = [&](int worker) {
         for (;;) {
             int strip;
             {
@@ -428,7 +501,8 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
             const int top = strip * stripRows;
             Piece piece;
             try {
-                piece = encode(source, top, std::min(stripRows, height - top), quality, dotsPerInch);
+                piece = encode(roomFor(strip, worker), source, top, std::min(stripRows, height - top), quality,
+                               dotsPerInch, copier);
             } catch (...) {
                 piece.failure = Failure::Memory;
             }
@@ -442,7 +516,7 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
     try {
         workers.reserve(std::size_t(helpers));
         for (int i = 0; i < helpers; ++i)
-            workers.emplace_back(work);
+            workers.emplace_back(work, i);
     } catch (...) {
         // Fewer workers will do; with none, the strips are made below.
     }
@@ -462,7 +536,8 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
             const std::size_t slot = std::size_t(strip % ahead);
             if (workers.empty()) {
                 const int top = strip * stripRows;
-                pieces[slot] = encode(source, top, std::min(stripRows, height - top), quality, dotsPerInch);
+                pieces[slot] = encode(roomFor(strip, helpers), source, top, std::min(stripRows, height - top),
+                                      quality, dotsPerInch, copier);
             } else {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return ready[slot] != 0; });

@@ -32,6 +32,11 @@ class JpegWriter {
 public:
     JpegWriter() = delete;
 
+    // Copies rows [from, to) of the picture into `into`, bytesPerLine()
+    // apart; false when it cannot (the rows are then read from the
+    // picture's memory).
+    using RowCopier = std::function<bool(int from, int to, uchar* into)>;
+
     struct Options {
         // Threads to encode on; 0 takes the processors this process may
         // run on (at most 8). 1 encodes on the calling thread in one pass.
@@ -43,6 +48,11 @@ public:
         // caller may let go of their memory for now (they may be read
         // again).
         std::function<void(int from, int to)> rowsRead;
+        // Where given, rows are copied through it into the writer's own
+        // buffer (a few at a time, from any of its threads) rather than
+        // read from the canvas's memory: for a picture whose memory costs
+        // more to read where it lies than to copy (see RowCopier).
+        RowCopier copyRows;
     };
 
     // canvas: a canvas bitmap (RGBA, premultiplied); quality from 0 to 100

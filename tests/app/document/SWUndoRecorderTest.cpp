@@ -403,11 +403,27 @@ TEST(SWUndoRecorder, ASnapshotKeepsItsMomentWhileThePictureGoesOn)
         }
         ASSERT_EQ(frozen, moment) << "read again";
 
+        // What a save reads: the rows copied out a band at a time (bands
+        // that do not fall on page boundaries), never mapped.
+        const auto copiedOut = [](const QImage& image) {
+            QImage copy(image.size(), image.format());
+            for (int y = 0; y < image.height(); y += 37) {
+                if (!platform::CanvasCheckpoint::readSnapshotRows(image, y, std::min(image.height(), y + 37),
+                                                                  copy.scanLine(y)))
+                    return QImage();
+            }
+            return copy;
+        };
+        if (picture)
+            EXPECT_EQ(copiedOut(frozen), moment) << "copied out";
+        else
+            EXPECT_TRUE(copiedOut(frozen).isNull()) << "only a snapshot's rows are copied out";
+
         std::atomic<bool> done{false};
         std::atomic<int> mismatches{0};
         std::thread reader([&, frozen = std::move(frozen)]() mutable {
             while (!done) {
-                if (frozen != moment)
+                if (frozen != moment || (picture && copiedOut(frozen) != moment))
                     ++mismatches;
                 letGoOfAll(frozen);
             }

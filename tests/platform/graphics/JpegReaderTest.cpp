@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 using platform::CanvasBitmap;
 using platform::ImageDecoder;
@@ -221,4 +222,25 @@ TEST(JpegReader, AProgressivePictureCostsLittleMoreThanItsCanvas)
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     const long canvas = long(r.image.sizeInBytes() / 1024);
     EXPECT_LT(peak - before, canvas + canvas / 4) << "kB beside a canvas of " << canvas << " kB";
+}
+
+// A baseline picture goes to its memory file through a band of rows, never
+// through its mapping: the undo history then takes the file over without
+// remapping the picture (a walk over every page table entry of it, on the
+// first edit or save after opening).
+TEST(JpegReader, ABaselinePictureIsTakenOverWithoutARemap)
+{
+    const Layout l{"baseline", 1024, 768, 3, 2, 2, false};
+    ImageDecoder::Result r = ImageDecoder::decode(writeJpeg(l));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    if (!CanvasBitmap::isInFile(r.image))
+        GTEST_SKIP() << "no memory file on this system";
+    const uchar* at = r.image.constBits();
+    bool remapped = true;
+    const int fd = CanvasBitmap::releaseFile(r.image, &remapped);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_FALSE(remapped);
+    EXPECT_EQ(r.image.constBits(), at);
+    EXPECT_TRUE(samePixels(r.image, toolkitDecode(writeJpeg(l))));
 }

@@ -17,8 +17,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include <jpeglib.h>
@@ -169,6 +171,31 @@ TEST(JpegWriter, StripsOnThreadsDecodeToThePixelsOfOnePass)
         const QImage decoded = libjpegDecode(split);
         ASSERT_EQ(decoded.size(), canvas.size()) << c.width << "x" << c.height;
         EXPECT_TRUE(samePixels(decoded, libjpegDecode(whole))) << c.width << "x" << c.height;
+
+        // Rows copied in by the caller (as a save copies a frozen picture
+        // out of its file) make the same file, in strips and in one pass,
+        // and so do rows copied in until the copier declines part way.
+        std::atomic<int> copied{0};
+        const auto copier = [&](int declineFrom) {
+            return [&canvas, &copied, declineFrom](int from, int to, uchar* into) {
+                if (to > declineFrom)
+                    return false;
+                for (int y = from; y < to; ++y, into += canvas.bytesPerLine())
+                    std::memcpy(into, canvas.constScanLine(y), std::size_t(canvas.bytesPerLine()));
+                copied += to - from;
+                return true;
+            };
+        };
+        for (const int declineFrom : {c.height, c.height / 2}) {
+            for (JpegWriter::Options options : {strips, onePass()}) {
+                options.copyRows = copier(declineFrom);
+                copied = 0;
+                EXPECT_TRUE(JpegWriter::write(canvas, 85, 2835, options) == (options.threads == 1 ? whole : split))
+                    << c.width << "x" << c.height << ", " << options.threads << " threads, copier declines from row "
+                    << declineFrom;
+                EXPECT_GT(copied, 0);
+            }
+        }
     }
 }
 
