@@ -270,7 +270,7 @@ bool saveWithAStrokeMeanwhile(const QString& path, const QImage& original)
     EXPECT_TRUE(canvas.isValid());
     // The picture is in once its top-left pixel shows.
     const QPoint corner = canvas.topLeft();
-    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.screenshot().pixel(corner) == original.pixel(0, 0); }));
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.screenPixel(QString(), corner) == original.pixel(0, 0); }));
 
     Pinger pinger(h.display(), window.toUInt());
     EXPECT_TRUE(pinger.ready());
@@ -288,7 +288,7 @@ bool saveWithAStrokeMeanwhile(const QString& path, const QImage& original)
         const QPoint middle = from + QPoint(100, 0);
         const QRgb before = original.pixel(middle - canvas.topLeft());
         h.drag(from, from + QPoint(200, 0), window);
-        EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.screenshot().pixel(middle) != before; }))
+        EXPECT_TRUE(E2EHarness::waitUntil([&] { return h.screenPixel(QString(), middle) != before; }))
             << "the stroke drawn during the save did not show";
         // A save that takes its time says so.
         EXPECT_FALSE(h.waitForWindow(QStringLiteral("^Saving “noise.png”")).isEmpty()) << "no progress window";
@@ -309,7 +309,7 @@ bool saveWithAStrokeMeanwhile(const QString& path, const QImage& original)
         EXPECT_EQ(saved.size(), original.size());
         EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == original) << "the file is not the picture of the save's start";
         // The picture still holds the stroke (it is the document's, unsaved).
-        EXPECT_NE(h.screenshot().pixel(middle), before);
+        EXPECT_NE(h.screenPixel(QString(), middle), before);
     }
     save.release();
     pinger.stop();

@@ -369,7 +369,7 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
         QRgb seen = 0;
         EXPECT_TRUE(waitForPixel(p.h, p.onScreen({120, 95}), [](QRgb c) { return near(c, 30, 200, 60, 2); }, &seen))
             << describe(seen);
-        EXPECT_TRUE(isBlue(p.h.screenshot().pixel(p.onScreen({150, 95}))));
+        EXPECT_TRUE(isBlue(p.h.screenPixel(QString(), p.onScreen({150, 95}))));
         undo();
         EXPECT_TRUE(waitForPixel(p.h, p.onScreen({120, 95}), isBlue, &seen)) << describe(seen);
     }
@@ -525,6 +525,6 @@ TEST(CanvasViewE2E, PasteFromRefusesAFileThatDeclaresGigabytesWithoutTheMemory)
     QRgb seen = 0;
     EXPECT_TRUE(waitForPixel(p.h, p.onScreen({20, 15}), [](QRgb c) { return near(c, 0, 200, 0, 2); }, &seen))
         << describe(seen);
-    EXPECT_EQ(p.h.screenshot().pixel(p.onScreen({100, 75})), qRgb(255 - 20, 255 - 120, 255 - 220));
+    EXPECT_EQ(p.h.screenPixel(QString(), p.onScreen({100, 75})), qRgb(255 - 20, 255 - 120, 255 - 220));
     quitDiscarding(p);
 }

@@ -679,6 +679,15 @@ QImage E2EHarness::screenshot(const QString& windowId)
     return QImage(file);
 }
 
+QRgb E2EHarness::screenPixel(const QString& windowId, QPoint at)
+{
+    const QImage pixel = WindowGrab::grab(m_display, windowId, QRect(at, QSize(1, 1)));
+    if (!pixel.isNull())
+        return pixel.pixel(0, 0);
+    const QImage shot = screenshot(windowId);
+    return shot.rect().contains(at) ? shot.pixel(at) : 0;
+}
+
 void E2EHarness::collectOutput()
 {
     QFile file(m_stderrFile);

@@ -99,6 +99,10 @@ public:
     void drag(const QPoint& from, const QPoint& to, const QString& windowId = QString(), int button = 1, int steps = 10);
     QRect windowGeometry(const QString& windowId);
     QImage screenshot(const QString& windowId = QString());
+    // One pixel of what the screen shows in a window (window coordinates),
+    // read alone: for a test that looks at a pixel again and again while the
+    // program works. 0 where the window does not reach.
+    QRgb screenPixel(const QString& windowId, QPoint at);
 
     // The program's control with this accessible name (a tool's label, a
     // button's title, a brush's entry in the brush list, kCanvasName...),

@@ -177,10 +177,7 @@ struct PngFailure {
 // Waits until the screen pixel at `at` has the colour; false at the deadline.
 bool waitForPixel(E2EHarness& h, QPoint at, QRgb colour, int deadlineMs = E2EHarness::kDeadlineMs)
 {
-    return E2EHarness::waitUntil([&] {
-        const QImage shot = h.screenshot();
-        return shot.rect().contains(at) && shot.pixel(at) == colour;
-    }, deadlineMs);
+    return E2EHarness::waitUntil([&] { return h.screenPixel(QString(), at) == colour; }, deadlineMs);
 }
 
 // Whether every pixel of a JPEG of side x side pixels, decoded row by row
@@ -383,10 +380,8 @@ TEST(LargePictureE2E, AGigabytePictureOpensPaintsAndUndoesWithinItsAddressSpace)
     const QPoint to = from + QPoint(120, 0);
     h.drag(from, to);
     const QPoint middle = (from + to) / 2;
-    EXPECT_TRUE(E2EHarness::waitUntil([&] {
-        const QImage shot = h.screenshot();
-        return !h.isRunning() || (shot.rect().contains(middle) && shot.pixel(middle) != Blue);
-    })) << "the stroke did not show";
+    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !h.isRunning() || h.screenPixel(QString(), middle) != Blue; }))
+        << "the stroke did not show";
     ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
     h.focus(window);
     h.key(QStringLiteral("ctrl+z"));

@@ -29,7 +29,7 @@ bool waitForEdited(E2EHarness& h, const QString& window, bool edited)
 // The colour the screen shows at a point.
 QRgb screenPixel(E2EHarness& h, const QPoint& point)
 {
-    return h.screenshot().pixel(point);
+    return h.screenPixel(QString(), point);
 }
 
 bool waitForScreenPixel(E2EHarness& h, const QPoint& point, QRgb colour)

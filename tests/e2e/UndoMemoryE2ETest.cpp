@@ -151,9 +151,9 @@ TEST(UndoMemoryE2E, ShortStrokesOnALargePictureGrowMemoryByLittle)
     const QPoint first = origin + QPoint(40, 25);
     QElapsedTimer undone;
     undone.start();
-    while (h.screenshot().pixel(first) != blue && undone.elapsed() < 60000)
+    while (h.screenPixel(QString(), first) != blue && undone.elapsed() < 60000)
         QThread::msleep(200);
-    EXPECT_EQ(h.screenshot().pixel(first), blue);
+    EXPECT_EQ(h.screenPixel(QString(), first), blue);
     h.quitCleanly(window);
 }
 

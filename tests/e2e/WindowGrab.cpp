@@ -29,7 +29,7 @@ int bitsPerPixel(const xcb_setup_t* setup, uint8_t depth)
 
 } // namespace
 
-QImage WindowGrab::grab(const QString& display, const QString& windowId)
+QImage WindowGrab::grab(const QString& display, const QString& windowId, const QRect& area)
 {
     std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(display.toLocal8Bit().constData(), nullptr));
     if (xcb_connection_has_error(connection.get()))
@@ -46,11 +46,16 @@ QImage WindowGrab::grab(const QString& display, const QString& windowId)
         xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), window), nullptr));
     if (!geometry || geometry->width == 0 || geometry->height == 0)
         return {};
-    const int width = geometry->width;
-    const int height = geometry->height;
+    const QRect whole(0, 0, geometry->width, geometry->height);
+    const QRect part = area.isNull() ? whole : area.intersected(whole);
+    if (part.isEmpty())
+        return {};
+    const int width = part.width();
+    const int height = part.height();
     xcb_generic_error_t* error = nullptr;
     ReplyPointer<xcb_get_image_reply_t> image(xcb_get_image_reply(connection.get(),
-        xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+        xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(part.x()), int16_t(part.y()),
+                      uint16_t(width), uint16_t(height), ~0u),
         &error));
     std::free(error);
     if (!image || (image->depth != 24 && image->depth != 32) || bitsPerPixel(setup, image->depth) != 32

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 // What the display server holds for a window (or the whole screen), read
@@ -13,5 +14,8 @@ public:
     // null image where the server cannot give them that way (the window is
     // gone, lies partly off the screen, or has another depth): the caller
     // then asks an image tool.
-    static QImage grab(const QString& display, const QString& windowId);
+    // With an area (in the window's own coordinates), only that part of it,
+    // clipped to the window: a test that watches a few pixels while a
+    // program works reads those, not megabytes of window at every look.
+    static QImage grab(const QString& display, const QString& windowId, const QRect& area = QRect());
 };
