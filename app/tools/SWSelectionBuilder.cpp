@@ -132,7 +132,14 @@ void SWSelectionBuilder::fill(QImage& mask)
             --left;
         while (right + 1 < w && matches(r[right + 1]))
             ++right;
-        push(left, right, m_seed.y());
+        // Queued here, not through push: push is then called at one place
+        // only, in the loop, where every compiler inlines it. Called out of
+        // line anywhere, it would take the addresses of all that it
+        // captures, and each of those would be read again from memory after
+        // every write to the mask.
+        std::memset(maskRow(m_seed.y()) + left, 0, std::size_t(right - left + 1));
+        queue.push_back(Segment{left, right, m_seed.y()});
+        m_peakSegmentBytes = queue.capacity() * sizeof(Segment);
     }
 
     while (head < queue.size()) {
