@@ -17,6 +17,12 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
+QRgb screenPixel(E2EHarness& h, const QString& window, QPoint at)
+{
+    const QImage shot = h.screenshot(window);
+    return shot.rect().contains(at) ? shot.pixel(at) : 0;
+}
+
 bool menuItemEnabled(E2EHarness& h, const QString& window, const QString& menuKeys, const QString& item)
 {
     h.focus(window);
@@ -66,17 +72,17 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     // The window may show a moment before its picture does. The noise has
     // arrived once neighbouring pixels differ, which a blank canvas's never do.
     ASSERT_TRUE(E2EHarness::waitUntil([&] {
-        const QRgb here = h.screenPixel(window, probe);
-        return here != h.screenPixel(window, probe + QPoint(1, 0)) && here != h.screenPixel(window, probe + QPoint(0, 1));
+        const QRgb here = screenPixel(h, window, probe);
+        return here != screenPixel(h, window, probe + QPoint(1, 0)) && here != screenPixel(h, window, probe + QPoint(0, 1));
     }));
-    const QRgb plain = h.screenPixel(window, probe);
+    const QRgb plain = screenPixel(h, window, probe);
 
     h.focus(window);
     for (int i = 1; i <= 200; ++i) {
         h.key(QStringLiteral("ctrl+shift+i"));
         // Each edit shows before the next key: a user who waits for it.
         ASSERT_TRUE(E2EHarness::waitUntil(
-            [&] { return !h.isRunning() || (h.screenPixel(window, probe) == plain) == (i % 2 == 0); }))
+            [&] { return !h.isRunning() || (screenPixel(h, window, probe) == plain) == (i % 2 == 0); }))
             << "edit " << i;
         ASSERT_TRUE(h.isRunning()) << "ended at edit " << i << ": " << h.standardError().toStdString();
     }
@@ -84,12 +90,12 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     // 200 inversions: the picture as it was. The last undo gives its negation.
     const QString saved = h.saveAs(window, h.workDir() + QStringLiteral("/after"));
     ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
-    EXPECT_EQ(h.screenPixel(window, probe), plain);
+    EXPECT_EQ(screenPixel(h, window, probe), plain);
     ASSERT_FALSE(saved.isEmpty()) << h.standardError().toStdString();
     EXPECT_EQ(h.decodeIndependently(saved), original);
     h.focus(window);
     h.key(QStringLiteral("ctrl+z"));
-    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.screenPixel(window, probe) != plain; }));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return screenPixel(h, window, probe) != plain; }));
     const QString undone = h.saveAs(window, h.workDir() + QStringLiteral("/undone"));
     ASSERT_FALSE(undone.isEmpty());
     EXPECT_EQ(h.decodeIndependently(undone), negated);
