@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -476,12 +477,14 @@ TEST(HTTPReadStreamScripted, StreamOnTheNetworkThreadReportsToTheMainThread)
     std::shared_ptr<HTTPReadStream> stream;
     QByteArray body;
     bool endedOnMain = false;
-    bool eventsOnNetworkThread = true;
+    // Written by the stream's callbacks on the network thread, read here.
+    std::atomic<bool> eventsOnNetworkThread = true;
     network.perform([&] {
         stream = get(server.url("/drip"));
         stream->setClient(HTTPReadStream::HasBytesAvailable | HTTPReadStream::EndEncountered,
             [&](HTTPReadStream& s, HTTPReadStream::Event event) {
-                eventsOnNetworkThread = eventsOnNetworkThread && network.isCurrent();
+                if (!network.isCurrent())
+                    eventsOnNetworkThread = false;
                 if (event == HTTPReadStream::HasBytesAvailable) {
                     const QByteArray part = s.read(100);
                     MainThread::perform([&, part] { body += part; });
