@@ -271,7 +271,7 @@ Piece encode(const Room& room, const QImage& canvas, int top, int rows, int qual
     Piece piece;
     Context context;
     context.sink = sink;
-    context.copyRows = copier && *copier ? copier : nullptr;
+    context.copyRows = copier;
     context.rows = room.rows;
     context.output = room.output;
     context.outputSize = room.outputSize;
@@ -424,7 +424,11 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
     const bool split = threads > 1 && strips > 1
                        && (options.stripRows > 0 || qint64(width) * height >= kLeastPixelsForStrips);
 
-    const RowCopier* const copier = options.copyRows ? &options.copyRows : nullptr;
+    // Copied rows stand for the canvas's own: only where the writer reads
+    // the canvas itself (not a converted copy), its rows packed.
+    const bool copiesCanvas = source.constBits() == canvas.constBits()
+                              && std::size_t(source.bytesPerLine()) == std::size_t(width) * 4;
+    const RowCopier* const copier = options.copyRows && copiesCanvas ? &options.copyRows : nullptr;
     const std::size_t rowsBytes = std::size_t(width) * 4 * kBatch;
     if (!split) {
         LargePageArena memory(rowsBytes + std::size_t(kStreamBuffer));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -53,8 +54,11 @@ unsigned char* LargePageArena::take(std::size_t bytes)
         m_used += bytes;
         return piece;
     }
+    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[bytes]);
+    if (!piece)
+        return nullptr;
     try {
-        m_fromHeap.emplace_back(new (std::nothrow) unsigned char[bytes]);
+        m_fromHeap.push_back(std::move(piece));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

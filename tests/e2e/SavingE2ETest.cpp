@@ -26,15 +26,9 @@ bool waitForEdited(E2EHarness& h, const QString& window, bool edited)
     return E2EHarness::waitUntil([&] { return h.windowName(window).contains(QLatin1Char('*')) == edited; });
 }
 
-// The colour the screen shows at a point.
-QRgb screenPixel(E2EHarness& h, const QPoint& point)
-{
-    return h.screenPixel(QString(), point);
-}
-
 bool waitForScreenPixel(E2EHarness& h, const QPoint& point, QRgb colour)
 {
-    return E2EHarness::waitUntil([&] { return screenPixel(h, point) == colour; });
+    return E2EHarness::waitUntil([&] { return h.screenPixel(QString(), point) == colour; });
 }
 
 // Whether the Revert to Saved item of the File menu is enabled, as the open
@@ -88,13 +82,13 @@ TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
     ASSERT_TRUE(canvas.isValid());
     ASSERT_TRUE(h.chooseControl(QStringLiteral("Pencil"), window));
     const QPoint dot = canvas.topLeft() + QPoint(80, 60);
-    const QRgb before = screenPixel(h, dot);
+    const QRgb before = h.screenPixel(QString(), dot);
     EXPECT_FALSE(h.windowName(window).contains(QLatin1Char('*')));
 
     h.focus(window);
     h.key(QStringLiteral("ctrl+shift+i"));
     ASSERT_TRUE(waitForEdited(h, window, true));
-    const QRgb invertedOnScreen = screenPixel(h, dot);
+    const QRgb invertedOnScreen = h.screenPixel(QString(), dot);
     const QByteArray original = readAll(picture);
     h.key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(E2EHarness::waitUntil([&] { return readAll(picture) != original; }));
@@ -115,7 +109,7 @@ TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
     ASSERT_TRUE(waitForScreenPixel(h, dot, before));
     h.mouseMove(dot.x(), dot.y());
     h.click(1);
-    ASSERT_TRUE(E2EHarness::waitUntil([&] { return screenPixel(h, dot) != before; }));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.screenPixel(QString(), dot) != before; }));
     EXPECT_TRUE(h.windowName(window).contains(QLatin1Char('*'))) << h.windowName(window).toStdString();
     EXPECT_TRUE(revertEnabled(h, window));
     // Undoing the click does not bring the saved step back either.
@@ -124,8 +118,8 @@ TEST(SavingE2E, ANewStepAfterUndoingPastTheSaveIsUnsavedWork)
     ASSERT_TRUE(waitForScreenPixel(h, dot, before));
     EXPECT_TRUE(h.windowName(window).contains(QLatin1Char('*'))) << h.windowName(window).toStdString();
     h.key(QStringLiteral("ctrl+shift+z"));
-    ASSERT_TRUE(E2EHarness::waitUntil([&] { return screenPixel(h, dot) != before; }));
-    EXPECT_NE(screenPixel(h, dot), invertedOnScreen);
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.screenPixel(QString(), dot) != before; }));
+    EXPECT_NE(h.screenPixel(QString(), dot), invertedOnScreen);
 
     // Closing asks; Cancel keeps the window and the file holds the save.
     h.key(QStringLiteral("ctrl+w"));

@@ -1,14 +1,12 @@
 #include "WindowSearch.h"
 
-#include <QRegularExpression>
-
 #include "XcbHandles.h"
+
+#include <QRegularExpression>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
