@@ -3,7 +3,7 @@
 #include "AccessibleTree.h"
 #include "E2ESessionBus.h"
 #include "LeakReport.h"
-#include "PointerInput.h"
+#include "PointerWarp.h"
 #include "WindowGrab.h"
 #include "WindowSearch.h"
 #include "E2EProcessGroup.h"
@@ -498,7 +498,7 @@ void E2EHarness::type(const QString& text)
 
 void E2EHarness::mouseMove(int x, int y, const QString& windowId)
 {
-    if (PointerInput::moveTo(m_display, windowId, x, y))
+    if (PointerWarp::moveTo(m_display, windowId, x, y))
         return;
     QStringList args{QStringLiteral("mousemove")};
     if (!windowId.isEmpty())
@@ -509,24 +509,16 @@ void E2EHarness::mouseMove(int x, int y, const QString& windowId)
 
 void E2EHarness::mouseDown(int button)
 {
-    if (PointerInput::press(m_display, button))
-        return;
     run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QString::number(button)});
 }
 
 void E2EHarness::mouseUp(int button)
 {
-    if (PointerInput::release(m_display, button))
-        return;
     run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QString::number(button)});
 }
 
 void E2EHarness::click(int button)
 {
-    if (PointerInput::press(m_display, button)) {
-        mouseUp(button);
-        return;
-    }
     run(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});
 }
 
