@@ -3,6 +3,7 @@
 #include "AccessibleTree.h"
 #include "E2ESessionBus.h"
 #include "LeakReport.h"
+#include "PointerWarp.h"
 #include "WindowGrab.h"
 #include "WindowSearch.h"
 #include "E2EProcessGroup.h"
@@ -254,12 +255,23 @@ QString E2EHarness::startDisplayServer(std::unique_ptr<QProcess>& process, pid_t
     return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
 }
 
+namespace {
+// Xvfb without its OpenGL extension. With it, the server loads the software
+// OpenGL driver and the compiler library under it as it starts: a third of
+// a second of processor time, in every test, for a server that no program
+// of ours asks to draw with OpenGL. A program that makes an OpenGL context
+// (the web engine's, the leak probe's) gets it from the same driver in its
+// own process, through EGL, as on a desktop without the extension.
+const QStringList kWithoutServerOpenGL{QStringLiteral("-extension"), QStringLiteral("GLX")};
+} // namespace
+
 bool E2EHarness::startServerOnce()
 {
     const QString size = QStringLiteral("%1x%2").arg(m_screenSize.width()).arg(m_screenSize.height());
     if (m_monitorCount <= 1) {
         m_display = startDisplayServer(m_xvfb, m_xvfbGroup, QStringLiteral("Xvfb"),
-                                       {QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24")});
+                                       QStringList{QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24")} +
+                                           kWithoutServerOpenGL);
     } else {
         // Several monitors side by side, as one desktop: a server of one
         // screen each, joined (Xinerama), each placed right of the one
@@ -268,8 +280,9 @@ bool E2EHarness::startServerOnce()
         // nested server also tells toolkits of each monitor (RandR).
         const QString host = startDisplayServer(
             m_hostServer, m_hostServerGroup, QStringLiteral("Xvfb"),
-            {QStringLiteral("-screen"), QStringLiteral("0"),
-             QStringLiteral("%1x%2x24").arg(m_screenSize.width() * m_monitorCount).arg(m_screenSize.height())});
+            QStringList{QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(m_screenSize.width() * m_monitorCount).arg(m_screenSize.height())} +
+                kWithoutServerOpenGL);
         if (host.isEmpty())
             return false;
         QStringList settings = {QStringLiteral("+xinerama")};
@@ -485,6 +498,8 @@ void E2EHarness::type(const QString& text)
 
 void E2EHarness::mouseMove(int x, int y, const QString& windowId)
 {
+    if (PointerWarp::moveTo(m_display, windowId, x, y))
+        return;
     QStringList args{QStringLiteral("mousemove")};
     if (!windowId.isEmpty())
         args << QStringLiteral("--window") << windowId;
