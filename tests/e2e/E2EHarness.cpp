@@ -255,23 +255,12 @@ QString E2EHarness::startDisplayServer(std::unique_ptr<QProcess>& process, pid_t
     return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
 }
 
-namespace {
-// Xvfb without its OpenGL extension. With it, the server loads the software
-// OpenGL driver and the compiler library under it as it starts: a third of
-// a second of processor time, in every test, for a server that no program
-// of ours asks to draw with OpenGL. A program that makes an OpenGL context
-// (the web engine's, the leak probe's) gets it from the same driver in its
-// own process, through EGL, as on a desktop without the extension.
-const QStringList kWithoutServerOpenGL{QStringLiteral("-extension"), QStringLiteral("GLX")};
-} // namespace
-
 bool E2EHarness::startServerOnce()
 {
     const QString size = QStringLiteral("%1x%2").arg(m_screenSize.width()).arg(m_screenSize.height());
     if (m_monitorCount <= 1) {
         m_display = startDisplayServer(m_xvfb, m_xvfbGroup, QStringLiteral("Xvfb"),
-                                       QStringList{QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24")} +
-                                           kWithoutServerOpenGL);
+                                       {QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24")});
     } else {
         // Several monitors side by side, as one desktop: a server of one
         // screen each, joined (Xinerama), each placed right of the one
@@ -280,9 +269,8 @@ bool E2EHarness::startServerOnce()
         // nested server also tells toolkits of each monitor (RandR).
         const QString host = startDisplayServer(
             m_hostServer, m_hostServerGroup, QStringLiteral("Xvfb"),
-            QStringList{QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("%1x%2x24").arg(m_screenSize.width() * m_monitorCount).arg(m_screenSize.height())} +
-                kWithoutServerOpenGL);
+            {QStringLiteral("-screen"), QStringLiteral("0"),
+             QStringLiteral("%1x%2x24").arg(m_screenSize.width() * m_monitorCount).arg(m_screenSize.height())});
         if (host.isEmpty())
             return false;
         QStringList settings = {QStringLiteral("+xinerama")};
