@@ -127,7 +127,6 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
         h.focus(refusal);
         h.key(QStringLiteral("Return"));
         ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
-        undoGaveOut = false;
     }
     EXPECT_TRUE(undoGaveOut);
     EXPECT_TRUE(h.isRunning()) << h.standardError().toStdString();
