@@ -237,7 +237,7 @@ private:
 };
 
 // Grain on a gradient, opaque: a picture that takes its time to deflate.
-QImage noisePicture(QSize size)
+QImage grainyGradientPicture(QSize size)
 {
     QImage picture(size, QImage::Format_RGB32);
     std::mt19937 random(5);
@@ -334,7 +334,7 @@ TEST(BackgroundSaveE2E, TheWindowAnswersWhileASaveWritesAndTheFileHoldsThePictur
 {
     E2EHarness files;
     const QString path = files.workDir() + QStringLiteral("/noise.png");
-    const QImage original = noisePicture(QSize(4000, 3000));
+    const QImage original = grainyGradientPicture(QSize(4000, 3000));
     // A very quick machine may end the save before its thread is found: the
     // program is started again, a few times at most.
     bool held = false;

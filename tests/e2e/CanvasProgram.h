@@ -3,9 +3,47 @@
 #include "E2EHarness.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+// White and black as a picture the program saved holds them.
+inline constexpr QRgb kWhite = 0xffffffffu;
+inline constexpr QRgb kBlack = 0xff000000u;
+
+// A white 400 x 300 picture with a black square at (50, 50)-(109, 109),
+// written into the folder; its path, or empty when it could not be saved.
+inline QString writeSquarePicture(const QString& folder)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(QRect(50, 50, 60, 60), Qt::black);
+    const QString path = folder + QStringLiteral("/square.png");
+    return picture.save(path) ? path : QString();
+}
+
+// Pixels of a colour inside a rectangle of the picture.
+inline int pixelsOfColourIn(const QImage& picture, const QRect& area, QRgb colour)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += picture.pixel(x, y) == colour;
+    return n;
+}
+
+// Pixels inside a rectangle of the picture that pass the test.
+inline int pixelsWhere(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& test)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += test(picture.pixel(x, y)) ? 1 : 0;
+    return n;
+}
 
 // How many pixels of the picture are not of the colour.
 inline int pixelsOtherThan(const QImage& picture, QRgb colour)

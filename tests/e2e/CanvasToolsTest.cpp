@@ -23,8 +23,8 @@ int longestWhiteRun(const QImage& shot, int top, int bottom)
     return best;
 }
 
-struct Program {
-    Program()
+struct CanvasToolsProgram {
+    CanvasToolsProgram()
     {
         started = h.launch();
         if (started)
@@ -44,7 +44,7 @@ struct Program {
 
 // The canvas's white run once the screen shows what is expected (a busy
 // machine may repaint late), or the last one seen at the deadline.
-int settledWhiteRun(Program& p, const std::function<bool(int)>& expected)
+int settledWhiteRun(CanvasToolsProgram& p, const std::function<bool(int)>& expected)
 {
     int run = 0;
     E2EHarness::waitUntil([&] {
@@ -58,7 +58,7 @@ int settledWhiteRun(Program& p, const std::function<bool(int)>& expected)
 
 TEST(CanvasTools, ZoomShortcutsScaleTheCanvasOnScreen)
 {
-    Program p;
+    CanvasToolsProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     // A blank 400 x 300 canvas at 100%: one canvas pixel per screen pixel.
     const auto is = [](int value) { return [value](int run) { return run == value; }; };

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kDeadlineMs = E2EHarness::kDeadlineMs;
-
 // The surround: calibrated white 0.88.
 constexpr int kSurroundLevel = 224;
 
@@ -30,7 +28,7 @@ bool near(QRgb pixel, int red, int green, int blue, int tolerance)
            std::abs(qBlue(pixel) - blue) <= tolerance;
 }
 
-std::string describe(QRgb pixel)
+std::string pixelText(QRgb pixel)
 {
     return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel)).toStdString();
 }
@@ -70,7 +68,7 @@ bool waitForPixel(E2EHarness& h, QPoint at, const std::function<bool(QRgb)>& con
             last = shot.pixel(at);
             return condition(last);
         },
-        kDeadlineMs);
+        E2EHarness::kDeadlineMs);
     if (seen)
         *seen = last;
     return held;
@@ -108,7 +106,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral(VELUMO_DRAG_PROBE), arguments);
-        m_process.waitForStarted(kDeadlineMs);
+        m_process.waitForStarted(E2EHarness::kDeadlineMs);
     }
     ~OtherProgram()
     {
@@ -123,7 +121,7 @@ public:
 
     // The next line it prints that starts with the prefix, without the
     // prefix; nothing when none came before the deadline.
-    std::optional<QString> waitForLine(const QString& prefix, int timeoutMs = kDeadlineMs)
+    std::optional<QString> waitForLine(const QString& prefix, int timeoutMs = E2EHarness::kDeadlineMs)
     {
         QElapsedTimer timer;
         timer.start();
@@ -179,7 +177,7 @@ std::unique_ptr<OtherProgram> dragFromOtherProgram(E2EHarness& h, const QString&
     bool accepted = false;
     QElapsedTimer waited;
     waited.start();
-    while (!accepted && waited.elapsed() < kDeadlineMs) {
+    while (!accepted && waited.elapsed() < E2EHarness::kDeadlineMs) {
         h.mouseMove(onto.x(), onto.y());
         accepted = source.waitForLine(QStringLiteral("action 1"), 2000).has_value();
         if (!accepted)
@@ -292,7 +290,7 @@ TEST(CanvasViewE2E, TransparentPixelsShowTheWhiteSheetOnTheGreySurroundWithTheCa
     // Over white: transparent is white, half red is (255, 127, 127).
     QRgb seen = 0;
     EXPECT_TRUE(waitForPixel(p.h, p.onScreen({10, 20}), [](QRgb c) { return near(c, 255, 255, 255, 0); }, &seen))
-        << describe(seen);
+        << pixelText(seen);
     const int middleY = canvas.center().y();
     const int middleX = canvas.center().x();
     // Centred: as much surround on the left as on the right, above as below
@@ -323,13 +321,13 @@ TEST(CanvasViewE2E, TransparentPixelsShowTheWhiteSheetOnTheGreySurroundWithTheCa
     EXPECT_GT(above, 100);
 
     const QRgb red = shot.pixel(p.onScreen({45, 20}));
-    EXPECT_TRUE(near(red, 255, 127, 127, 3)) << describe(red);
-    EXPECT_EQ(shot.pixel(p.onScreen({10, 20})), qRgb(255, 255, 255)) << describe(shot.pixel(p.onScreen({10, 20})));
+    EXPECT_TRUE(near(red, 255, 127, 127, 3)) << pixelText(red);
+    EXPECT_EQ(shot.pixel(p.onScreen({10, 20})), qRgb(255, 255, 255)) << pixelText(shot.pixel(p.onScreen({10, 20})));
 
     // The surround, well away from the sheet's shadow, on every side.
     for (const QPoint at : {QPoint(canvas.left() - 50, middleY), QPoint(canvas.right() + 50, middleY),
                             QPoint(middleX, canvas.top() - 50), QPoint(middleX, canvas.bottom() + 50)})
-        EXPECT_TRUE(isSurround(shot.pixel(at))) << describe(shot.pixel(at)) << " at " << at.x() << "," << at.y();
+        EXPECT_TRUE(isSurround(shot.pixel(at))) << pixelText(shot.pixel(at)) << " at " << at.x() << "," << at.y();
 
     // The shadow beside the right and bottom edges (away from the resize
     // knobs at their middles and the corner).
@@ -338,7 +336,7 @@ TEST(CanvasViewE2E, TransparentPixelsShowTheWhiteSheetOnTheGreySurroundWithTheCa
                             QPoint(canvas.left() + 8, canvas.bottom() + 10), QPoint(canvas.left() - 2, middleY)}) {
         const int expected = shadowedSurround(canvas, at);
         EXPECT_TRUE(near(shot.pixel(at), expected, expected, expected, 4))
-            << describe(shot.pixel(at)) << " where " << expected << " at " << at.x() << "," << at.y();
+            << pixelText(shot.pixel(at)) << " where " << expected << " at " << at.x() << "," << at.y();
     }
     p.h.quitCleanly(p.window);
 }
@@ -368,10 +366,10 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
         ASSERT_TRUE(source);
         QRgb seen = 0;
         EXPECT_TRUE(waitForPixel(p.h, p.onScreen({120, 95}), [](QRgb c) { return near(c, 30, 200, 60, 2); }, &seen))
-            << describe(seen);
+            << pixelText(seen);
         EXPECT_TRUE(isBlue(p.h.screenPixel(QString(), p.onScreen({150, 95}))));
         undo();
-        EXPECT_TRUE(waitForPixel(p.h, p.onScreen({120, 95}), isBlue, &seen)) << describe(seen);
+        EXPECT_TRUE(waitForPixel(p.h, p.onScreen({120, 95}), isBlue, &seen)) << pixelText(seen);
     }
 
     // A file that sticks out at the corner: the canvas grows to hold it, and
@@ -388,7 +386,7 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
         p.canvas = p.h.canvasExtents(p.window);
         QRgb seen = 0;
         EXPECT_TRUE(waitForPixel(p.h, p.onScreen({300, 200}), [](QRgb c) { return near(c, 120, 40, 160, 2); }, &seen))
-            << describe(seen);
+            << pixelText(seen);
         undo();
         EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.canvasExtents(p.window).size() == QSize(300, 200); }));
         p.canvas = p.h.canvasExtents(p.window);
@@ -407,7 +405,7 @@ TEST(CanvasViewE2E, PicturesAndFilesDroppedFromAnotherProgramLandOnTheCanvasAndU
         const QRgb inverted = qRgb(255 - 20, 255 - 120, 255 - 220);
         QRgb seen = 0;
         EXPECT_TRUE(waitForPixel(p.h, p.onScreen({150, 100}), [&](QRgb c) { return c == inverted; }, &seen))
-            << describe(seen);
+            << pixelText(seen);
         EXPECT_EQ(p.h.canvasExtents(p.window).size(), QSize(300, 200));
         EXPECT_LE(pixelsOtherThan(p.h.screenshot().copy(p.canvas), inverted), 1);
     }
@@ -451,7 +449,7 @@ void expectRefusedWithoutTheMemory(CanvasProgram& p,
     const QRgb inverted = qRgb(255 - 20, 255 - 120, 255 - 220);
     QRgb seen = 0;
     EXPECT_TRUE(waitForPixel(p.h, p.onScreen({100, 75}), [&](QRgb c) { return c == inverted; }, &seen))
-        << describe(seen);
+        << pixelText(seen);
     const qint64 peak = procStatusField(pid, "VmHWM:").toLongLong();
     EXPECT_LT(peak - resident, 100 * 1024) << "peak " << peak << " KiB from " << resident << " KiB";
 
@@ -524,7 +522,7 @@ TEST(CanvasViewE2E, PasteFromRefusesAFileThatDeclaresGigabytesWithoutTheMemory)
     ASSERT_TRUE(pasteFrom(p, picture)) << p.h.standardError().toStdString();
     QRgb seen = 0;
     EXPECT_TRUE(waitForPixel(p.h, p.onScreen({20, 15}), [](QRgb c) { return near(c, 0, 200, 0, 2); }, &seen))
-        << describe(seen);
+        << pixelText(seen);
     EXPECT_EQ(p.h.screenPixel(QString(), p.onScreen({100, 75})), qRgb(255 - 20, 255 - 120, 255 - 220));
     quitDiscarding(p);
 }

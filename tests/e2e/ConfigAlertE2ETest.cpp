@@ -20,7 +20,7 @@ void serveConfiguration(const QByteArray& content)
     ASSERT_TRUE(LocalServers::shared().publishNginxFile(QStringLiteral("mac/velumo/cfg.xml"), content));
 }
 
-QString readFile(const QString& path)
+QString readProbeText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -72,7 +72,7 @@ TEST(ConfigAlert, AMegabyteOfWhatsNewShowsInAReminderThatFitsTheScreen)
 
     // The length of every text handed to the alert's labels.
     ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/shown.txt"))) << h.standardError().toStdString();
-    const QString shown = readFile(h.workDir() + QStringLiteral("/shown.txt"));
+    const QString shown = readProbeText(h.workDir() + QStringLiteral("/shown.txt"));
     std::cout << "[ measured ] from the configuration's arrival to the alert's first paint: " << shown.toStdString()
               << std::endl;
     ::testing::Test::RecordProperty("stalls", shown.toStdString());
@@ -112,7 +112,7 @@ TEST(ConfigAlert, AMegabyteOfWhatsNewShowsInAReminderThatFitsTheScreen)
     // The buttons answer a click.
     ASSERT_TRUE(h.clickControl(QStringLiteral("Cancel"), alert));
     ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/answer.txt"))) << h.standardError().toStdString();
-    EXPECT_EQ(readFile(h.workDir() + QStringLiteral("/answer.txt")), QStringLiteral("1001"));
+    EXPECT_EQ(readProbeText(h.workDir() + QStringLiteral("/answer.txt")), QStringLiteral("1001"));
     EXPECT_EQ(h.waitForExit(), 0) << h.standardError().toStdString();
     EXPECT_FALSE(QFile::exists(h.workDir() + QStringLiteral("/opened.txt")));
 }

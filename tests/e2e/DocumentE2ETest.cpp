@@ -10,13 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void setSetting(E2EHarness& h, const QString& key, const QVariant& value)
-{
-    QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
-    QSettings settings(h.settingsFile(), QSettings::IniFormat);
-    settings.setValue(key, value);
-}
-
 QString storedSetting(E2EHarness& h, const QString& key)
 {
     QSettings settings(h.settingsFile(), QSettings::IniFormat);
@@ -83,7 +76,7 @@ TEST(DocumentE2E, SaveAsWritesEachOfTheFiveTypes)
     const QString picture = h.writeTestPicture(QStringLiteral("source.png"), QSize(64, 48));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        setSetting(h, QStringLiteral("FileType"), QString::fromLatin1(c.setting));
+        h.setSetting(QStringLiteral("FileType"), QString::fromLatin1(c.setting));
         ASSERT_TRUE(h.launch({picture}));
         const QString window = h.waitForWindow(QStringLiteral("source.png"));
         ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();

@@ -15,13 +15,6 @@
 #include <iostream>
 
 namespace {
-void setSetting(E2EHarness& h, const QString& key, const QVariant& value)
-{
-    QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
-    QSettings settings(h.settingsFile(), QSettings::IniFormat);
-    settings.setValue(key, value);
-}
-
 // Where the picture's top-left pixel (pure red in the test picture) shows
 // on the screen, once it shows as a square of the given side.
 QPoint findRedSquare(E2EHarness& h, const QString& window, int side)
@@ -70,7 +63,7 @@ TEST(FirstUseE2E, AZoomedClickPaintsThePixelUnderThePointer)
 {
     E2EHarness h;
     ASSERT_TRUE(h.startServer());
-    setSetting(h, QStringLiteral("AllowAntialias"), false);
+    h.setSetting(QStringLiteral("AllowAntialias"), false);
     const QString picture = h.writeTestPicture(QStringLiteral("zoom.png"), QSize(24, 18));
     ASSERT_TRUE(h.launch({picture}));
     const QString window = h.waitForWindow(QStringLiteral("zoom.png"));
@@ -122,7 +115,7 @@ TEST(FirstUseE2E, TheExtensionTypedInTheSavePanelChoosesTheType)
     ASSERT_TRUE(h.startServer());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        setSetting(h, QStringLiteral("FileType"), QString::fromLatin1(c.preference));
+        h.setSetting(QStringLiteral("FileType"), QString::fromLatin1(c.preference));
         ASSERT_TRUE(h.launch());
         const QString window = h.waitForWindow(QStringLiteral("Untitled"));
         ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();
@@ -150,7 +143,7 @@ TEST(FirstUseE2E, TransparencySavedAsJpegOrBmpReadsBackOverWhite)
     const QString picture = writeTransparentPicture(h, QStringLiteral("clear.png"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
-        setSetting(h, QStringLiteral("FileType"), QString::fromLatin1(c.setting));
+        h.setSetting(QStringLiteral("FileType"), QString::fromLatin1(c.setting));
         ASSERT_TRUE(h.launch({picture}));
         const QString window = h.waitForWindow(QStringLiteral("clear.png"));
         ASSERT_FALSE(window.isEmpty()) << h.standardError().toStdString();

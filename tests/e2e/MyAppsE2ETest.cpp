@@ -12,7 +12,7 @@
 
 namespace {
 
-void serve(const QString& name, const QByteArray& content)
+void publishMyAppsFile(const QString& name, const QByteArray& content)
 {
     ASSERT_TRUE(LocalServers::shared().publishNginxFile(QStringLiteral("mac/myapps/") + name, content));
 }
@@ -80,9 +80,9 @@ static void listsTheServedAppsAndARowOpensTheStore(int port)
 {
     const QColor green(0, 200, 0);
     const QColor magenta(220, 0, 220);
-    serve(QStringLiteral("paint.png"), iconOf(green));
-    serve(QStringLiteral("notes.png"), iconOf(magenta));
-    serve(QStringLiteral("myapps.plist"), kList);
+    publishMyAppsFile(QStringLiteral("paint.png"), iconOf(green));
+    publishMyAppsFile(QStringLiteral("notes.png"), iconOf(magenta));
+    publishMyAppsFile(QStringLiteral("myapps.plist"), kList);
 
     E2EHarness h;
     {

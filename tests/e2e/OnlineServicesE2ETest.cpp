@@ -62,7 +62,7 @@ void expectCleanEnd(E2EHarness& h)
         << h.standardError().toStdString();
 }
 
-QString readFile(const QString& path)
+QString readRecordedText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -125,7 +125,7 @@ TEST(OnlineServices, PromotionWindowHandsAStoreLinkOfItsPageToTheOpener)
             QThread::msleep(100);
     }
     ASSERT_TRUE(h.waitForFile(opened, 5000)) << h.standardError().toStdString();
-    EXPECT_EQ(readFile(opened), QStringLiteral("macappstore://127.0.0.1:%1/get?id=7&ls=1").arg(server.port()));
+    EXPECT_EQ(readRecordedText(opened), QStringLiteral("macappstore://127.0.0.1:%1/get?id=7&ls=1").arg(server.port()));
     expectCleanEnd(h);
 }
 
@@ -141,7 +141,7 @@ TEST(OnlineServices, PromotionWindowStopsItsSpinnerWhenThePageCannotLoad)
     ASSERT_GT(port, 0);
     ASSERT_TRUE(h.launch({QStringLiteral("http://127.0.0.1:%1/promo.html").arg(port)}, QStringLiteral(VELUMO_PROMO_PROBE)));
     ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/failed.txt"), 90000)) << h.standardError().toStdString();
-    EXPECT_EQ(readFile(h.workDir() + QStringLiteral("/failed.txt")), QStringLiteral("animating=0 visible=0"));
+    EXPECT_EQ(readRecordedText(h.workDir() + QStringLiteral("/failed.txt")), QStringLiteral("animating=0 visible=0"));
     expectCleanEnd(h);
 }
 
@@ -180,6 +180,6 @@ TEST(OnlineServices, WebViewShowsTextPagesTransparentlyHidesByIdAndNamesTheClick
             QThread::msleep(100);
     }
     ASSERT_TRUE(h.waitForFile(clicked, 5000)) << h.standardError().toStdString();
-    EXPECT_EQ(readFile(clicked), QStringLiteral("http://127.0.0.1:1/base/next?x=1 go"));
+    EXPECT_EQ(readRecordedText(clicked), QStringLiteral("http://127.0.0.1:1/base/next?x=1 go"));
     expectCleanEnd(h);
 }

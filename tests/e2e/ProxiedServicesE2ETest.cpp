@@ -28,7 +28,7 @@ const QByteArray kForgedList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<pli
                                "<key>icon_name</key><string>forged.png</string>"
                                "<key>down_url</key><string>http://127.0.0.1:1/forged</string></dict></dict></dict></plist>\n";
 
-QString readFile(const QString& path)
+QString readFailureText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -98,7 +98,7 @@ TEST_F(ProxiedServices, ARefusedTunnelShowsNoConfigurationAlert)
         ASSERT_TRUE(h.launch({}, QStringLiteral(VELUMO_CONFIG_PROBE)));
         const QString failed = h.workDir() + QStringLiteral("/failed.txt");
         ASSERT_TRUE(h.waitForFile(failed)) << h.standardError().toStdString();
-        const QString why = readFile(failed);
+        const QString why = readFailureText(failed);
         EXPECT_TRUE(why.startsWith(QLatin1String("code=1 "))) << why.toStdString();
         EXPECT_TRUE(why.contains(QLatin1String(c.status))) << why.toStdString();
         EXPECT_TRUE(why.contains(QLatin1String("proxy"))) << why.toStdString();
@@ -145,7 +145,7 @@ TEST_F(ProxiedServices, ThroughSquidWithCredentialsTheConfigurationArrives)
 
     ASSERT_TRUE(h.launch({}, QStringLiteral(VELUMO_CONFIG_PROBE)));
     const QString alert = h.waitForWindow(QStringLiteral("^Velumo$"));
-    ASSERT_FALSE(alert.isEmpty()) << readFile(h.workDir() + QStringLiteral("/failed.txt")).toStdString() << "\n"
+    ASSERT_FALSE(alert.isEmpty()) << readFailureText(h.workDir() + QStringLiteral("/failed.txt")).toStdString() << "\n"
                                   << h.standardError().toStdString();
     bool sawText = false;
     for (const AccessibleControl& control : h.shownControls(alert))

@@ -125,7 +125,7 @@ QByteArray adDescriptionWith(const QString& page, const QString& version, int em
 
 // Serves files below the web server's "pau-e2e" folder; returns their
 // address there.
-QString serve(const QString& name, const QByteArray& content)
+QString serveAdFile(const QString& name, const QByteArray& content)
 {
     const QString folder = LocalServers::shared().nginxDocumentRoot() + QStringLiteral("/pau-e2e");
     QDir().mkpath(folder);
@@ -200,11 +200,11 @@ TEST(PushAd, AdPageReachesRemoteImagesAndNoLocalFileAndAFramesStoreLinkOpensTheS
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the user's own words");
     }
-    const QString image = serve(QStringLiteral("remote-green.png"), pngOf(QColor(0, 192, 0), QSize(40, 40)));
-    const QString storeLink = serve(QStringLiteral("store-app"), "no store here") + QStringLiteral("?mt=12&ls=1");
+    const QString image = serveAdFile(QStringLiteral("remote-green.png"), pngOf(QColor(0, 192, 0), QSize(40, 40)));
+    const QString storeLink = serveAdFile(QStringLiteral("store-app"), "no store here") + QStringLiteral("?mt=12&ls=1");
     // A frame that goes to a store link by itself: judged like the page, it
     // opens the store instead of loading in the frame.
-    const QString frame = serve(QStringLiteral("frame.html"),
+    const QString frame = serveAdFile(QStringLiteral("frame.html"),
                                 QStringLiteral("<!DOCTYPE html><html><body><script>location.href = '%1';</script></body></html>")
                                     .arg(storeLink)
                                     .toUtf8());
@@ -222,7 +222,7 @@ TEST(PushAd, AdPageReachesRemoteImagesAndNoLocalFileAndAFramesStoreLinkOpensTheS
         "  x.send(); } catch (e) { done(false); }"
         "</script></body></html>")
         .arg(image, frame, QUrl::fromLocalFile(secret).toString());
-    const QString address = serve(QStringLiteral("local-file-ad.xml"), adDescriptionWith(page, QStringLiteral("2a1"), 0, QSize(300, 200)));
+    const QString address = serveAdFile(QStringLiteral("local-file-ad.xml"), adDescriptionWith(page, QStringLiteral("2a1"), 0, QSize(300, 200)));
 
     ASSERT_TRUE(h.launch({address}, QStringLiteral(VELUMO_PAU_HOST_PROBE)));
     ASSERT_FALSE(h.waitForWindow(QStringLiteral("^PAU e2e ad$")).isEmpty()) << h.standardError().toStdString();
@@ -254,7 +254,7 @@ TEST(PushAd, BannerShowsItsPageInTheHostWindow)
     const QString page = QStringLiteral(
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
         "<body style=\"margin:0;background:#00c000\"><p style=\"color:#fff\">banner</p></body></html>");
-    const QString address = serve(QStringLiteral("banner-ad.xml"), adDescriptionWith(page, QStringLiteral("3a1"), 5, QSize(200, 100)));
+    const QString address = serveAdFile(QStringLiteral("banner-ad.xml"), adDescriptionWith(page, QStringLiteral("3a1"), 5, QSize(200, 100)));
 
     E2EHarness h;
     ASSERT_TRUE(h.launch({address}, QStringLiteral(VELUMO_PAU_HOST_PROBE)));
@@ -291,7 +291,7 @@ TEST(PushAd, AHugeBannerStaysInsideItsHostAndClosesFromItsCloseElement)
     // its host ends.
     const QString page = greenPageClosingAtTheBottomRight();
     const QString address =
-        serve(QStringLiteral("huge-banner-ad.xml"), adDescriptionWith(page, QStringLiteral("4a1"), 5, QSize(100000, 100000)));
+        serveAdFile(QStringLiteral("huge-banner-ad.xml"), adDescriptionWith(page, QStringLiteral("4a1"), 5, QSize(100000, 100000)));
 
     E2EHarness h;
     ASSERT_TRUE(h.launch({address}, QStringLiteral(VELUMO_PAU_HOST_PROBE)));
@@ -339,7 +339,7 @@ TEST(PushAd, ABannerClosesFromItsCloseElementWhereverItsDescriptionCameFrom)
             file.close();
             address = QUrl::fromLocalFile(path).toString();
         } else {
-            address = serve(QStringLiteral("closing-banner-ad.xml"), description);
+            address = serveAdFile(QStringLiteral("closing-banner-ad.xml"), description);
         }
         ASSERT_TRUE(h.launch({address}, QStringLiteral(VELUMO_PAU_HOST_PROBE)));
         ASSERT_TRUE(h.waitForFile(h.workDir() + QStringLiteral("/willshow.txt"))) << h.standardError().toStdString();

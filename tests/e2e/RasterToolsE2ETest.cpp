@@ -1,4 +1,4 @@
-#include "E2EHarness.h"
+#include "CanvasProgram.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,9 +22,7 @@ struct Picture {
     QRgb at(int x, int y) const { return image.pixel(x, y); }
 };
 
-constexpr QRgb kWhite = 0xffffffffu;
-constexpr int kDeadlineMs = 60000;
-constexpr QRgb kBlack = 0xff000000u;
+constexpr int kToolWaitDeadlineMs = 60000;
 
 // Decoded by ImageMagick, not by the program's own decoder.
 Picture decode(E2EHarness& h, const QString& path)
@@ -33,9 +31,9 @@ Picture decode(E2EHarness& h, const QString& path)
     return {image, image.width(), image.height()};
 }
 
-struct Program {
+struct RasterProgram {
     // The program with a blank picture, or with a picture file.
-    explicit Program(const QString& picture = {})
+    explicit RasterProgram(const QString& picture = {})
     {
         if (!h.launch(picture.isEmpty() ? QStringList() : QStringList{picture}))
             return;
@@ -158,7 +156,7 @@ std::vector<bool> areaAround(const Picture& p, QPoint seed)
 // tests).
 TEST(RasterToolsE2E, PencilAndFillOnTheRealProgram)
 {
-    Program p;
+    RasterProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_EQ(p.canvas.size(), QSize(400, 300)) << "no canvas on the screen";
 
@@ -228,7 +226,7 @@ TEST(RasterToolsE2E, PencilAndFillOnTheRealProgram)
 // held still (SIGSTOP) for the drag, the way a slow machine holds it.
 TEST(RasterToolsE2E, AStrokeDrawnWhileTheProgramIsBusyKeepsEveryPoint)
 {
-    Program p;
+    RasterProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.canvas.isValid());
     p.chooseTool(QStringLiteral("Pencil"));
@@ -248,7 +246,7 @@ TEST(RasterToolsE2E, AStrokeDrawnWhileTheProgramIsBusyKeepsEveryPoint)
 
 TEST(RasterToolsE2E, PencilAndEraserClicksPaintTheClickedPixelPure)
 {
-    Program p;
+    RasterProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_EQ(p.canvas.size(), QSize(400, 300));
     const auto setSize = [&](int width) {
@@ -290,7 +288,7 @@ TEST(RasterToolsE2E, PencilAndEraserClicksPaintTheClickedPixelPure)
 // press on, not from the first move the program read.
 TEST(RasterToolsE2E, AQuickRightButtonDragPaintsFromThePress)
 {
-    Program p;
+    RasterProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_EQ(p.canvas.size(), QSize(400, 300));
     p.chooseTool(QStringLiteral("Pencil"));
@@ -327,7 +325,7 @@ TEST(RasterToolsE2E, AQuickRightButtonDragPaintsFromThePress)
 // it, drawn before and after the key.
 TEST(RasterToolsE2E, UndoInMidStrokeKeepsTheStrokeWhole)
 {
-    Program p;
+    RasterProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_EQ(p.canvas.size(), QSize(400, 300));
     p.chooseTool(QStringLiteral("Pencil"));
@@ -368,7 +366,7 @@ TEST(RasterToolsE2E, UndoInMidStrokeKeepsTheStrokeWhole)
 // selection's border timer is checked below the window.)
 TEST(RasterToolsE2E, ClosingAWindowMidTimedWorkIsClean)
 {
-    Program p;
+    RasterProgram p;
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.canvas.isValid());
     const QRect home = p.h.windowGeometry(p.window);
@@ -386,7 +384,7 @@ TEST(RasterToolsE2E, ClosingAWindowMidTimedWorkIsClean)
         QString spare;
         QElapsedTimer timer;
         timer.start();
-        while (spare.isEmpty() && timer.elapsed() < kDeadlineMs) {
+        while (spare.isEmpty() && timer.elapsed() < kToolWaitDeadlineMs) {
             for (const QString& id : p.h.visibleWindows(QStringLiteral("Untitled")))
                 if (!before.contains(id))
                     spare = id;
@@ -407,7 +405,7 @@ TEST(RasterToolsE2E, ClosingAWindowMidTimedWorkIsClean)
             // Sprayed dots show: the timer runs.
             QElapsedTimer spraying;
             spraying.start();
-            while (spraying.elapsed() < kDeadlineMs &&
+            while (spraying.elapsed() < kToolWaitDeadlineMs &&
                    p.h.screenshot().copy(QRect(centre - QPoint(8, 8), QSize(17, 17))).convertToFormat(QImage::Format_RGB32) ==
                        whiteSquare())
                 QThread::msleep(100);
@@ -427,7 +425,7 @@ TEST(RasterToolsE2E, ClosingAWindowMidTimedWorkIsClean)
         if (tool == QLatin1String("Airbrush"))
             p.h.mouseUp(1);
         timer.restart();
-        while (timer.elapsed() < kDeadlineMs && p.h.visibleWindows().contains(p.window))
+        while (timer.elapsed() < kToolWaitDeadlineMs && p.h.visibleWindows().contains(p.window))
             QThread::msleep(100);
         ASSERT_FALSE(p.h.visibleWindows().contains(p.window));
         QThread::msleep(300); // ticks would come now, if anything still ran
@@ -473,13 +471,13 @@ bool waitForPicture(E2EHarness& h, const QString& path, const std::function<bool
         if (p.valid() && check(p))
             return true;
         QThread::msleep(200);
-    } while (timer.elapsed() < kDeadlineMs);
+    } while (timer.elapsed() < kToolWaitDeadlineMs);
     return false;
 }
 
 // The black square lifted with the selection the window offers (the Image
 // group's rectangle selection) and dragged 150 pixels right, left floating.
-void floatTheBlackSquare(Program& p)
+void floatTheBlackSquare(RasterProgram& p)
 {
     p.chooseTool(QStringLiteral("Rectangle Selection"));
     p.drag({{50, 50}, {110, 110}});
@@ -498,7 +496,7 @@ TEST(RasterToolsE2E, TheEyedroppersColourIsThePencilsColour)
 {
     E2EHarness h0;
     const QString picture = writeSquares(h0, QStringLiteral("squares.png"));
-    Program p(picture);
+    RasterProgram p(picture);
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.canvas.isValid());
     p.chooseTool(QStringLiteral("Eyedropper"));
@@ -523,7 +521,7 @@ TEST(RasterToolsE2E, SaveAndCloseCommitTheFloatingSelectionFirst)
     {
         // A plain Save writes the moved square and leaves nothing unsaved:
         // the window then closes without asking, ending the program.
-        Program p(picture);
+        RasterProgram p(picture);
         ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
         ASSERT_TRUE(p.canvas.isValid());
         floatTheBlackSquare(p);
@@ -536,7 +534,7 @@ TEST(RasterToolsE2E, SaveAndCloseCommitTheFloatingSelectionFirst)
     {
         // Close with the square floating: the program asks, and Save
         // writes the moved square.
-        Program p(picture);
+        RasterProgram p(picture);
         ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
         ASSERT_TRUE(p.canvas.isValid());
         floatTheBlackSquare(p);
@@ -557,7 +555,7 @@ TEST(RasterToolsE2E, RevertDropsTheFloatingSelection)
 {
     E2EHarness h0;
     const QString picture = writeSquares(h0, QStringLiteral("revert.png"));
-    Program p(picture);
+    RasterProgram p(picture);
     ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
     ASSERT_TRUE(p.canvas.isValid());
     p.chooseTool(QStringLiteral("Pencil"));

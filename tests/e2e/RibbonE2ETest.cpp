@@ -23,14 +23,6 @@ QRect cell(int index)
     return QRect((index % 7) * kCellWidth, (index / 7) * kCellHeight, kCellWidth, kCellHeight);
 }
 
-int count(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& test)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += test(picture.pixel(x, y)) ? 1 : 0;
-    return n;
-}
 bool inked(QRgb c)
 {
     return qGray(c) < 200;
@@ -88,7 +80,7 @@ struct RibbonProgram : CanvasProgram {
         const QRect onScreenBox(onScreen(box.topLeft()), box.size());
         E2EHarness::waitUntil([&] {
             const QImage shot = h.screenshot();
-            return shot.rect().contains(onScreenBox) && count(shot, onScreenBox, inked) > 12;
+            return shot.rect().contains(onScreenBox) && pixelsWhere(shot, onScreenBox, inked) > 12;
         });
         h.mouseUp(1);
     }
@@ -201,24 +193,25 @@ TEST(RibbonE2E, EveryToolOfTheRibbonIsChosenThereAndDrawsAsItShould)
     ASSERT_EQ(drawn.size(), QSize(400, 300)) << p.h.standardError().toStdString();
     for (const QString& tool : strokes) {
         const QRect box = cells.value(tool).adjusted(2, 2, -2, -2);
-        EXPECT_GT(count(drawn, box, inked), 12) << tool.toStdString() << " drew nothing";
+        EXPECT_GT(pixelsWhere(drawn, box, inked), 12) << tool.toStdString() << " drew nothing";
     }
     const QRect onLine(eraserBox.left() + 6, eraserBox.top() + 20, 9, 11);
     const QRect crossing(eraserBox.left() + 25, eraserBox.top() + 20, 7, 11);
-    EXPECT_GT(count(drawn, onLine, dark), 8);
-    EXPECT_LT(count(drawn, crossing, dark), count(drawn, onLine, dark) / 2) << "the eraser took the line away";
+    EXPECT_GT(pixelsWhere(drawn, onLine, dark), 8);
+    EXPECT_LT(pixelsWhere(drawn, crossing, dark), pixelsWhere(drawn, onLine, dark) / 2)
+        << "the eraser took the line away";
     const QRect inside = cells.value(QStringLiteral("Rectangle")).adjusted(20, 18, -20, -18);
-    EXPECT_EQ(count(drawn, inside, dark), inside.width() * inside.height()) << "the fill filled the rectangle";
-    EXPECT_GT(count(drawn, textBox, inked), 10) << "the text tool wrote";
-    EXPECT_GT(count(drawn, swatchBox, red), 20) << "the swatch's colour";
-    EXPECT_GT(count(drawn, dropperBox, dark), 20) << "the eyedropper took black";
-    EXPECT_EQ(count(drawn, dropperBox, red), 0);
+    EXPECT_EQ(pixelsWhere(drawn, inside, dark), inside.width() * inside.height()) << "the fill filled the rectangle";
+    EXPECT_GT(pixelsWhere(drawn, textBox, inked), 10) << "the text tool wrote";
+    EXPECT_GT(pixelsWhere(drawn, swatchBox, red), 20) << "the swatch's colour";
+    EXPECT_GT(pixelsWhere(drawn, dropperBox, dark), 20) << "the eyedropper took black";
+    EXPECT_EQ(pixelsWhere(drawn, dropperBox, red), 0);
     for (const QString& tool : selections) {
         const QRect box = selectionCells.value(tool);
         const QRect left(box.left() + 6, box.top() + 20, 16, 10);
         const QRect right(box.left() + 34, box.top() + 20, 16, 10);
-        EXPECT_EQ(count(drawn, left, inked), 0) << tool.toStdString() << ": the selected ink went";
-        EXPECT_GT(count(drawn, right, dark), 10) << tool.toStdString() << ": the rest stayed";
+        EXPECT_EQ(pixelsWhere(drawn, left, inked), 0) << tool.toStdString() << ": the selected ink went";
+        EXPECT_GT(pixelsWhere(drawn, right, dark), 10) << tool.toStdString() << ": the rest stayed";
     }
 
     // The bomb: the whole picture takes the back colour.
@@ -245,9 +238,9 @@ TEST(RibbonE2E, ABrushChosenInTheBrushesPopUpChangesTheStroke)
     p.drag({20, 200}, {380, 200});
     const QImage picture = p.save(QStringLiteral("brushes"));
     ASSERT_EQ(picture.size(), QSize(400, 300)) << p.h.standardError().toStdString();
-    const int first = count(picture, QRect(60, 45, 280, 31), dark);
-    const int second = count(picture, QRect(60, 185, 280, 31), dark);
-    EXPECT_GT(count(picture, QRect(60, 185, 280, 31), inked), 100) << "the chosen brush paints";
+    const int first = pixelsWhere(picture, QRect(60, 45, 280, 31), dark);
+    const int second = pixelsWhere(picture, QRect(60, 185, 280, 31), dark);
+    EXPECT_GT(pixelsWhere(picture, QRect(60, 185, 280, 31), inked), 100) << "the chosen brush paints";
     EXPECT_TRUE(second < first * 3 / 4 || second > first * 4 / 3) << first << " vs " << second;
     p.h.quitCleanly(p.window);
 }
@@ -328,8 +321,8 @@ TEST(RibbonE2E, ARibbonSelectionIsCopiedCroppedAndUndoneAndALoopLiftsItsInside)
     p.h.key(QStringLiteral("Delete"));
     const QImage lifted = p.save(QStringLiteral("lifted"));
     ASSERT_EQ(lifted.size(), QSize(400, 300));
-    EXPECT_EQ(count(lifted, QRect(220, 120, 80, 80), [](QRgb c) { return c == qRgb(255, 255, 255); }), 80 * 80);
-    EXPECT_EQ(count(lifted, QRect(20, 20, 150, 60), [](QRgb c) { return c == qRgb(20, 120, 220); }), 150 * 60)
+    EXPECT_EQ(pixelsWhere(lifted, QRect(220, 120, 80, 80), [](QRgb c) { return c == qRgb(255, 255, 255); }), 80 * 80);
+    EXPECT_EQ(pixelsWhere(lifted, QRect(20, 20, 150, 60), [](QRgb c) { return c == qRgb(20, 120, 220); }), 150 * 60)
         << "outside the loop the picture stays";
     p.h.quitCleanly(p.window);
 }
@@ -365,7 +358,7 @@ TEST(RibbonE2E, AnEyedropperPickShowsAsTheFirstUserSwatch)
     int shown = 0;
     EXPECT_TRUE(E2EHarness::waitUntil([&] {
         const QImage screen = p.h.screenshot();
-        shown = screen.rect().contains(swatch) ? count(screen, swatch, near) : 0;
+        shown = screen.rect().contains(swatch) ? pixelsWhere(screen, swatch, near) : 0;
         return shown > swatch.width() * swatch.height() / 5;
     })) << shown << " of " << swatch.width() * swatch.height() << " pixels show the colour";
     p.h.quitCleanly(p.window);

@@ -18,15 +18,6 @@
 
 namespace {
 
-int count(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& test)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += test(picture.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
 struct RibbonWindow : CanvasProgram {
     using CanvasProgram::CanvasProgram;
 
@@ -352,7 +343,6 @@ TEST(RibbonPopUpE2E, EveryControlStaysReachableAt400AndWorksFromItsPopUp)
     p.h.quitCleanly(p.window);
 }
 
-
 // The selection transparency and the colour swap each have their control:
 // with transparency on, a selection moved over a line leaves the line
 // showing through its white; after the swap the bomb leaves the old front
@@ -380,10 +370,10 @@ TEST(RibbonPopUpE2E, TheTransparencyAndSwapControlsDoTheirWork)
     p.chooseTool(QStringLiteral("Pencil")); // commits the selection
     const QImage moved = p.save(QStringLiteral("transparent"));
     ASSERT_EQ(moved.size(), QSize(400, 300)) << p.h.standardError().toStdString();
-    EXPECT_GT(count(moved, QRect(30, 135, 140, 10), dark), 100) << "the ink moved down";
-    EXPECT_EQ(count(moved, QRect(30, 30, 60, 20), dark), 0) << "and left the back colour behind";
+    EXPECT_GT(pixelsWhere(moved, QRect(30, 135, 140, 10), dark), 100) << "the ink moved down";
+    EXPECT_EQ(pixelsWhere(moved, QRect(30, 30, 60, 20), dark), 0) << "and left the back colour behind";
     // A column of the line or more (0 where the white covered it).
-    EXPECT_GE(count(moved, QRect(96, 122, 9, 10), dark), 10) << "the line shows through the selection's white";
+    EXPECT_GE(pixelsWhere(moved, QRect(96, 122, 9, 10), dark), 10) << "the line shows through the selection's white";
 
     ASSERT_TRUE(p.h.clickControl(QStringLiteral("Swap Colors"), p.window));
     p.chooseTool(QStringLiteral("Bomb"));

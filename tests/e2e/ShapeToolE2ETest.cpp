@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr QRgb kWhite = 0xffffffffu;
-
 using ShapeProgram = CanvasProgram;
 
 } // namespace

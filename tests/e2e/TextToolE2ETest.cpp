@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr QRgb kWhite = 0xffffffffu;
-
 // Black text and its grey anti-aliased rim; not the purple outline of the
 // box nor the coloured handles.
 bool isTextInk(QRgb p)

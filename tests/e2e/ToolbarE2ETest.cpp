@@ -6,28 +6,6 @@
 
 namespace {
 
-constexpr QRgb kWhite = 0xffffffffu;
-constexpr QRgb kBlack = 0xff000000u;
-
-// A white 400 x 300 picture with a black square at (50, 50)-(109, 109).
-QString writeSquarePicture(const QString& folder)
-{
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter(&picture).fillRect(QRect(50, 50, 60, 60), Qt::black);
-    const QString path = folder + QStringLiteral("/square.png");
-    return picture.save(path) ? path : QString();
-}
-
-int count(const QImage& picture, const QRect& area, QRgb colour)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += picture.pixel(x, y) == colour;
-    return n;
-}
-
 struct ToolbarProgram : CanvasProgram {
     ToolbarProgram() : CanvasProgram(Deferred{}) { open({writeSquarePicture(h.workDir())}, QStringLiteral("square.png")); }
 
@@ -94,12 +72,13 @@ TEST(ToolbarE2E, ShowToolbarShowsTheToolbarAndItsToolsBecomeCurrent)
 
     const QImage drawn = p.save(QStringLiteral("drawn"));
     ASSERT_EQ(drawn.size(), QSize(400, 300)) << p.h.standardError().toStdString();
-    EXPECT_EQ(count(drawn, QRect(200, 50, 60, 60), kBlack), 60 * 60) << "the square moved";
-    EXPECT_EQ(count(drawn, QRect(40, 40, 80, 80), kWhite), 80 * 80) << "the back colour where it was";
-    EXPECT_EQ(count(drawn, QRect(0, 0, 400, 200), kBlack), 60 * 60) << "nothing else is black above the line";
+    EXPECT_EQ(pixelsOfColourIn(drawn, QRect(200, 50, 60, 60), kBlack), 60 * 60) << "the square moved";
+    EXPECT_EQ(pixelsOfColourIn(drawn, QRect(40, 40, 80, 80), kWhite), 80 * 80) << "the back colour where it was";
+    EXPECT_EQ(pixelsOfColourIn(drawn, QRect(0, 0, 400, 200), kBlack), 60 * 60)
+        << "nothing else is black above the line";
     int lineColumns = 0;
     for (int x = 30; x <= 370; ++x)
-        lineColumns += count(drawn, QRect(x, 246, 1, 9), kWhite) < 9 ? 1 : 0;
+        lineColumns += pixelsOfColourIn(drawn, QRect(x, 246, 1, 9), kWhite) < 9 ? 1 : 0;
     EXPECT_EQ(lineColumns, 341) << "the line crosses the picture";
     p.h.quitCleanly(p.window);
 }

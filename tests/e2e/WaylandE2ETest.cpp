@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string describe(const QRect& r)
+std::string placeText(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
@@ -218,7 +218,7 @@ TEST(WaylandE2E, ThePopUpsOfTheRibbonShowBelowTheirButtons)
             popUp = openedArea(before, desktop.session.grab(), button);
             return !popUp.isNull();
         });
-        SCOPED_TRACE("button " + describe(button) + ", pop-up " + describe(popUp));
+        SCOPED_TRACE("button " + placeText(button) + ", pop-up " + placeText(popUp));
         ASSERT_FALSE(popUp.isNull()) << "nothing opened on the screen";
         EXPECT_LE(std::abs(popUp.top() - (button.bottom() + 1)), 3) << "top edge just below the button";
         EXPECT_GE(popUp.left(), button.left() - 3) << "left edge within the button's span";
@@ -489,7 +489,8 @@ TEST(WaylandE2E, TheSheetsAndAlertsOfTwoWindowsSideBySideShowOverTheirOwnWindowA
             over = rectOf(desktop.session.window(window));
             return !shown.isEmpty() && over.contains(shown);
         });
-        EXPECT_TRUE(inside) << title.toStdString() << " at " << describe(shown) << ", its window at " << describe(over);
+        EXPECT_TRUE(inside) << title.toStdString() << " at " << placeText(shown) << ", its window at "
+                            << placeText(over);
         ASSERT_TRUE(keyboardIsWith(dialog, false)) << title.toStdString() << " did not take the keyboard";
     };
     // Closed by the key that closes it: the keyboard is the window's again.
@@ -641,7 +642,7 @@ TEST(WaylandE2E, OnWaylandItselfTheBrushChooserHangsFromItsButton)
         popUp = openedArea(before, session.grab(), button);
         return !popUp.isNull();
     });
-    SCOPED_TRACE("button " + describe(button) + ", pop-up " + describe(popUp));
+    SCOPED_TRACE("button " + placeText(button) + ", pop-up " + placeText(popUp));
     ASSERT_FALSE(popUp.isNull()) << "nothing opened on the screen";
     EXPECT_LE(std::abs(popUp.top() - (button.bottom() + 1)), 3) << "top edge just below the button";
     EXPECT_GE(popUp.left(), button.left() - 3) << "left edge within the button's span";

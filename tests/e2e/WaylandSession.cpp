@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kDeadlineMs = E2EHarness::kDeadlineMs;
-
 // The compositor will not run as root (it could take root back after giving
 // it up); a test run as root starts it as this user instead. The programs
 // under test stay the test's own.
@@ -150,7 +148,7 @@ bool WaylandSession::startCompositor(const QSize& screen, XServer xServer)
     m_compositor->setStandardErrorFile(m_programFolder.filePath(QStringLiteral("compositor-stderr.txt")));
     m_compositorGroup = E2EProcessGroup::start(
         *m_compositor, QStringLiteral("sway"), {QStringLiteral("--config"), folder + QStringLiteral("/config")},
-        kDeadlineMs, [user] {
+        E2EHarness::kDeadlineMs, [user] {
             if (user.switches && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
                 _exit(126);
         });
@@ -189,7 +187,7 @@ bool WaylandSession::startPointer(const QSize& screen)
     m_pointer->setStandardErrorFile(m_programFolder.filePath(QStringLiteral("pointer-stderr.txt")));
     m_pointerGroup = E2EProcessGroup::start(*m_pointer, QStringLiteral(VELUMO_WAYLAND_POINTER_PROBE),
                                             {QString::number(screen.width()), QString::number(screen.height())},
-                                            kDeadlineMs);
+                                            E2EHarness::kDeadlineMs);
     return m_pointerGroup != 0 && pointerAnswer() == "ready";
 }
 
@@ -197,8 +195,9 @@ QByteArray WaylandSession::pointerAnswer()
 {
     QElapsedTimer timer;
     timer.start();
-    while (!m_pointer->canReadLine() && timer.elapsed() < kDeadlineMs && m_pointer->state() == QProcess::Running)
-        m_pointer->waitForReadyRead(int(std::max<qint64>(kDeadlineMs - timer.elapsed(), 1)));
+    while (!m_pointer->canReadLine() && timer.elapsed() < E2EHarness::kDeadlineMs &&
+           m_pointer->state() == QProcess::Running)
+        m_pointer->waitForReadyRead(int(std::max<qint64>(E2EHarness::kDeadlineMs - timer.elapsed(), 1)));
     return m_pointer->canReadLine() ? m_pointer->readLine().trimmed() : QByteArray();
 }
 
@@ -207,7 +206,7 @@ bool WaylandSession::pointer(const QString& command)
     if (!m_pointer || m_pointer->state() != QProcess::Running)
         return false;
     m_pointer->write(command.toLatin1() + '\n');
-    m_pointer->waitForBytesWritten(kDeadlineMs);
+    m_pointer->waitForBytesWritten(E2EHarness::kDeadlineMs);
     return pointerAnswer() == "ok";
 }
 
@@ -240,7 +239,7 @@ QString WaylandSession::runClient(const QString& program, const QStringList& arg
     env.insert(QStringLiteral("SWAYSOCK"), m_ipcSocket);
     client.setProcessEnvironment(env);
     client.start(program, arguments);
-    const bool finished = client.waitForFinished(kDeadlineMs);
+    const bool finished = client.waitForFinished(E2EHarness::kDeadlineMs);
     if (!finished) {
         client.kill();
         client.waitForFinished(5000);

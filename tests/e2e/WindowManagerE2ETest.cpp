@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string describe(const QRect& r)
+std::string rectText(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
@@ -53,9 +53,9 @@ TEST(WindowManagerE2E, ALargePictureGetsAWindowWhoseFrameLiesInsideTheScreensAre
         area = h.workArea();
         return frame.height() > h.windowGeometry(window).height() && area.contains(frame);
     });
-    EXPECT_TRUE(inside) << "frame " << describe(frame) << ", area for windows " << describe(area);
+    EXPECT_TRUE(inside) << "frame " << rectText(frame) << ", area for windows " << rectText(area);
     const QRect zoom = h.controlExtents(QStringLiteral("Zoom Level"), window);
-    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(zoom)) << "zoom pop-up at " << describe(zoom);
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(zoom)) << "zoom pop-up at " << rectText(zoom);
     h.quitCleanly(window);
 }
 
@@ -383,7 +383,7 @@ TEST(WindowManagerE2E, TheResizeSizeStaysBesideThePointerAndOnTheScreenAtItsEdge
         const int y = corner.bottom ? area.bottom() + 1 - frame.height() : area.top();
         h.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(x), QString::number(y)});
         ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.frameGeometry(window).topLeft() == QPoint(x, y); }))
-            << "the window is at " << describe(h.frameGeometry(window));
+            << "the window is at " << rectText(h.frameGeometry(window));
         h.focus(window);
         const QRect canvas = h.canvasExtents(window);
         // The corner knob's centre lies 3 pixels beyond both edges of the
@@ -404,11 +404,11 @@ TEST(WindowManagerE2E, TheResizeSizeStaysBesideThePointerAndOnTheScreenAtItsEdge
             return hud.isValid() && std::abs(hud.center().x() - target.x()) < 300;
         });
         EXPECT_TRUE(shown) << "no size beside the pointer";
-        EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(hud)) << "the size at " << describe(hud);
+        EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(hud)) << "the size at " << rectText(hud);
         EXPECT_FALSE(hud.contains(target)) << "the size covers the pointer";
         // Beside it: within 60 pixels of it either way.
         EXPECT_TRUE(hud.adjusted(-60, -60, 60, 60).contains(target))
-            << "the size at " << describe(hud) << ", the pointer at " << target.x() << "," << target.y();
+            << "the size at " << rectText(hud) << ", the pointer at " << target.x() << "," << target.y();
         // Let go back at the knob: the canvas keeps its size.
         h.mouseMove(knob.x(), knob.y());
         h.mouseUp(1);
