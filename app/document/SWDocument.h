@@ -313,6 +313,10 @@ private:
     bool withMemory(const std::function<bool()>& attempt);
     // Tells the user that an edit was refused because memory ran short.
     void refuseForMemory();
+    // After an undo or redo was refused for memory: settles the history
+    // (what it would finish a moment later) and runs again once more,
+    // which answers whether it went through this time.
+    bool retrySettled(const std::function<bool()>& again);
     // The history may hold what the process can still get, less room for
     // the edit at hand; read again at every step.
     void followMemoryBudget();

@@ -9,6 +9,7 @@
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Beep.h"
 #include "platform/appkit/UndoManager.h"
+#include "platform/foundation/FreedMemory.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -165,7 +166,9 @@ void SWDocument::undoOperation()
     tieUpLooseEnds();
     // Whether the undo has room is judged by memory as it is now.
     followMemoryBudget();
-    if (undoManager()->undo() == platform::UndoManager::Outcome::Refused)
+    using Outcome = platform::UndoManager::Outcome;
+    if (undoManager()->undo() == Outcome::Refused
+        && !retrySettled([this] { return undoManager()->undo() != Outcome::Refused; }))
         refuseForMemory();
 }
 
@@ -173,8 +176,36 @@ void SWDocument::redoOperation()
 {
     tieUpLooseEnds();
     followMemoryBudget();
-    if (undoManager()->redo() == platform::UndoManager::Outcome::Refused)
+    using Outcome = platform::UndoManager::Outcome;
+    if (undoManager()->redo() == Outcome::Refused
+        && !retrySettled([this] { return undoManager()->redo() != Outcome::Refused; }))
         refuseForMemory();
+}
+
+bool SWDocument::retrySettled(const std::function<bool()>& again)
+{
+    // The refusal may have been judged while the history was still settling
+    // from the changes just before: their steps not deflated yet (the way
+    // back of the undo before is still the open step, deflated only once
+    // the next step completes it), an undo's revert waiting to be
+    // completed, steps let go of still counted by the system as memory in
+    // use (the allocator hands freed memory back in its own time). Settled
+    // now, the memory is read again and the history judged again: a
+    // refusal that still stands is a true shortage. This waits for nothing
+    // but this thread's own work, and drops no step: memory that runs out
+    // on the way leaves the rest as it is.
+    try {
+        m_undoRecorder->completeRevert();
+    } catch (const std::bad_alloc&) {
+    }
+    m_undoRecorder->releaseView();
+    try {
+        m_undoRecorder->compressAll();
+    } catch (const std::bad_alloc&) {
+    }
+    platform::FreedMemory::giveBack();
+    followMemoryBudget();
+    return again();
 }
 
 void SWDocument::undoLevelChanged(const platform::Notification& notification)

@@ -681,6 +681,13 @@ void SWUndoRecorder::compressCompleted()
     m_uncompressed.clear();
 }
 
+void SWUndoRecorder::compressAll()
+{
+    compressCompleted();
+    if (m_open)
+        m_open->compress();
+}
+
 void SWUndoRecorder::reset()
 {
     m_pending.reset();

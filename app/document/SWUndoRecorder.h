@@ -96,6 +96,11 @@ public:
     // Deflates the steps completed since the last call (see
     // SWUndoStep::compress()); for a moment when nobody waits.
     void compressCompleted();
+    // The same, and the open step's tiles as well: the way back of an undo
+    // holds its tiles while it is still the open step. Tiles it takes later
+    // are deflated with the steps completed then. For when the history's
+    // size must be known now.
+    void compressAll();
     bool hasUncompressed() const { return !m_uncompressed.empty(); }
     // Forgets the checkpoint and the open step (the history was emptied).
     void reset();

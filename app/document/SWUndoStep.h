@@ -42,8 +42,9 @@ public:
     bool addUniformTile(int tx, int ty, std::uint32_t pixel);
     bool hasTile(int tx, int ty) const;
     void finish();
-    // Deflates the raw tiles (once; later calls do nothing). Takes far longer
-    // than making the step, so it runs when nobody waits for it.
+    // Deflates the raw tiles (once; later calls do nothing until a raw tile
+    // is added, which an open step may still take). Takes far longer than
+    // making the step, so it runs when nobody waits for it.
     void compress();
     bool isCompressed() const { return m_compressed; }
 

@@ -782,7 +782,7 @@ void E2EHarness::setSetting(const QString& key, const QVariant& value)
     settings.setValue(key, value);
 }
 
-bool E2EHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs)
+bool E2EHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -791,7 +791,7 @@ bool E2EHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs
             return true;
         if (timer.elapsed() >= timeoutMs)
             return false;
-        QThread::msleep(100);
+        QThread::msleep(std::max(1, pollMs));
     }
 }
 

@@ -182,8 +182,10 @@ public:
     QString workDir() const { return m_work.path(); }
     QString display() const { return m_display; }
 
-    // Checks the condition until it holds (true) or the deadline passes.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs);
+    // Checks the condition until it holds (true) or the deadline passes,
+    // every pollMs: a cheap condition that the test waits on many times
+    // over may be checked more often.
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs, int pollMs = 100);
     // Checks the condition until it has held for holdMs on end (true) or the
     // deadline passes: for a state the window manager or the compositor may
     // still be changing (the active window, a window's place).

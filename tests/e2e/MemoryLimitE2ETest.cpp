@@ -11,35 +11,33 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-QRgb screenPixel(E2EHarness& h, const QString& window, QPoint at)
-{
-    const QImage shot = h.screenshot(window);
-    return shot.rect().contains(at) ? shot.pixel(at) : 0;
-}
-
-bool menuItemEnabled(E2EHarness& h, const QString& window, const QString& menuKeys, const QString& item)
+// The state of a menu item, or nothing when its menu did not show. The menu
+// shows once the program has handled every key sent before.
+std::optional<bool> menuItemEnabled(E2EHarness& h, const QString& window, const QString& menuKeys, const QString& item)
 {
     h.focus(window);
     h.key(menuKeys);
     const AccessibleControl control = h.findControl(item);
     h.key(QStringLiteral("Escape"));
-    return control.found && control.isEnabled();
+    return control.found ? std::optional<bool>(control.isEnabled()) : std::nullopt;
 }
 
 } // namespace
 
-// 200 inversions of a 4000 x 3000 picture of noise (48 MB a step, none of it
+// 200 inversions of a 2000 x 1500 picture of noise (12 MB a step, none of it
 // compressible) under a limit that holds only some dozens of steps, with no
 // level limit: the program lives, the oldest steps go, the newest undo exactly.
 TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProgram)
 {
-    MemoryGroup group(3 * 1024 * MiB);
+    MemoryGroup group(1536 * MiB);
     if (!group.made()) {
         GTEST_SKIP() << group.whyNot().toStdString();
     }
@@ -47,7 +45,7 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     ASSERT_TRUE(h.startServer());
     const QString picture = h.workDir() + QStringLiteral("/noise.png");
     {
-        QImage noise(4000, 3000, QImage::Format_RGB32);
+        QImage noise(2000, 1500, QImage::Format_RGB32);
         QRandomGenerator random(55);
         for (int y = 0; y < noise.height(); ++y)
             random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width());
@@ -72,17 +70,20 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     // The window may show a moment before its picture does. The noise has
     // arrived once neighbouring pixels differ, which a blank canvas's never do.
     ASSERT_TRUE(E2EHarness::waitUntil([&] {
-        const QRgb here = screenPixel(h, window, probe);
-        return here != screenPixel(h, window, probe + QPoint(1, 0)) && here != screenPixel(h, window, probe + QPoint(0, 1));
+        const QRgb here = h.screenPixel(window, probe);
+        return here != h.screenPixel(window, probe + QPoint(1, 0))
+               && here != h.screenPixel(window, probe + QPoint(0, 1));
     }));
-    const QRgb plain = screenPixel(h, window, probe);
+    const QRgb plain = h.screenPixel(window, probe);
 
     h.focus(window);
     for (int i = 1; i <= 200; ++i) {
         h.key(QStringLiteral("ctrl+shift+i"));
-        // Each edit shows before the next key: a user who waits for it.
+        // Each edit shows before the next key: a user who waits for it. One
+        // pixel tells, read often.
         ASSERT_TRUE(E2EHarness::waitUntil(
-            [&] { return !h.isRunning() || (screenPixel(h, window, probe) == plain) == (i % 2 == 0); }))
+            [&] { return !h.isRunning() || (h.screenPixel(window, probe) == plain) == (i % 2 == 0); },
+            E2EHarness::kDeadlineMs, 20))
             << "edit " << i;
         ASSERT_TRUE(h.isRunning()) << "ended at edit " << i << ": " << h.standardError().toStdString();
     }
@@ -90,32 +91,36 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     // 200 inversions: the picture as it was. The last undo gives its negation.
     const QString saved = h.saveAs(window, h.workDir() + QStringLiteral("/after"));
     ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
-    EXPECT_EQ(screenPixel(h, window, probe), plain);
+    EXPECT_EQ(h.screenPixel(window, probe), plain);
     ASSERT_FALSE(saved.isEmpty()) << h.standardError().toStdString();
     EXPECT_EQ(h.decodeIndependently(saved), original);
     h.focus(window);
     h.key(QStringLiteral("ctrl+z"));
-    ASSERT_TRUE(E2EHarness::waitUntil([&] { return screenPixel(h, window, probe) != plain; }));
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return h.screenPixel(window, probe) != plain; }));
     const QString undone = h.saveAs(window, h.workDir() + QStringLiteral("/undone"));
     ASSERT_FALSE(undone.isEmpty());
     EXPECT_EQ(h.decodeIndependently(undone), negated);
 
-    // The oldest steps are gone: undo gives out long before 200. Undos that
-    // come faster than the history settles may find the limit reached: an
-    // undo the budget cannot hold is refused with the memory message (the
-    // newest work stays reachable by redo), and the user goes on undoing.
+    // The oldest steps are gone: undo gives out long before 200, within
+    // four rounds of 40 quick undos. The edits left the history as large as
+    // its budget, and the budget is what the system says the program may
+    // still get: an undo may truly find no room beside the redo steps. It
+    // is then refused with the memory message (the newest work stays
+    // reachable by redo), and the user goes on undoing.
     bool undoGaveOut = false;
     for (int round = 0; round < 4 && !undoGaveOut; ++round) {
         h.focus(window);
-        for (int i = 0; i < 80; ++i)
+        for (int i = 0; i < 40; ++i)
             h.key(QStringLiteral("ctrl+z"));
         QString refusal;
         ASSERT_TRUE(E2EHarness::waitUntil([&] {
             refusal = h.visibleWindows(QStringLiteral("^Velumo$")).value(0);
             if (!refusal.isEmpty() || !h.isRunning())
                 return true;
-            undoGaveOut = !menuItemEnabled(h, window, QStringLiteral("alt+e"), QStringLiteral("Undo"));
-            return undoGaveOut;
+            const std::optional<bool> canUndo =
+                menuItemEnabled(h, window, QStringLiteral("alt+e"), QStringLiteral("Undo"));
+            undoGaveOut = canUndo == false;
+            return canUndo.has_value();
         })) << "round " << round;
         ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
         if (refusal.isEmpty())

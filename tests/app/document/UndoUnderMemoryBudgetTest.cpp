@@ -30,6 +30,21 @@ void paintNoise(QImage& image)
     }
 }
 
+// White with scattered black dots: every tile holds more than one colour,
+// and deflates to a small part of its pixels. A flip moves the dots in
+// every tile.
+void paintDots(QImage& image)
+{
+    image.fill(Qt::white);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((x * 3 + y * 5) % 61 == 0)
+                row[x] = 0xFF000000u;
+        }
+    }
+}
+
 // The alerts shown, by their message; each is answered with its first button.
 struct BudgetAlertLog {
     QStringList messages;
@@ -200,5 +215,79 @@ TEST(UndoUnderMemoryBudget, TheNewestPictureStaysReachableByRedoOrTheUndoIsRefus
             EXPECT_EQ(position, row.edits);
             EXPECT_EQ(f.mainImage(), pictures.back()) << "the newest picture";
         }
+    }
+}
+
+// Undos that come before the event loop comes round find the way back of
+// the undo before them not yet deflated. The history settles then and judges
+// again: an undo that fits once it has settled is made; one that does not is
+// refused with the memory message, and every step stays.
+TEST(UndoUnderMemoryBudget, AnUndoIsJudgedOnceTheHistoryHasSettled)
+{
+    // What a whole step of the dots keeps raw and deflated.
+    std::size_t raw = 0;
+    std::size_t deflated = 0;
+    {
+        RasterToolFixture f(kBudgetCanvas);
+        paintDots(f.mainImage());
+        f.undo()->removeAllActions();
+        flip(f, 1);
+        f.document->flipVertical(); // completes the first step
+        raw = f.undo()->byteSize();
+        f.endEvent();
+        deflated = f.undo()->byteSize();
+    }
+    ASSERT_GT(raw, 4 * deflated) << "the dots deflate well";
+
+    struct Row {
+        const char* what;
+        double budget; // in deflated steps, once the edits are made
+        bool refused;  // the second undo, made before the loop comes round
+    };
+    const Row rows[] = {
+        {"the way back of the first undo, deflated, leaves room for the second", 3.5, false},
+        {"no room for the second undo even deflated", 1.5, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MemoryLimit limit;
+        limit.bytes = std::size_t(100) * raw;
+        RasterToolFixture f(kBudgetCanvas);
+        BudgetAlertLog alerts;
+        paintDots(f.mainImage());
+        f.undo()->removeAllActions();
+        std::vector<QImage> pictures{f.mainImage().copy()};
+        for (int i = 1; i <= 4; ++i) {
+            flip(f, i);
+            pictures.push_back(f.mainImage().copy());
+        }
+        limit.bytes = std::size_t(row.budget * double(deflated));
+
+        // Two undos in one turn of the loop.
+        f.document->undoOperation();
+        EXPECT_EQ(f.mainImage(), pictures[3]);
+        ASSERT_EQ(f.undo()->redoCount(), 1);
+        f.document->undoOperation();
+        f.endEvent();
+        if (row.refused) {
+            EXPECT_EQ(alerts.messages, QStringList{kMemoryMessage});
+            EXPECT_EQ(f.mainImage(), pictures[3]) << "the picture stays";
+            EXPECT_EQ(f.undo()->redoCount(), 1) << "so does the newest work";
+            ASSERT_TRUE(f.undo()->canUndo()) << "and the step refused";
+            // With room again the refused undo is made, and redo leads up
+            // to the newest picture.
+            limit.bytes = std::size_t(100) * raw;
+            f.document->undoOperation();
+            f.endEvent();
+        } else {
+            EXPECT_TRUE(alerts.messages.isEmpty()) << alerts.messages.join(QStringLiteral("; ")).toStdString();
+        }
+        EXPECT_EQ(f.mainImage(), pictures[2]);
+        ASSERT_EQ(f.undo()->redoCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            f.document->redoOperation();
+            f.endEvent();
+        }
+        EXPECT_EQ(f.mainImage(), pictures[4]);
     }
 }
