@@ -141,6 +141,8 @@ public:
     static QList<VNHTTPCookie> sessionCookies();
     static void setSessionCookies(const QList<VNHTTPCookie>& cookies);
     static void addSessionCookie(const VNHTTPCookie& cookie);
+    // The cookies of one answer, in the order it set them.
+    static void addSessionCookies(const QList<VNHTTPCookie>& cookies);
     static void clearSession();
     static QString mimeTypeForFileAtPath(const QString& path);
     static QString base64forData(const QByteArray& data);

@@ -15,6 +15,8 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 std::recursive_mutex& sessionCookiesLock()
 {
@@ -280,18 +282,62 @@ void VNHTTPRequest::setSessionCookies(const QList<VNHTTPCookie>& cookies)
 
 void VNHTTPRequest::addSessionCookie(const VNHTTPCookie& cookie)
 {
+    addSessionCookies({ cookie });
+}
+
+namespace {
+// What makes two cookies one for a store: a cookie with the same name,
+// domain and path replaces the other.
+struct CookieIdentity {
+    QByteArray name;
+    QString domain;
+    QString path;
+    explicit CookieIdentity(const VNHTTPCookie& cookie)
+        : name(cookie.name())
+        , domain(cookie.domain())
+        , path(cookie.path())
+    {
+    }
+    friend bool operator==(const CookieIdentity&, const CookieIdentity&) = default;
+    friend size_t qHash(const CookieIdentity& identity, size_t seed = 0)
+    {
+        return qHashMulti(seed, identity.name, identity.domain, identity.path);
+    }
+};
+} // namespace
+
+void VNHTTPRequest::addSessionCookies(const QList<VNHTTPCookie>& cookies)
+{
+    if (cookies.isEmpty())
+        return;
+    // As if they came one by one: each replaces a kept cookie of its
+    // identity and goes to the end as the newest. Done in one pass, so an
+    // answer that sets many cookies costs in proportion to what is kept
+    // and what it sets, not to their product.
+    QSet<CookieIdentity> given;
+    given.reserve(cookies.size());
+    QList<VNHTTPCookie> newest;
+    newest.reserve(cookies.size());
+    for (qsizetype i = cookies.size() - 1; i >= 0; --i) {
+        const CookieIdentity identity(cookies[i]);
+        if (given.contains(identity))
+            continue;
+        given.insert(identity);
+        newest.append(cookies[i]);
+    }
+    std::reverse(newest.begin(), newest.end());
+
     std::lock_guard lock(sessionCookiesLock());
     QList<VNHTTPCookie>& list = sessionCookieList();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].domain() == cookie.domain() && list[i].path() == cookie.path() && list[i].name() == cookie.name()) {
-            list.removeAt(i);
-            break;
-        }
+    QList<VNHTTPCookie> merged;
+    merged.reserve(list.size() + newest.size());
+    for (const VNHTTPCookie& kept : std::as_const(list)) {
+        if (!given.contains(CookieIdentity(kept)))
+            merged.append(kept);
     }
-    list.append(cookie);
+    merged += newest;
     // Bounded as the cookie store is: the oldest go first.
-    if (list.size() > VNHTTPCookieStorage::MaximumCookiesPerHost)
-        list = VNHTTPCookieStorage::withinLimits(list);
+    list = VNHTTPCookieStorage::withinLimits(merged);
 }
 
 void VNHTTPRequest::clearSession()

@@ -183,10 +183,8 @@ void VNHTTPRequest::readResponseHeaders()
         return;
     }
     m_responseCookies = *cookies;
-    if (m_useCookiePersistence && !m_responseCookies.isEmpty()) {
-        for (const VNHTTPCookie& cookie : m_responseCookies)
-            addSessionCookie(cookie);
-    }
+    if (m_useCookiePersistence)
+        addSessionCookies(m_responseCookies);
 
     if (!willRedirect()) {
         auto main = m_mainRequest.lock();

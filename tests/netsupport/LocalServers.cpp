@@ -384,6 +384,10 @@ QString LocalServers::startSquid()
         "visible_hostname velumo-test\n"
         "dns_nameservers 127.0.0.1\n"
         "shutdown_lifetime 0 seconds\n"
+        // The ICMP helper measures nothing the tests need, and it leads a
+        // session of its own: a squid that dies leaves it running until it
+        // notices, seconds later.
+        "pinger_enable off\n"
         "coredump_dir " + d.toUtf8() + "\n"
         "auth_param basic program /bin/sh " + d.toUtf8() + "/basic.sh\n"
         "auth_param basic children 1 startup=1 idle=1\n"
@@ -477,6 +481,7 @@ QString LocalServers::startSquidForScheme(const QString& scheme)
         "visible_hostname velumo-test\n"
         "dns_nameservers 127.0.0.1\n"
         "shutdown_lifetime 0 seconds\n"
+        "pinger_enable off\n" // as above
         "coredump_dir " + d.toUtf8() + "\n"
         + authentication
         + "auth_param " + scheme.toUtf8() + " children 1 startup=1 idle=1\n"

@@ -183,12 +183,22 @@ TEST_F(HTTPRequestBody, ASessionCookieWithTheSameDomainPathAndNameReplacesTheOld
     for (VNHTTPCookie* c : { &first, &other, &second }) {
         c->setDomain(QStringLiteral("127.0.0.1"));
         c->setPath(QStringLiteral("/"));
-        VNHTTPRequest::addSessionCookie(*c);
     }
-    const QList<VNHTTPCookie> cookies = VNHTTPRequest::sessionCookies();
-    ASSERT_EQ(cookies.size(), 2);
-    EXPECT_EQ(cookies[0].value(), "2");
-    EXPECT_EQ(cookies[1].value(), "3");
+    // One by one, and all in one answer: the same.
+    for (const bool oneAnswer : { false, true }) {
+        SCOPED_TRACE(oneAnswer);
+        VNHTTPRequest::setSessionCookies({});
+        if (oneAnswer) {
+            VNHTTPRequest::addSessionCookies({ first, other, second });
+        } else {
+            for (const VNHTTPCookie& c : { first, other, second })
+                VNHTTPRequest::addSessionCookie(c);
+        }
+        const QList<VNHTTPCookie> cookies = VNHTTPRequest::sessionCookies();
+        ASSERT_EQ(cookies.size(), 2);
+        EXPECT_EQ(cookies[0].value(), "2");
+        EXPECT_EQ(cookies[1].value(), "3");
+    }
 }
 
 TEST_F(HTTPRequestBody, ACookieFloodLeavesLaterRequestsBounded)
@@ -198,10 +208,15 @@ TEST_F(HTTPRequestBody, ACookieFloodLeavesLaterRequestsBounded)
     constexpr int CookiesPerAnswer = 2000;
     server.setScript(QStringLiteral("/flood"), [](ScriptedHTTPServer::Exchange& e) {
         const QByteArray round = e.target.mid(e.target.indexOf('=') + 1);
-        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+        // Written in place: a sum of pieces would make a string for each
+        // piece, and this server's work would outweigh the client's.
+        QByteArray head;
+        head.reserve(64 + CookiesPerAnswer * (24 + round.size()));
+        head.append("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n");
         for (int i = 0; i < CookiesPerAnswer; ++i)
-            head += "Set-Cookie: r" + round + "c" + QByteArray::number(i) + "=v\r\n";
-        return e.send(head + "\r\n");
+            head.append("Set-Cookie: r").append(round).append('c').append(QByteArray::number(i)).append("=v\r\n");
+        head.append("\r\n");
+        return e.send(head);
     });
     for (int round = 0; round < Answers; ++round) {
         auto flood = VNHTTPRequest::requestWithURL(QUrl(server.url(QStringLiteral("/flood?round=%1").arg(round))));
