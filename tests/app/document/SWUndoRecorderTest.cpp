@@ -1109,8 +1109,9 @@ TEST(SWUndoRecorder, ALargeChangeThroughTheFileShowsOverEveryPageAndIsUndoneExac
     ASSERT_TRUE(p.recorder.writeThrough(p.live, change.area, change, &p.marks));
     EXPECT_EQ(p.live, after);
     const long ownAfter = p.ownKiB();
-    if (ownBefore >= 0)
+    if (ownBefore >= 0) {
         EXPECT_LT(ownAfter - ownBefore, 512) << "KiB the change took beside the file";
+    }
 
     std::shared_ptr<SWUndoStep> back = p.recorder.beginStep(p.live, &p.marks);
     EXPECT_EQ(tilesHeld(*p.step), change.tiles());
@@ -1119,8 +1120,9 @@ TEST(SWUndoRecorder, ALargeChangeThroughTheFileShowsOverEveryPageAndIsUndoneExac
     p.recorder.beginStep(p.live, &p.marks);
     ASSERT_TRUE(p.recorder.apply(*back, p.live, &p.marks));
     EXPECT_EQ(p.live, after) << "redo";
-    if (ownBefore >= 0)
+    if (ownBefore >= 0) {
         EXPECT_LT(p.ownKiB() - ownBefore, 512) << "KiB undo and redo took beside the file";
+    }
     p.recorder.beginStep(p.live, &p.marks);
     EXPECT_EQ(p.recorder.missedTiles(), 0);
     EXPECT_EQ(p.recorder.unaccountedSteps(), 0);

@@ -142,8 +142,9 @@ TEST(SWFillTool, ALargeFillShowsOverPagesEarlierStrokesWroteAndUndoesExactly)
     f.gesture({{50.5, 50.5}});
     EXPECT_EQ(f.undo()->undoCount(), 3);
     EXPECT_TRUE(sameImage(f.mainImage(), expected));
-    if (own >= 0 && platform::CanvasBitmap::isInFile(platform::CanvasBitmap::makePicture(600, 600)))
+    if (own >= 0 && platform::CanvasBitmap::isInFile(platform::CanvasBitmap::makePicture(600, 600))) {
         EXPECT_LT(ownKiB() - own, 1024) << "KiB the fill took beside the picture's file";
+    }
     f.undo()->undo();
     EXPECT_TRUE(sameImage(f.mainImage(), before)) << "undo";
     f.undo()->redo();
