@@ -175,3 +175,34 @@ function(velumo_link_in_startup_order target list)
   target_link_options(${target} PRIVATE "LINKER:-T,${script}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
+
+# velumo_unity_build(TARGET...) : with VELUMO_UNITY_BUILD, each target's
+# sources are compiled in batches of VELUMO_UNITY_BATCH_SIZE, each batch
+# one source that includes them. A clean build then reads the headers the
+# batch shares once, not once per file (and gcc maps the precompiled
+# header once per batch), at the cost of compiling a whole batch again
+# when one of its files changes: CI turns it on, a developer's tree is
+# built file by file. A source with options or definitions of its own is
+# compiled alone, as before. The files of a target share one scope in a
+# batch, so names private to a file (in an anonymous namespace, static)
+# must differ from the other files' of the same target.
+function(velumo_unity_build)
+  if(NOT VELUMO_UNITY_BUILD)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${VELUMO_UNITY_BATCH_SIZE})
+      # gcc warns of a type whose base or member is of a type private to
+      # the file when the type is written in a header, which each file
+      # that includes it would see differently. A batch includes its
+      # sources as if they were headers, yet each is still in one batch
+      # only; a build file by file keeps the warning for real headers.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      endif()
+    endif()
+  endforeach()
+endfunction()

@@ -7,6 +7,14 @@ target_include_directories(velumo_image_atlas_generator PRIVATE ${PROJECT_SOURCE
 target_link_libraries(velumo_image_atlas_generator PRIVATE Qt6::Gui)
 
 set(atlas_folders . skins ribbon images)
+set(atlas_inputs ${VELUMO_SKIN_DIR}/skins.list ${template_images} ${service_images} ${VELUMO_SHARE_DIR}/velumo.png)
+set(atlas_makers velumo_skins velumo_template_images velumo_service_images velumo_icons)
+if(TARGET velumo_ribbon_icons)
+  list(APPEND atlas_inputs ${VELUMO_RIBBON_ICON_DIR}/ribbon-icons.list ${brush_previews})
+  list(APPEND atlas_makers velumo_ribbon_icons velumo_brush_previews)
+else()
+  list(REMOVE_ITEM atlas_folders ribbon)
+endif()
 set(brush_groups)
 foreach(entry IN LISTS brush_entries)
   get_filename_component(group ${entry} DIRECTORY)
@@ -19,10 +27,8 @@ set(VELUMO_IMAGE_ATLAS ${VELUMO_SHARE_DIR}/images.atlas ${VELUMO_SHARE_DIR}/imag
 add_custom_command(
   OUTPUT ${VELUMO_IMAGE_ATLAS}
   COMMAND ${CMAKE_COMMAND} -E env ${VELUMO_GENERATOR_ENV} $<TARGET_FILE:velumo_image_atlas_generator> ${VELUMO_SHARE_DIR} ${atlas_folders}
-  DEPENDS velumo_image_atlas_generator ${VELUMO_SKIN_DIR}/skins.list ${VELUMO_RIBBON_ICON_DIR}/ribbon-icons.list
-          ${template_images} ${service_images} ${VELUMO_SHARE_DIR}/velumo.png ${brush_previews}
+  DEPENDS velumo_image_atlas_generator ${atlas_inputs}
   VERBATIM)
 add_custom_target(velumo_image_atlas ALL DEPENDS ${VELUMO_IMAGE_ATLAS})
-add_dependencies(velumo_image_atlas velumo_skins velumo_ribbon_icons velumo_template_images velumo_service_images
-  velumo_icons velumo_brush_previews)
+add_dependencies(velumo_image_atlas ${atlas_makers})
 add_dependencies(velumo_resources velumo_image_atlas)

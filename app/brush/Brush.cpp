@@ -14,7 +14,7 @@ namespace St = BrushStateIndex;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kPiF = std::numbers::pi_v<float>;
 
 // Share of a filtered value kept over a step t with time constant T.
 float decay_factor(float T, float t)
@@ -156,7 +156,7 @@ float Brush::count_dabs_between(float x, float y, float /*pressure*/, float dt)
     const float dy = y - m_states[St::pos_y];
     float dist;
     if (m_states[St::dab_ratio] > 1.0f) {
-        const float angle = m_states[St::dab_angle] / 360.0f * 2.0f * kPi;
+        const float angle = m_states[St::dab_angle] / 360.0f * 2.0f * kPiF;
         const float cs = std::cos(angle);
         const float sn = std::sin(angle);
         const float xr = dx * cs + dy * sn;
@@ -219,7 +219,7 @@ void Brush::update_brush_states(float step_dx, float step_dy, float step_dpressu
     }
     inputs[I::stroke] = std::min(st[St::stroke], 1.0f);
     inputs[I::direction] =
-        std::fmod(std::atan2(st[St::direction_dy], st[St::direction_dx]) / (2.0f * kPi) * 360.0f + 180.0f, 180.0f);
+        std::fmod(std::atan2(st[St::direction_dy], st[St::direction_dx]) / (2.0f * kPiF) * 360.0f + 180.0f, 180.0f);
     inputs[I::tilt_declination] = st[St::declination];
     inputs[I::tilt_ascension] = st[St::ascension];
     inputs[I::custom] = st[St::custom_value];

@@ -18,7 +18,7 @@
 
 namespace {
 
-float clamp01(float v)
+float clampToUnit(float v)
 {
     if (!(v > 0.0f))
         return 0.0f;
@@ -253,8 +253,8 @@ bool DabSurface::render_dab(float x, float y, float radius, float colorR, float 
         m_target ? m_target->writableLayout() : PixelDevice::Layout<unsigned char>();
     addDirtyBox(x, y, ratio, radius, target.width, target.height);
 
-    eraserTargetAlpha = clamp01(eraserTargetAlpha);
-    opacity = clamp01(opacity);
+    eraserTargetAlpha = clampToUnit(eraserTargetAlpha);
+    opacity = clampToUnit(opacity);
     DabRowShape shape;
     shape.color[0] = uint16_t(colorByte(colorR));
     shape.color[1] = uint16_t(colorByte(colorG));
@@ -482,10 +482,10 @@ void DabSurface::sample_color(float x, float y, float radius, float& colorR, flo
         green = sumG / sumWeight / alpha;
         blue = sumB / sumWeight / alpha;
     }
-    colorR = clamp01(red);
-    colorG = clamp01(green);
-    colorB = clamp01(blue);
-    colorA = clamp01(alpha);
+    colorR = clampToUnit(red);
+    colorG = clampToUnit(green);
+    colorB = clampToUnit(blue);
+    colorA = clampToUnit(alpha);
 }
 
 QImage DabSurface::createImage() const

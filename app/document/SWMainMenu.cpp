@@ -13,17 +13,17 @@
 #include <QMenuBar>
 
 namespace {
-struct Entry {
+struct MenuEntry {
     const char* title;   // nullptr: a separator
     QString action;
     QKeySequence shortcut;
     int tag = 0;
 };
 
-QMenu* addMenu(QMenuBar* bar, QWidget* window, const QString& title, const std::initializer_list<Entry>& entries)
+QMenu* addMenu(QMenuBar* bar, QWidget* window, const QString& title, const std::initializer_list<MenuEntry>& entries)
 {
     QMenu* menu = bar->addMenu(title);
-    for (const Entry& entry : entries) {
+    for (const MenuEntry& entry : entries) {
         if (!entry.title) {
             menu->addSeparator();
             continue;

@@ -242,8 +242,8 @@ void SWPaintView::mouseUp(QMouseEvent* event)
         m_document->clearOverlayView();
 }
 
-void SWPaintView::repostAsLeftButton(QMouseEvent* event, QEvent::Type type, Qt::MouseButton button,
-                                     Qt::MouseButtons buttons)
+void SWPaintView::sendAsLeftButton(QMouseEvent* event, QEvent::Type type, Qt::MouseButton button,
+                                   Qt::MouseButtons buttons)
 {
     SWTool* tool = currentTool();
     // Option paints with the back colour; Control asks for the context menu.
@@ -253,11 +253,16 @@ void SWPaintView::repostAsLeftButton(QMouseEvent* event, QEvent::Type type, Qt::
     QWidget* target = m_document && m_document->overlayView() ? static_cast<QWidget*>(m_document->overlayView())
                                                               : static_cast<QWidget*>(this);
     const QPointF windowPoint = event->scenePosition();
-    auto* posted = new QMouseEvent(type, target->mapFrom(target->window(), windowPoint), windowPoint,
-                                   event->globalPosition(), button, buttons, event->modifiers() | added,
-                                   event->pointingDevice());
-    posted->setTimestamp(event->timestamp());
-    QCoreApplication::postEvent(target, posted, Qt::HighEventPriority);
+    QMouseEvent sent(type, target->mapFrom(target->window(), windowPoint), windowPoint, event->globalPosition(),
+                     button, buttons, event->modifiers() | added, event->pointingDevice());
+    sent.setTimestamp(event->timestamp());
+    // Sent now, not posted: a mouse event shares its window and screen
+    // positions with its pointing device until the device's next event is
+    // made, which overwrites them. The window system hands over a quick
+    // pointer's press and first moves in one batch, all of them read before
+    // anything posted meanwhile, so a posted press would reach the tool at
+    // the first move's place and the stroke would begin there.
+    QCoreApplication::sendEvent(target, &sent);
 }
 
 void SWPaintView::rightMouseDown(QMouseEvent* event)
@@ -266,7 +271,7 @@ void SWPaintView::rightMouseDown(QMouseEvent* event)
         return;
     m_rightPressPosition = event->globalPosition();
     m_rightClickMoved = false;
-    repostAsLeftButton(event, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    sendAsLeftButton(event, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
 }
 
 void SWPaintView::rightMouseDragged(QMouseEvent* event)
@@ -275,17 +280,17 @@ void SWPaintView::rightMouseDragged(QMouseEvent* event)
         return;
     if ((event->globalPosition() - m_rightPressPosition).manhattanLength() > 3)
         m_rightClickMoved = true;
-    repostAsLeftButton(event, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    sendAsLeftButton(event, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
 }
 
 void SWPaintView::rightMouseUp(QMouseEvent* event)
 {
     if (!event)
         return;
-    repostAsLeftButton(event, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    sendAsLeftButton(event, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     SWTool* tool = currentTool();
     if (tool && tool->shouldShowContextualMenu() && !m_rightClickMoved) {
-        // After the re-posted click has reached the tool.
+        // Once the click has ended, with the release handled.
         const QPointF where = event->globalPosition();
         QTimer::singleShot(0, this, [this, where] { showContextualMenu(where); });
     }

@@ -122,7 +122,7 @@ protected:
 private:
     SWTool* currentTool() const;
     void sendToTool(QMouseEvent* event, int phase);
-    void repostAsLeftButton(QMouseEvent* event, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons);
+    void sendAsLeftButton(QMouseEvent* event, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons);
     void showContextualMenu(const QPointF& globalPosition);
     void applyFrame();
 

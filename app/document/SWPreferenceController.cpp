@@ -24,7 +24,7 @@ const QString kFileTypeKey = QStringLiteral("FileType");
 const QString kAllowAntialiasKey = QStringLiteral("AllowAntialias");
 const QString kUndoLevelsKey = QStringLiteral("UndoLevels");
 
-QString localized(const QString& key)
+QString localizedText(const QString& key)
 {
     return CHStringsTable::named(QStringLiteral("Localizable")).localizedString(key);
 }
@@ -32,7 +32,7 @@ QString localized(const QString& key)
 QAction* makePaneItem(QToolBar* toolbar, QActionGroup* group, int tag, const QString& identifier,
                       QStyle::StandardPixmap icon, const QKeySequence& shortcut)
 {
-    auto* item = new QAction(toolbar->style()->standardIcon(icon), localized(identifier), toolbar);
+    auto* item = new QAction(toolbar->style()->standardIcon(icon), localizedText(identifier), toolbar);
     item->setObjectName(identifier);
     item->setData(tag);
     item->setCheckable(true);
@@ -154,7 +154,7 @@ void SWPreferenceController::awakeFromNib()
     const QSize content(m_generalPrefsView->width(), m_toolbar->sizeHint().height() + m_generalPrefsView->height());
     m_window->setFixedSize(content);
     placeContentView(m_generalPrefsView);
-    m_window->setWindowTitle(localized(QStringLiteral("General")));
+    m_window->setWindowTitle(localizedText(QStringLiteral("General")));
     m_currentViewTag = GeneralTag;
     m_fileTypeButton->setFocus();
 }
@@ -213,11 +213,11 @@ void SWPreferenceController::viewForTag(int tag, QWidget** view, QString* title)
     switch (tag) {
     case GeneralTag:
         *view = m_generalPrefsView;
-        *title = localized(QStringLiteral("General"));
+        *title = localizedText(QStringLiteral("General"));
         break;
     case AdvancedTag:
         *view = m_advancedPrefsView;
-        *title = localized(QStringLiteral("Advanced"));
+        *title = localizedText(QStringLiteral("Advanced"));
         break;
     default:
         break;

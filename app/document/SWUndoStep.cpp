@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int Side = SWUndoStep::TileSide;
-constexpr std::size_t TileBytes = std::size_t(Side) * Side * 4;
+constexpr std::size_t TileBytes = std::size_t(SWUndoStep::TileSide) * SWUndoStep::TileSide * 4;
 
 // One deflate and one inflate stream, reset for every tile: setting a stream
 // up costs more than deflating a small tile.
@@ -110,8 +109,8 @@ void SWUndoStep::begin(QSize size, bool whole)
     m_complete = false;
     m_compressed = true;
     m_tiles.clear();
-    m_columns = size.isEmpty() ? 0 : (size.width() + Side - 1) / Side;
-    const int rows = size.isEmpty() ? 0 : (size.height() + Side - 1) / Side;
+    m_columns = size.isEmpty() ? 0 : (size.width() + TileSide - 1) / TileSide;
+    const int rows = size.isEmpty() ? 0 : (size.height() + TileSide - 1) / TileSide;
     m_held.assign(std::size_t(m_columns) * std::size_t(rows), false);
 }
 
@@ -136,7 +135,7 @@ std::vector<std::pair<int, int>> SWUndoStep::tilePositions() const
 
 std::ptrdiff_t SWUndoStep::slotFor(int tx, int ty) const
 {
-    if (tx < 0 || ty < 0 || tx * Side >= m_size.width() || ty * Side >= m_size.height())
+    if (tx < 0 || ty < 0 || tx * TileSide >= m_size.width() || ty * TileSide >= m_size.height())
         return Outside;
     const std::size_t held = std::min(std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx), m_held.size());
     if (held < m_held.size() && m_held[held])
@@ -168,13 +167,13 @@ bool SWUndoStep::addUniformTile(int tx, int ty, std::uint32_t pixel)
 
 bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes)
 {
-    const int x0 = tx * Side;
-    const int y0 = ty * Side;
+    const int x0 = tx * TileSide;
+    const int y0 = ty * TileSide;
     const std::ptrdiff_t slot = slotFor(tx, ty);
     if (slot < 0)
         return slot == Held;
-    const int w = std::min(Side, m_size.width() - x0);
-    const int h = std::min(Side, m_size.height() - y0);
+    const int w = std::min(TileSide, m_size.width() - x0);
+    const int h = std::min(TileSide, m_size.height() - y0);
     const std::size_t tileRow = std::size_t(w) * 4;
 
     Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, {}};
@@ -257,7 +256,7 @@ bool SWUndoStep::apply(uchar* bits, std::size_t stride) const
         return false;
     uchar scratch[TileBytes];
     for (const Tile& tile : m_tiles)
-        applyTile(tile, bits + std::size_t(tile.ty) * Side * stride + std::size_t(tile.tx) * Side * 4, stride, scratch);
+        applyTile(tile, bits + std::size_t(tile.ty) * TileSide * stride + std::size_t(tile.tx) * TileSide * 4, stride, scratch);
     return true;
 }
 
@@ -268,15 +267,15 @@ bool SWUndoStep::applyTileRow(int ty, uchar* rows, std::size_t stride) const
     uchar scratch[TileBytes];
     for (const Tile& tile : m_tiles) {
         if (tile.ty == ty)
-            applyTile(tile, rows + std::size_t(tile.tx) * Side * 4, stride, scratch);
+            applyTile(tile, rows + std::size_t(tile.tx) * TileSide * 4, stride, scratch);
     }
     return true;
 }
 
 void SWUndoStep::applyTile(const Tile& tile, uchar* top, std::size_t stride, uchar* scratch) const
 {
-    const int w = std::min(Side, m_size.width() - tile.tx * Side);
-    const int h = std::min(Side, m_size.height() - tile.ty * Side);
+    const int w = std::min(TileSide, m_size.width() - tile.tx * TileSide);
+    const int h = std::min(TileSide, m_size.height() - tile.ty * TileSide);
     const std::size_t tileRow = std::size_t(w) * 4;
     const uchar* source = tile.bytes.data();
     if (tile.encoding == Encoding::Uniform) {

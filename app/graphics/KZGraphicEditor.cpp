@@ -18,7 +18,7 @@ const char* const kRotateList[8] = {"Rotate3", "Rotate2", "Rotate1", "Rotate0",
 const char* const kSizeList[8] = {"Resize3", "Resize2", "Resize1", "Resize0",
                                   "Resize3", "Resize2", "Resize1", "Resize0"};
 
-QPointF roundedPoint(const QPointF& p)
+QPointF roundedToPixel(const QPointF& p)
 {
     return QPointF(std::round(float(p.x())), std::round(float(p.y())));
 }
@@ -63,7 +63,7 @@ bool KZGraphicEditor::handleMouseDragged(const QPointF& point, QMouseEvent*)
         const uint64_t flags = m_context ? m_context->keyFlags() : 0;
         editor.setKeepRatio(flags & platform::ModifierFlags::Shift);
         editor.setCenterBaseRef(flags & platform::ModifierFlags::Command);
-        editor.draggedHandle(m_draggedHandle, roundedPoint(m_savedPoint), roundedPoint(point));
+        editor.draggedHandle(m_draggedHandle, roundedToPixel(m_savedPoint), roundedToPixel(point));
         m_element->setOrientation(editor.orientation());
         m_element->setSize(editor.size());
         m_element->setPosition(editor.position());

@@ -37,7 +37,7 @@ std::optional<QString>& userAgent()
     return agent;
 }
 
-QString temporaryPath()
+QString temporaryBodyPath()
 {
     return QDir::temp().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
@@ -62,7 +62,7 @@ void VNHTTPRequest::setupPostBody()
 {
     if (m_shouldStreamPostDataFromDisk) {
         if (m_postBodyFilePath.isEmpty()) {
-            m_postBodyFilePath = temporaryPath();
+            m_postBodyFilePath = temporaryBodyPath();
             m_didCreateTemporaryPostDataFile = true;
         }
         if (!m_postBodyWriteStream) {
@@ -130,7 +130,7 @@ void VNHTTPRequest::buildPostBody()
         QString sent = m_postBodyFilePath;
         if (m_shouldCompressRequestBody) {
             if (m_compressedPostBodyFilePath.isEmpty()) {
-                m_compressedPostBodyFilePath = temporaryPath();
+                m_compressedPostBodyFilePath = temporaryBodyPath();
                 VNError error;
                 if (!VNDataCompressor::compressDataFromFile(m_postBodyFilePath, m_compressedPostBodyFilePath, &error)) {
                     failWithError(error);

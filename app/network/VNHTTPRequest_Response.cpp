@@ -14,7 +14,7 @@
 #include <QUuid>
 
 namespace {
-QString temporaryPath()
+QString temporaryDownloadPath()
 {
     return QDir::temp().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
@@ -475,7 +475,7 @@ bool VNHTTPRequest::openDownloadFiles()
 {
     bool append = false;
     if (m_temporaryFileDownloadPath.isEmpty()) {
-        m_temporaryFileDownloadPath = temporaryPath();
+        m_temporaryFileDownloadPath = temporaryDownloadPath();
     } else if (m_allowResumeForFileDownloads && m_partialDownloadSize > 0) {
         // Only an answer that continues exactly where the file ends may be
         // appended; anything else replaces what was there.
@@ -490,7 +490,7 @@ bool VNHTTPRequest::openDownloadFiles()
     bool opened = m_fileDownloadOutputStream->open(mode);
     if (opened && isResponseCompressed() && !m_shouldWaitToInflateCompressedResponses) {
         if (m_temporaryUncompressedDataDownloadPath.isEmpty())
-            m_temporaryUncompressedDataDownloadPath = temporaryPath();
+            m_temporaryUncompressedDataDownloadPath = temporaryDownloadPath();
         m_inflatedFileDownloadOutputStream = std::make_unique<QFile>(m_temporaryUncompressedDataDownloadPath);
         opened = m_inflatedFileDownloadOutputStream->open(mode);
     }

@@ -2,7 +2,7 @@
 
 namespace {
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
+bool sameOriginAsWritten(const QUrl& a, const QUrl& b)
 {
     // Ports compare as written: both absent, or the same number.
     return a.host() == b.host() && a.port() == b.port() && a.scheme() == b.scheme();
@@ -78,7 +78,7 @@ std::optional<VNSessionCredentialsStore::ServerEntry> VNSessionCredentialsStore:
     std::optional<ServerEntry> close;
     for (const ServerEntry& entry : m_servers) {
         const bool exact = entry.url == url;
-        if (!exact && (close || !sameOrigin(entry.url, url)))
+        if (!exact && (close || !sameOriginAsWritten(entry.url, url)))
             continue;
         if (!realm.isEmpty() && entry.authenticationRealm != realm)
             continue;

@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kGroupHeight = 84;
-constexpr int kControlsHeight = kGroupHeight - KZOrbStyleToolPanelItem::kTitleHeight;
+constexpr int kViewControlsHeight = kGroupHeight - KZOrbStyleToolPanelItem::kTitleHeight;
 
 KZThinButton* zoomButton(QWidget* parent, const QString& title, const QString& icon, const QString& action,
                          const QString& description, int x)
@@ -40,7 +40,7 @@ KZViewPanelController::KZViewPanelController(QObject* parent)
     m_view->setFixedHeight(kGroupHeight);
 
     auto* scaleControls = new QWidget;
-    scaleControls->setGeometry(0, 0, 208, kControlsHeight);
+    scaleControls->setGeometry(0, 0, 208, kViewControlsHeight);
     m_zoomInButton = zoomButton(scaleControls, tr("Zoom In"), QStringLiteral("zoom_in"), SWActionNames::kZoomIn,
                                 tr("Shows the picture larger"), 4);
     m_zoomOutButton = zoomButton(scaleControls, tr("Zoom Out"), QStringLiteral("zoom_out"),
@@ -52,7 +52,7 @@ KZViewPanelController::KZViewPanelController(QObject* parent)
     m_scaleItem->awakeFromNib(scaleControls);
 
     auto* showControls = new QWidget;
-    showControls->setGeometry(0, 0, 120, kControlsHeight);
+    showControls->setGeometry(0, 0, 120, kViewControlsHeight);
     m_showGridCheckBox = new QCheckBox(tr("Show Grid"), showControls);
     m_showGridCheckBox->setAccessibleDescription(tr("Shows or hides the grid over the picture"));
     m_showGridCheckBox->setGeometry(8, 8, 108, 22);

@@ -29,9 +29,9 @@
 namespace {
 // Build setting: the ad network identifier stored on the first launch.
 const QString kDefaultAdmobId;
-const QString kAdmobIdKey = QStringLiteral("kCHSCUDKeyAdmobId");
-const QString kAdEnableKey = QStringLiteral("kCHSCUDKeyAdEnable");
-const QString kUseBackupDataKey = QStringLiteral("kCHSCUDKeyUseBackupData");
+const QString kStoredAdmobIdKey = QStringLiteral("kCHSCUDKeyAdmobId");
+const QString kStoredAdEnableKey = QStringLiteral("kCHSCUDKeyAdEnable");
+const QString kStoredUseBackupDataKey = QStringLiteral("kCHSCUDKeyUseBackupData");
 const QString kPushAdVersionKey = QStringLiteral("kCHSCUDKeyPushAdVersion");
 const QString kPushAdCountKey = QStringLiteral("kCHSCUDKeyPushAdAlreadyDisplayedCount");
 const QString kShowPushAdKey = QStringLiteral("serverConfigShowPushAdIfNeeded");
@@ -120,9 +120,9 @@ CHServerConfig::CHServerConfig()
             [this](const platform::Notification& n) { appEndNotification(n); });
         if (CHAppRunCount() == 1 && !kDefaultAdmobId.isEmpty()) {
             auto& defaults = platform::UserDefaults::standard();
-            defaults.setValue(kAdmobIdKey, kDefaultAdmobId);
+            defaults.setValue(kStoredAdmobIdKey, kDefaultAdmobId);
             defaults.synchronize();
-            defaults.setValue(kAdEnableKey, QStringLiteral("1"));
+            defaults.setValue(kStoredAdEnableKey, QStringLiteral("1"));
             defaults.synchronize();
         }
     });
@@ -136,7 +136,7 @@ void CHServerConfig::setFetcher(std::unique_ptr<CHServerConfigFetcher> fetcher)
 void CHServerConfig::appStartNotification()
 {
     platform::exceptionGuard([this] {
-        (void)platform::UserDefaults::standard().value(kAdmobIdKey);
+        (void)platform::UserDefaults::standard().value(kStoredAdmobIdKey);
         setCurrentShowingAlertType(0);
         auto& center = platform::NotificationCenter::defaultCenter();
         center.addObserver(this, requestSuccessNotification(), nullptr,
@@ -272,7 +272,7 @@ void CHServerConfig::serverConfigHandleConfigIfNeeded()
         if (!running.isEmpty() && !info->appVersion.isEmpty()) {
             switch (CommonUtil::versionStringCompareWith(running, info->appVersion)) {
             case CommonUtil::ComparisonResult::Ascending: {
-                defaults.setValue(kUseBackupDataKey, false);
+                defaults.setValue(kStoredUseBackupDataKey, false);
                 defaults.synchronize();
                 const QString whatsNew = textForUserLanguage(info->appWhatsNewDict);
                 if (m_alertType == 0) {
@@ -285,22 +285,22 @@ void CHServerConfig::serverConfigHandleConfigIfNeeded()
             }
             case CommonUtil::ComparisonResult::Descending:
                 info->dataUrl = info->dataUrlBackup;
-                defaults.setValue(kUseBackupDataKey, true);
+                defaults.setValue(kStoredUseBackupDataKey, true);
                 defaults.synchronize();
                 break;
             case CommonUtil::ComparisonResult::Same:
-                defaults.setValue(kUseBackupDataKey, false);
+                defaults.setValue(kStoredUseBackupDataKey, false);
                 defaults.synchronize();
                 break;
             }
         }
 
         if (!info->adAdmobId.isEmpty()) {
-            defaults.setValue(kAdmobIdKey, info->adAdmobId);
+            defaults.setValue(kStoredAdmobIdKey, info->adAdmobId);
             defaults.synchronize();
         }
         if (!info->adEnable.isEmpty()) {
-            defaults.setValue(kAdEnableKey, info->adEnable);
+            defaults.setValue(kStoredAdEnableKey, info->adEnable);
             defaults.synchronize();
         }
 

@@ -21,7 +21,7 @@ const QString kReviewedKey = QStringLiteral("dadEziCHUserAlreadyReviewedAppKey")
 // The count at which the review request would be offered. Launch counts
 // only grow from zero, so the request stays unused.
 constexpr qint64 kReviewRequestLaunchCount = -999999999;
-QString dadeziString(const QString& key)
+QString analyticsString(const QString& key)
 {
     return CHStringsTable::named(QStringLiteral("dadezistrings")).localizedString(key);
 }
@@ -90,11 +90,11 @@ void CHUserAnalytics::appStarted()
 void CHUserAnalytics::showReviewingAlert()
 {
     platform::Alert alert;
-    alert.setMessageText(dadeziString(QStringLiteral("喜欢《%@》"))
+    alert.setMessageText(analyticsString(QStringLiteral("喜欢《%@》"))
                              .replace(QStringLiteral("%@"), platform::Bundle::name()));
-    alert.setInformativeText(dadeziString(QStringLiteral("亲，觉得好用，请给我们5星哦!")));
-    alert.addButton(dadeziString(QStringLiteral("去App Store评价")));
-    alert.addButton(dadeziString(QStringLiteral("取消")));
+    alert.setInformativeText(analyticsString(QStringLiteral("亲，觉得好用，请给我们5星哦!")));
+    alert.addButton(analyticsString(QStringLiteral("去App Store评价")));
+    alert.addButton(analyticsString(QStringLiteral("取消")));
     handleAlertResult(alert.runModal() == platform::Alert::FirstButton);
 }
 

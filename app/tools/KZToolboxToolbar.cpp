@@ -28,9 +28,9 @@
 namespace {
 const QString kChangeToEggsTool = QStringLiteral("changeToEggsTool:");
 const QString kChangeToEggsShape = QStringLiteral("changeToEggsShape:");
-const QString kChangeSelectionTool = QStringLiteral("changeSelectionTool:");
+const QString kSelectionToolAction = QStringLiteral("changeSelectionTool:");
 const QString kEggsZoom = QStringLiteral("eggsZoom:");
-const QString kChangeBrushTool = QStringLiteral("changeBrushTool:");
+const QString kBrushToolAction = QStringLiteral("changeBrushTool:");
 // The shape tools' places in the registry's class list.
 constexpr int kFirstShapeTag = 14;
 constexpr int kLastShapeTag = 38;
@@ -86,11 +86,11 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
         if (auto* item = qobject_cast<platform::MenuItem*>(sender); item && m_controller)
             m_controller->changeToEggsShape(item->tag());
     });
-    platform::Responder::addAction(kChangeSelectionTool, [this](QObject* sender) {
+    platform::Responder::addAction(kSelectionToolAction, [this](QObject* sender) {
         if (auto* item = qobject_cast<platform::MenuItem*>(sender); item && m_controller)
             m_controller->changeSelectionToolWithTag(item->tag());
     });
-    platform::Responder::addAction(kChangeBrushTool, [this](QObject*) {
+    platform::Responder::addAction(kBrushToolAction, [this](QObject*) {
         if (m_controller)
             m_controller->changeBrushTool();
     });
@@ -158,7 +158,7 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     const QStringList selections = controller ? controller->selectionTools() : QStringList();
     static const QStringList selectionIcons = {QStringLiteral("sel_rectangle"), QStringLiteral("sel_free")};
     for (int tag = 0; tag < selections.size(); ++tag) {
-        auto* entry = new platform::MenuItem(KZToolNames::nameForLabel(selections.at(tag)), kChangeSelectionTool, {},
+        auto* entry = new platform::MenuItem(KZToolNames::nameForLabel(selections.at(tag)), kSelectionToolAction, {},
                                              m_selectionMenu);
         entry->setTag(tag);
         entry->setTarget(this);
@@ -183,7 +183,7 @@ KZToolboxToolbar::KZToolboxToolbar(KZToolboxController* controller, QWidget* par
     m_brushButton->setCheckable(true);
     m_brushButton->setFixedSize(m_brushButton->sizeHint().width() + 8, 28);
     m_brushButton->setTarget(this);
-    m_brushButton->setAction(kChangeBrushTool);
+    m_brushButton->setAction(kBrushToolAction);
     brushLayout->addWidget(m_brushButton);
 
     // Color: the front and back wells; Size: the line width.

@@ -26,7 +26,7 @@ namespace {
 using Word = std::uint32_t;
 
 // Whole pixels of a size: fractions cut off, negatives and NaN as 0.
-int wholePixels(double v)
+int wholePixelLength(double v)
 {
     if (!(v > 0))
         return 0;
@@ -123,7 +123,7 @@ bool ensureCanvas(QImage& image)
 
 QImage SWImageTools::initImageRep(const QSizeF& size)
 {
-    return CanvasBitmap::make(wholePixels(size.width()), wholePixels(size.height()));
+    return CanvasBitmap::make(wholePixelLength(size.width()), wholePixelLength(size.height()));
 }
 
 void SWImageTools::clearImage(QImage& image)

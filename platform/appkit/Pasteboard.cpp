@@ -39,7 +39,7 @@ const QMimeData* mime()
 }
 
 // Through our own reader, which bounds what a hostile picture may cost.
-QImage decode(const QByteArray& bytes)
+QImage decodePicture(const QByteArray& bytes)
 {
     return ImageDecoder::decode(bytes).image;
 }
@@ -172,7 +172,7 @@ QImage Pasteboard::readImage() const
     for (const char* format : kImageFormats) {
         const QString name = QString::fromLatin1(format);
         if (data->hasFormat(name)) {
-            const QImage image = decode(data->data(name));
+            const QImage image = decodePicture(data->data(name));
             if (!image.isNull())
                 return image;
         }
@@ -186,7 +186,7 @@ QImage Pasteboard::readImage() const
     }
     for (const QString& format : data->formats()) {
         if (format.startsWith(QLatin1String("image/"))) {
-            const QImage image = decode(data->data(format));
+            const QImage image = decodePicture(data->data(format));
             if (!image.isNull())
                 return image;
         }

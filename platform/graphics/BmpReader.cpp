@@ -80,7 +80,7 @@ private:
     std::vector<std::uint8_t> m_table;
 };
 
-struct Layout {
+struct BmpLayout {
     std::int64_t width = 0;
     std::int64_t height = 0;
     bool topDown = false;
@@ -95,7 +95,7 @@ struct Layout {
 };
 
 // Reads the headers into layout; an empty outcome when they are sound.
-ImageReadOutcome readLayout(BufferedInput& in, Layout& layout)
+ImageReadOutcome readBmpLayout(BufferedInput& in, BmpLayout& layout)
 {
     std::uint8_t file[kFileHeaderBytes + 4];
     if (!in.read(file, sizeof file) || file[0] != 'B' || file[1] != 'M')
@@ -249,7 +249,7 @@ std::uint32_t paletteIndex(const std::uint8_t* row, std::int64_t x, std::uint32_
     }
 }
 
-bool readPlainRows(BufferedInput& in, const Layout& layout, const std::array<std::uint32_t, 256>& palette,
+bool readPlainRows(BufferedInput& in, const BmpLayout& layout, const std::array<std::uint32_t, 256>& palette,
                    QImage& canvas)
 {
     const std::uint32_t bpp = layout.bitsPerPixel;
@@ -305,7 +305,7 @@ bool readPlainRows(BufferedInput& in, const Layout& layout, const std::array<std
 // Run-length data: pairs of a count and a colour, or an escape (count 0)
 // for the end of a row, the end of the picture, a move, or a run of
 // literal indices padded to an even length.
-ImageReadOutcome readRunLengthRows(BufferedInput& in, const Layout& layout,
+ImageReadOutcome readRunLengthRows(BufferedInput& in, const BmpLayout& layout,
                                    const std::array<std::uint32_t, 256>& palette, QImage& canvas)
 {
     const bool four = layout.compression == kRle4;
@@ -389,8 +389,8 @@ ImageReadOutcome BmpReader::read(QIODevice* source, std::int64_t maximumPixels)
     BufferedInput in(source);
     if (!in.ok())
         return ImageReadOutcome::failed(Failure::NoMemory);
-    Layout layout;
-    if (ImageReadOutcome refused = readLayout(in, layout); refused.failure != Failure::None)
+    BmpLayout layout;
+    if (ImageReadOutcome refused = readBmpLayout(in, layout); refused.failure != Failure::None)
         return refused;
     if (layout.width > std::numeric_limits<int>::max() || layout.height > std::numeric_limits<int>::max()
         || layout.width * layout.height > maximumPixels)

@@ -19,14 +19,14 @@ namespace platform {
 
 namespace {
 
-struct Mapping {
+struct CheckpointMapping {
     void* address;
     std::size_t length;
 };
 
 void unmap(void* info)
 {
-    auto* mapping = static_cast<Mapping*>(info);
+    auto* mapping = static_cast<CheckpointMapping*>(info);
     munmap(mapping->address, mapping->length);
     delete mapping;
 }
@@ -57,7 +57,7 @@ bool isWrittenPage(std::uint64_t entry)
 }
 
 // Large pages of anonymous memory, where the system gives them.
-constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // A write smaller than this faults its pages in as it goes: a few faults
 // cost less than the mappings prepareWrite() sets up.
 constexpr std::size_t PreparedFrom = std::size_t(4) << 20;
@@ -302,7 +302,7 @@ bool CanvasCheckpoint::prepareAdopted(std::size_t from, std::size_t to)
     const auto base = reinterpret_cast<std::uintptr_t>(m_live);
     for (const Range& gap : gaps) {
         for (std::size_t a = gap.from; a < gap.to;) {
-            const std::size_t b = std::min(gap.to, std::size_t((base + a) / HugePage * HugePage + OwnRun - base));
+            const std::size_t b = std::min(gap.to, std::size_t((base + a) / kHugePageBytes * kHugePageBytes + OwnRun - base));
             if (!ownPages(a, b))
                 return false;
             a = b;
@@ -319,18 +319,18 @@ bool CanvasCheckpoint::ownPages(std::size_t from, std::size_t to)
     // The copy is made in anonymous memory laid out as live's addresses
     // are within a large page, its bounds rounded out to large pages: each
     // large page faults in once, and lands whole where live has one.
-    const std::size_t head = (reinterpret_cast<std::uintptr_t>(live) + from) % HugePage;
-    const std::size_t span = (head + length + HugePage - 1) / HugePage * HugePage;
-    void* reserved = mmap(nullptr, span + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t head = (reinterpret_cast<std::uintptr_t>(live) + from) % kHugePageBytes;
+    const std::size_t span = (head + length + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* reserved = mmap(nullptr, span + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (reserved == MAP_FAILED)
         return false;
     auto* start = static_cast<uchar*>(reserved);
-    auto* aligned = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) / HugePage
-                                             * HugePage);
+    auto* aligned = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(start) + kHugePageBytes - 1) / kHugePageBytes
+                                             * kHugePageBytes);
     if (aligned > start)
         munmap(start, std::size_t(aligned - start));
-    if (start + span + HugePage > aligned + span)
-        munmap(aligned + span, std::size_t(start + span + HugePage - (aligned + span)));
+    if (start + span + kHugePageBytes > aligned + span)
+        munmap(aligned + span, std::size_t(start + span + kHugePageBytes - (aligned + span)));
     madvise(aligned, span, MADV_HUGEPAGE); // a hint; small pages work too, with more faults
     uchar* copy = aligned + head;
     // The file's bytes come through the file, not the mapping: pages that
@@ -448,7 +448,7 @@ QImage CanvasCheckpoint::mapLive() const
     void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, m_fd, 0);
     if (address == MAP_FAILED)
         return {};
-    auto* mapping = new (std::nothrow) Mapping{address, length};
+    auto* mapping = new (std::nothrow) CheckpointMapping{address, length};
     if (!mapping) {
         munmap(address, length);
         return {};

@@ -19,7 +19,7 @@ namespace {
 
 using Failure = ImageReadOutcome::Failure;
 
-ImageReadOutcome damaged(const char* why) { return ImageReadOutcome::failed(Failure::Damaged, QString::fromLatin1(why)); }
+ImageReadOutcome damagedGif(const char* why) { return ImageReadOutcome::failed(Failure::Damaged, QString::fromLatin1(why)); }
 
 constexpr int kMaximumCodeBits = 12;
 constexpr int kTableSize = 1 << kMaximumCodeBits;
@@ -360,7 +360,7 @@ private:
     std::unique_ptr<std::uint64_t[], Free> m_bits;
 };
 
-std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
+std::uint32_t littleEndian16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
 
 } // namespace
 
@@ -372,13 +372,13 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
         return ImageReadOutcome::failed(Failure::NoMemory);
     std::uint8_t header[13];
     if (!in.read(header, sizeof header) || std::memcmp(header, "GIF", 3) != 0)
-        return damaged("the header is cut short");
-    int width = int(le16(header + 6));
-    int height = int(le16(header + 8));
+        return damagedGif("the header is cut short");
+    int width = int(littleEndian16(header + 6));
+    int height = int(littleEndian16(header + 8));
     Palette global;
     global.fill(CanvasBitmap::pack(0, 0, 0, 255));
     if ((header[10] & 0x80) && !readColorTable(in, header[10], global))
-        return damaged("the colour table is cut short");
+        return damagedGif("the colour table is cut short");
 
     QImage canvas;
     std::uint64_t budget = 0;
@@ -401,41 +401,41 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
                 const int length = in.byte();
                 std::uint8_t data[255];
                 if (length < 0 || !in.read(data, std::size_t(length)))
-                    return damaged("an extension is cut short");
+                    return damagedGif("an extension is cut short");
                 if (length >= 4) {
                     disposal = (data[0] >> 2) & 7;
-                    delay = int(le16(data + 1));
+                    delay = int(littleEndian16(data + 1));
                     block.transparent = (data[0] & 1) ? data[3] : -1;
                 }
                 if (length > 0 && !skipSubBlocks(in))
-                    return damaged("an extension is cut short");
+                    return damagedGif("an extension is cut short");
                 continue;
             }
             if (label < 0 || !skipSubBlocks(in))
-                return damaged("an extension is cut short");
+                return damagedGif("an extension is cut short");
             continue;
         }
         if (introducer != 0x2C) {
             // The trailer, the end of the file, or bytes that are no block:
             // the frame ends there.
             if (canvas.isNull())
-                return damaged(introducer == 0x3B ? "the file holds no picture" : "the picture is missing");
+                return damagedGif(introducer == 0x3B ? "the file holds no picture" : "the picture is missing");
             break;
         }
         std::uint8_t d[9];
         if (!in.read(d, sizeof d))
-            return damaged("an image block is cut short");
-        block.left = int(le16(d));
-        block.top = int(le16(d + 2));
-        block.width = int(le16(d + 4));
-        block.height = int(le16(d + 6));
+            return damagedGif("an image block is cut short");
+        block.left = int(littleEndian16(d));
+        block.top = int(littleEndian16(d + 2));
+        block.width = int(littleEndian16(d + 4));
+        block.height = int(littleEndian16(d + 6));
         block.interlaced = (d[8] & 0x40) != 0;
         Palette local;
         if ((d[8] & 0x80) && !readColorTable(in, d[8], local))
-            return damaged("a colour table is cut short");
+            return damagedGif("a colour table is cut short");
         const int minimumCodeSize = in.byte();
         if (minimumCodeSize < 1 || minimumCodeSize > kMaximumCodeBits - 1)
-            return damaged("an impossible code size");
+            return damagedGif("an impossible code size");
 
         if (canvas.isNull()) {
             if (width == 0 || height == 0) {
@@ -443,7 +443,7 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
                 height = block.top + block.height;
             }
             if (width == 0 || height == 0)
-                return damaged("the picture has no pixels");
+                return damagedGif("the picture has no pixels");
             const std::int64_t area = std::int64_t(width) * height;
             if (area > maximumPixels)
                 return ImageReadOutcome::failed(Failure::TooLarge);
@@ -484,11 +484,11 @@ ImageReadOutcome GifReader::read(QIODevice* source, std::int64_t maximumPixels)
         case Decoded::Whole:
             break;
         case Decoded::OverBudget:
-            return damaged("its image blocks give far more pixels than the picture holds");
+            return damagedGif("its image blocks give far more pixels than the picture holds");
         case Decoded::CutShort:
-            return damaged("the picture's data is cut short");
+            return damagedGif("the picture's data is cut short");
         case Decoded::BadCode:
-            return damaged("the compressed data holds a code that is not defined");
+            return damagedGif("the compressed data holds a code that is not defined");
         }
         if (delay > 0)
             break;

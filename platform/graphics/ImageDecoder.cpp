@@ -30,7 +30,7 @@ QString sizeText(QSize size)
 }
 
 const QString kEmpty = QStringLiteral("The file is empty.");
-const QString kNoMemory = QStringLiteral("There is not enough memory to open the picture.");
+const QString kNoMemoryToOpen = QStringLiteral("There is not enough memory to open the picture.");
 
 ImageDecoder::Result failure(const QString& message)
 {
@@ -229,7 +229,7 @@ ImageDecoder::Result readPng(QIODevice* source, QSize declared)
     case PngRowReader::Failure::None:
         break;
     case PngRowReader::Failure::NoMemory:
-        return declared.isValid() ? failure(noMemory(declared)) : failure(kNoMemory);
+        return declared.isValid() ? failure(noMemory(declared)) : failure(kNoMemoryToOpen);
     case PngRowReader::Failure::TooLarge:
         return failure(tooLarge(declared));
     case PngRowReader::Failure::Damaged:
@@ -407,7 +407,7 @@ ImageDecoder::Result ImageDecoder::decode(const QByteArray& data)
         buffer.open(QIODevice::ReadOnly);
         return decodeFrom(&buffer, facts);
     } catch (const std::bad_alloc&) {
-        return failure(kNoMemory);
+        return failure(kNoMemoryToOpen);
     }
 }
 
@@ -438,7 +438,7 @@ ImageDecoder::Header ImageDecoder::readHeader(const QString& path)
         prepareReader(reader, facts);
         header.error = checkHeader(reader, facts, header.size);
     } catch (const std::bad_alloc&) {
-        header.error = kNoMemory;
+        header.error = kNoMemoryToOpen;
     }
     return header;
 }
@@ -464,7 +464,7 @@ ImageDecoder::Header ImageDecoder::readHeaderOfData(const QByteArray& data)
         prepareReader(reader, facts);
         header.error = checkHeader(reader, facts, header.size);
     } catch (const std::bad_alloc&) {
-        header.error = kNoMemory;
+        header.error = kNoMemoryToOpen;
     }
     return header;
 }
@@ -488,7 +488,7 @@ ImageDecoder::Result ImageDecoder::readFile(const QString& path, const std::atom
             return decodeFrom(&source, facts);
         }
     } catch (const std::bad_alloc&) {
-        return failure(kNoMemory);
+        return failure(kNoMemoryToOpen);
     }
     try {
         const QByteArray data = file.read(size);

@@ -60,13 +60,13 @@ QImage flattenedOntoWhite(const QImage& canvas)
     return flat;
 }
 
-const QString kNoMemory = QStringLiteral("There is not enough memory to write the picture.");
+const QString kNoMemoryToWrite = QStringLiteral("There is not enough memory to write the picture.");
 
 // The encoders say a shortage of memory in these words; it goes on as the
 // exception it was, so that the caller may make room and try again.
 bool failedFor(const QString& reason, QString* error)
 {
-    if (reason == kNoMemory)
+    if (reason == kNoMemoryToWrite)
         throw std::bad_alloc();
     return failWith(error, reason);
 }
@@ -138,7 +138,7 @@ QByteArray ImageEncoder::encode(const QImage& canvas, const QString& type, doubl
         if (!encode(canvas, type, jpegQuality, pixelPerPoint, sink, error))
             return {};
     } catch (const std::bad_alloc&) {
-        failWith(error, kNoMemory);
+        failWith(error, kNoMemoryToWrite);
         return {};
     }
     return data;
@@ -208,7 +208,7 @@ bool ImageEncoder::writeFile(const QString& path, const QImage& canvas, const QS
             return encoded && !refused;
         });
     } catch (const std::bad_alloc&) {
-        return failWith(error, kNoMemory);
+        return failWith(error, kNoMemoryToWrite);
     }
     if (result.outcome == SafeFileWriter::Outcome::Written)
         return true;

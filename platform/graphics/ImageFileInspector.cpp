@@ -128,9 +128,9 @@ struct TiffFacts {
     int orientation = 1;
 };
 
-class TiffReader {
+class TiffFactsReader {
 public:
-    explicit TiffReader(const Bytes& bytes)
+    explicit TiffFactsReader(const Bytes& bytes)
         : b(bytes)
     {
     }
@@ -393,7 +393,7 @@ ImageFileInspector::Result inspectJpeg(const Bytes& b, ImageFileInspector::Depth
             // The first EXIF block speaks; a damaged one says nothing.
             if (!orientation) {
                 const Bytes body = b.slice(at + 8, length - 8);
-                const TiffFacts facts = TiffReader(body).read(false);
+                const TiffFacts facts = TiffFactsReader(body).read(false);
                 exif = facts.dotsPerMeter;
                 orientation = facts.orientation;
             }
@@ -587,7 +587,7 @@ ImageFileInspector::Result ImageFileInspector::inspect(QByteArrayView data, Dept
     if (b.startsWith(0, "II*\0", 4) || b.startsWith(0, "MM\0*", 4)) {
         Result r;
         r.kind = Kind::Tiff;
-        const TiffFacts facts = TiffReader(b).read(true);
+        const TiffFacts facts = TiffFactsReader(b).read(true);
         r.complete = facts.complete;
         r.dotsPerMeter = facts.dotsPerMeter;
         r.declaredSize = facts.size;

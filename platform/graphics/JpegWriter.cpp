@@ -46,16 +46,16 @@ constexpr qsizetype kStreamBuffer = qsizetype(64) << 10;
 // pixels).
 constexpr int kMostRestartInterval = 65535;
 
-enum class Failure { None, Memory, Encoder, Refused };
+enum class WriteFailure { None, Memory, Encoder, Refused };
 
 // Everything with a destructor lives here, made before the encoder can
 // jump back (see encodeRows), so that a jump skips no destructor.
-struct Context {
+struct CompressContext {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     jpeg_destination_mgr destination{};
     std::jmp_buf jump{};
-    Failure failure = Failure::None;
+    WriteFailure failure = WriteFailure::None;
     // Where the bytes go as they are made; null: they stay in the output
     // buffer, which grows (into `grown`) when short.
     const ByteSink* sink = nullptr;
@@ -68,28 +68,28 @@ struct Context {
     const JpegWriter::RowCopier* copyRows = nullptr;
 };
 
-Context& contextOf(j_common_ptr cinfo)
+CompressContext& compressContextOf(j_common_ptr cinfo)
 {
-    return *static_cast<Context*>(cinfo->client_data);
+    return *static_cast<CompressContext*>(cinfo->client_data);
 }
 
-[[noreturn]] void fail(j_common_ptr cinfo, Failure failure)
+[[noreturn]] void fail(j_common_ptr cinfo, WriteFailure failure)
 {
-    Context& context = contextOf(cinfo);
+    CompressContext& context = compressContextOf(cinfo);
     context.failure = failure;
     std::longjmp(context.jump, 1);
 }
 
-void stop(j_common_ptr cinfo)
+void stopCompressing(j_common_ptr cinfo)
 {
-    fail(cinfo, Failure::Encoder);
+    fail(cinfo, WriteFailure::Encoder);
 }
 
-void ignoreMessage(j_common_ptr) {}
+void ignoreCompressMessage(j_common_ptr) {}
 
 void startOutput(j_compress_ptr cinfo)
 {
-    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    CompressContext& context = compressContextOf(reinterpret_cast<j_common_ptr>(cinfo));
     context.destination.next_output_byte = reinterpret_cast<JOCTET*>(context.output);
     context.destination.free_in_buffer = context.outputSize;
 }
@@ -99,15 +99,15 @@ void startOutput(j_compress_ptr cinfo)
 // jumps back out.
 void deliver(j_compress_ptr cinfo, const char* bytes, std::size_t count)
 {
-    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
-    Failure failure = Failure::None;
+    CompressContext& context = compressContextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    WriteFailure failure = WriteFailure::None;
     try {
         if (!(*context.sink)(bytes, count))
-            failure = Failure::Refused;
+            failure = WriteFailure::Refused;
     } catch (...) {
-        failure = Failure::Memory;
+        failure = WriteFailure::Memory;
     }
-    if (failure != Failure::None)
+    if (failure != WriteFailure::None)
         fail(reinterpret_cast<j_common_ptr>(cinfo), failure);
 }
 
@@ -115,7 +115,7 @@ void deliver(j_compress_ptr cinfo, const char* bytes, std::size_t count)
 // encoder expects), or it gets twice the room, the bytes so far kept.
 boolean growOutput(j_compress_ptr cinfo)
 {
-    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    CompressContext& context = compressContextOf(reinterpret_cast<j_common_ptr>(cinfo));
     if (context.sink) {
         deliver(cinfo, context.output, context.outputSize);
         startOutput(cinfo);
@@ -124,7 +124,7 @@ boolean growOutput(j_compress_ptr cinfo)
     const std::size_t used = context.outputSize;
     char* const larger = new (std::nothrow) char[used * 2];
     if (!larger)
-        fail(reinterpret_cast<j_common_ptr>(cinfo), Failure::Memory);
+        fail(reinterpret_cast<j_common_ptr>(cinfo), WriteFailure::Memory);
     std::memcpy(larger, context.output, used);
     context.grown.reset(larger);
     context.output = larger;
@@ -136,7 +136,7 @@ boolean growOutput(j_compress_ptr cinfo)
 
 void endOutput(j_compress_ptr cinfo)
 {
-    Context& context = contextOf(reinterpret_cast<j_common_ptr>(cinfo));
+    CompressContext& context = compressContextOf(reinterpret_cast<j_common_ptr>(cinfo));
     if (context.sink) {
         deliver(cinfo, context.output, context.outputSize - context.destination.free_in_buffer);
         return;
@@ -185,12 +185,12 @@ bool copyRows(const JpegWriter::RowCopier& copier, int from, int to, std::uint8_
 // Runs the encoder over rows [top, top + rows) of the canvas as a picture
 // of their own. Only trivially destructible locals here: the error handler
 // jumps back into this function.
-bool encodeRows(Context& context, const QImage& canvas, int top, int rows, int quality, int dotsPerInch)
+bool encodeRows(CompressContext& context, const QImage& canvas, int top, int rows, int quality, int dotsPerInch)
 {
     jpeg_compress_struct& cinfo = context.cinfo;
     cinfo.err = jpeg_std_error(&context.error);
-    context.error.error_exit = stop;
-    context.error.output_message = ignoreMessage;
+    context.error.error_exit = stopCompressing;
+    context.error.output_message = ignoreCompressMessage;
     cinfo.client_data = &context;
     if (setjmp(context.jump)) {
         jpeg_destroy_compress(&cinfo);
@@ -245,12 +245,12 @@ bool encodeRows(Context& context, const QImage& canvas, int top, int rows, int q
 }
 
 // One encoded piece of the picture, or why it is missing.
-struct Piece {
+struct EncodedPiece {
     // The bytes: in the piece's slot of the job's memory, or in `grown`.
     const char* data = nullptr;
     std::size_t size = 0;
     std::unique_ptr<char[]> grown;
-    Failure failure = Failure::None;
+    WriteFailure failure = WriteFailure::None;
     QString message;
 };
 
@@ -265,11 +265,11 @@ struct Room {
 
 // With a sink, the piece's bytes go there as they are made and the piece
 // holds none.
-Piece encode(const Room& room, const QImage& canvas, int top, int rows, int quality, int dotsPerInch,
+EncodedPiece encode(const Room& room, const QImage& canvas, int top, int rows, int quality, int dotsPerInch,
              const JpegWriter::RowCopier* copier, const ByteSink* sink = nullptr)
 {
-    Piece piece;
-    Context context;
+    EncodedPiece piece;
+    CompressContext context;
     context.sink = sink;
     context.copyRows = copier;
     context.rows = room.rows;
@@ -291,13 +291,13 @@ Piece encode(const Room& room, const QImage& canvas, int top, int rows, int qual
 // Where the parts of an encoded piece are: the height in its frame header,
 // its scan header, and its coded data, which runs to the end-of-picture
 // marker in the last two bytes.
-struct Layout {
+struct JpegFileLayout {
     qsizetype frameHeight = -1;
     qsizetype scan = -1;
     qsizetype data = -1;
 };
 
-bool layoutOf(const QByteArray& file, Layout& layout)
+bool layoutOf(const QByteArray& file, JpegFileLayout& layout)
 {
     const auto byte = [&file](qsizetype at) { return std::uint8_t(file[at]); };
     const qsizetype size = file.size();
@@ -323,11 +323,11 @@ bool layoutOf(const QByteArray& file, Layout& layout)
 // The strips as one file, a strip at a time: the first strip's headers
 // with the whole height and the restart interval, then each strip's coded
 // data with a restart marker (numbered 0 to 7 in turn) between two strips.
-bool writeStrip(const Piece& piece, int index, int strips, int height, int restartInterval, const ByteSink& sink,
+bool writeStrip(const EncodedPiece& piece, int index, int strips, int height, int restartInterval, const ByteSink& sink,
                 bool* malformed)
 {
     const QByteArray file = QByteArray::fromRawData(piece.data, qsizetype(piece.size));
-    Layout layout;
+    JpegFileLayout layout;
     if (!layoutOf(file, layout)) {
         *malformed = true;
         return false;
@@ -398,12 +398,12 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
         return failWith(QStringLiteral("The picture is too large for a JPEG file."));
     quality = std::clamp(quality, 1, 100);
     const int dotsPerInch = std::clamp(int(std::lround(dotsPerMeter * 0.0254)), 1, 65535);
-    const auto failedPiece = [&](const Piece& piece) {
+    const auto failedPiece = [&](const EncodedPiece& piece) {
         switch (piece.failure) {
-        case Failure::None: return true;
-        case Failure::Memory: return failWith(noMemory);
-        case Failure::Refused: return failWith(refused);
-        case Failure::Encoder: break;
+        case WriteFailure::None: return true;
+        case WriteFailure::Memory: return failWith(noMemory);
+        case WriteFailure::Refused: return failWith(refused);
+        case WriteFailure::Encoder: break;
         }
         return failWith(QStringLiteral("The picture cannot be written as jpg: %1").arg(piece.message));
     };
@@ -457,7 +457,7 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
     // last: row buffers for each worker and this thread, a slot of bytes
     // for each strip made ahead.
     LargePageArena memory((rowsBytes + 64) * std::size_t(helpers + 1) + (slotBytes + 64) * std::size_t(ahead));
-    std::vector<Piece> pieces;
+    std::vector<EncodedPiece> pieces;
     std::vector<char> ready;
     std::vector<Room> rooms; // by worker, then this thread's
     std::vector<char*> slotBuffers;
@@ -503,12 +503,12 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
                 strip = next++;
             }
             const int top = strip * stripRows;
-            Piece piece;
+            EncodedPiece piece;
             try {
                 piece = encode(roomFor(strip, worker), source, top, std::min(stripRows, height - top), quality,
                                dotsPerInch, copier);
             } catch (...) {
-                piece.failure = Failure::Memory;
+                piece.failure = WriteFailure::Memory;
             }
             std::lock_guard lock(mutex);
             pieces[std::size_t(strip % ahead)] = std::move(piece);
@@ -547,8 +547,8 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
                 changed.wait(lock, [&] { return ready[slot] != 0; });
             }
             // Workers do not touch a ready slot until it is handed back.
-            Piece& piece = pieces[slot];
-            if (piece.failure != Failure::None) {
+            EncodedPiece& piece = pieces[slot];
+            if (piece.failure != WriteFailure::None) {
                 stopAll();
                 return failedPiece(piece);
             }
@@ -557,7 +557,7 @@ bool JpegWriter::write(const QImage& canvas, int quality, int dotsPerMeter, cons
             if (ok && options.rowsRead)
                 options.rowsRead(strip * stripRows, std::min(height, (strip + 1) * stripRows));
             std::lock_guard lock(mutex);
-            piece = Piece();
+            piece = EncodedPiece();
             ready[slot] = 0;
             ++written;
             changed.notify_all();

@@ -76,7 +76,7 @@ std::size_t allocationBound(QIODevice* source, std::int64_t maximumPixels)
     png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignorePngWarning(png_structp, png_const_charp) {}
 
 // The file is read in large pieces: the decoder asks for a few bytes or a
 // few kilobytes at a time.
@@ -99,7 +99,7 @@ void readInput(png_structp png, png_bytep data, std::size_t length)
     }
 }
 
-struct Layout {
+struct PngLayout {
     png_uint_32 width;
     png_uint_32 height;
     bool deep;   // 16 bits a sample, read through a row of samples
@@ -110,7 +110,7 @@ struct Layout {
 // Reads the header and asks for rows of R, G, B, A (16-bit samples in host
 // order for a 16-bit picture), whatever the colour type.
 // No object with a destructor may live in this frame: errors jump back here.
-bool readLayout(png_structp png, png_infop info, Layout* layout)
+bool readPngLayout(png_structp png, png_infop info, PngLayout* layout)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -149,7 +149,7 @@ bool readLayout(png_structp png, png_infop info, Layout* layout)
 // that damage after the last row fails the read too. 8-bit rows are decoded
 // in place (the passes of an interlaced picture fill them in turn), 16-bit
 // ones through samples. Same rule as above.
-bool readRows(png_structp png, png_infop info, const Layout& layout, std::uint16_t* samples, uchar* canvas,
+bool readRows(png_structp png, png_infop info, const PngLayout& layout, std::uint16_t* samples, uchar* canvas,
               qsizetype bytesPerLine)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -177,7 +177,7 @@ bool readRows(png_structp png, png_infop info, const Layout& layout, std::uint16
 constexpr int kBandRows = 16;
 constexpr char kNoRoom[] = "the picture's memory cannot be written";
 
-bool readRowsThroughBand(png_structp png, png_infop info, const Layout& layout, std::uint16_t* samples,
+bool readRowsThroughBand(png_structp png, png_infop info, const PngLayout& layout, std::uint16_t* samples,
                          QImage& canvas, uchar* band)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -207,7 +207,7 @@ class Decoder {
 public:
     explicit Decoder(Input* input)
     {
-        m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, input, stopDecoding, ignoreWarning, input, allocate,
+        m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, input, stopDecoding, ignorePngWarning, input, allocate,
                                          release);
         if (m_png)
             m_info = png_create_info_struct(m_png);
@@ -286,8 +286,8 @@ QImage PngRowReader::read(QIODevice* source, std::int64_t maximumPixels, Failure
         *failure = Failure::NoMemory;
         return {};
     }
-    Layout layout{};
-    if (!readLayout(decoder.png(), decoder.info(), &layout)) {
+    PngLayout layout{};
+    if (!readPngLayout(decoder.png(), decoder.info(), &layout)) {
         *detail = QString::fromLatin1(input.message);
         return {};
     }

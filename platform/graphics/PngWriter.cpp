@@ -50,7 +50,7 @@ constexpr Deflation OpaqueDeflation{3, Z_DEFAULT_STRATEGY, 0x5e, 1, Z_RLE, 0.25}
 constexpr std::size_t Window = 32768;
 constexpr int MostThreads = 8;
 
-bool failWith(QString* error, const QString& message)
+bool failPngWrite(QString* error, const QString& message)
 {
     if (error)
         *error = message;
@@ -386,7 +386,7 @@ void PngWriter::straightRow(const std::uint32_t* canvas, int width, int channels
 bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& sink, QString* error)
 {
     if (!CanvasBitmap::isCanvas(canvas))
-        return failWith(error, QStringLiteral("There is no picture to write."));
+        return failPngWrite(error, QStringLiteral("There is no picture to write."));
     const QString noMemory = QStringLiteral("There is not enough memory to write the picture.");
     const QString refused = QStringLiteral("The picture could not be written.");
     try {
@@ -399,7 +399,7 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
         ChunkWriter chunks(sink);
         static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         if (!sink(reinterpret_cast<const char*>(signature), 8))
-            return failWith(error, refused);
+            return failPngWrite(error, refused);
         std::uint8_t header[13];
         putBigEndian(header, std::uint32_t(width));
         putBigEndian(header + 4, std::uint32_t(height));
@@ -407,14 +407,14 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
         header[9] = channels == 4 ? 6 : 2;   // RGBA or RGB
         header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, not interlaced
         if (!chunks.write("IHDR", {{header, sizeof header}}))
-            return failWith(error, refused);
+            return failPngWrite(error, refused);
         if (options.dotsPerMeter > 0) {
             std::uint8_t resolution[9];
             putBigEndian(resolution, std::uint32_t(options.dotsPerMeter));
             putBigEndian(resolution + 4, std::uint32_t(options.dotsPerMeter));
             resolution[8] = 1; // per metre
             if (!chunks.write("pHYs", {{resolution, sizeof resolution}}))
-                return failWith(error, refused);
+                return failPngWrite(error, refused);
         }
 
         const std::size_t filteredRow = rows.filteredBytes();
@@ -454,9 +454,9 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
             Piece piece;
             for (int index = 0; index < pieceCount; ++index) {
                 if (!deflater.deflatePiece(index, piece))
-                    return failWith(error, noMemory);
+                    return failPngWrite(error, noMemory);
                 if (!writePiece(index, piece))
-                    return failWith(error, refused);
+                    return failPngWrite(error, refused);
             }
         } else {
             // Workers take pieces in order; this thread writes them in
@@ -515,7 +515,7 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
                     workers.emplace_back(work);
             } catch (...) {
                 stopAll();
-                return failWith(error, noMemory);
+                return failPngWrite(error, noMemory);
             }
             bool refusedWrite = false;
             try {
@@ -542,7 +542,7 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
                 // The sink ran out of memory: the workers end before the
                 // pieces they read go away.
                 stopAll();
-                return failWith(error, noMemory);
+                return failPngWrite(error, noMemory);
             }
             const bool noMemoryFailure = [&] {
                 std::lock_guard lock(mutex);
@@ -550,15 +550,15 @@ bool PngWriter::write(const QImage& canvas, const Options& options, const Sink& 
             }();
             stopAll();
             if (refusedWrite)
-                return failWith(error, refused);
+                return failPngWrite(error, refused);
             if (noMemoryFailure || written != pieceCount)
-                return failWith(error, noMemory);
+                return failPngWrite(error, noMemory);
         }
         if (!chunks.write("IEND", {}))
-            return failWith(error, refused);
+            return failPngWrite(error, refused);
         return true;
     } catch (const std::bad_alloc&) {
-        return failWith(error, noMemory);
+        return failPngWrite(error, noMemory);
     }
 }
 

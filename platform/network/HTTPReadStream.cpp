@@ -8,11 +8,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -28,6 +30,9 @@ quint64 nextSerial()
     static std::atomic<quint64> serial { 0 };
     return ++serial;
 }
+
+// How many stream callbacks the calling thread is inside now.
+thread_local int callbackDepth = 0;
 
 } // namespace
 
@@ -57,14 +62,91 @@ HTTPReadStream::~HTTPReadStream()
     // the same identifier; only close() gives it up.
 }
 
+void HTTPReadStream::setTLSSettings(const TLSSettings& settings)
+{
+    std::lock_guard lock(m_lock);
+    m_tls = settings;
+}
+
+void HTTPReadStream::setProxy(const ProxySettings& proxy)
+{
+    std::lock_guard lock(m_lock);
+    m_proxy = proxy;
+}
+
+void HTTPReadStream::setPersistentConnection(bool persistent)
+{
+    std::lock_guard lock(m_lock);
+    m_persistent = persistent;
+}
+
+void HTTPReadStream::setConnectionID(quint64 id)
+{
+    std::lock_guard lock(m_lock);
+    m_connectionID = id;
+}
+
+quint64 HTTPReadStream::connectionID() const
+{
+    std::lock_guard lock(m_lock);
+    return m_connectionID;
+}
+
+void HTTPReadStream::setHeaderLimit(std::size_t bytes)
+{
+    std::lock_guard lock(m_lock);
+    m_headerLimit = bytes;
+}
+
+qint64 HTTPReadStream::requestBytesWritten() const
+{
+    std::lock_guard lock(m_lock);
+    return m_bodyBytesWritten;
+}
+
+bool HTTPReadStream::isOnReusedConnection() const
+{
+    std::lock_guard lock(m_lock);
+    return m_reused;
+}
+
+bool HTTPReadStream::proxyRefusedTunnel() const
+{
+    std::lock_guard lock(m_lock);
+    return m_tunnelRefused;
+}
+
+bool HTTPReadStream::isBodyWaiting() const
+{
+    std::lock_guard lock(m_lock);
+    return m_bodyWaiting;
+}
+
+HTTPReadStream::Status HTTPReadStream::status() const
+{
+    std::lock_guard lock(m_lock);
+    return m_status;
+}
+
+NetworkError HTTPReadStream::error() const
+{
+    std::lock_guard lock(m_lock);
+    return m_error;
+}
+
 void HTTPReadStream::setClient(int events, Client client)
 {
+    // The client given up is let go after the lock: what it holds is
+    // nobody's business here.
+    Client previous;
+    std::lock_guard lock(m_lock);
     m_clientEvents = client ? events : 0;
-    m_client = std::move(client);
+    previous = std::exchange(m_client, std::move(client));
 }
 
 void HTTPReadStream::schedule(RunLoop& loop, const QString& mode)
 {
+    std::lock_guard lock(m_lock);
     bool found = false;
     for (auto& s : m_schedules) {
         if (s.loop == &loop) {
@@ -83,6 +165,7 @@ void HTTPReadStream::schedule(RunLoop& loop, const QString& mode)
 
 void HTTPReadStream::unschedule(RunLoop& loop, const QString& mode)
 {
+    std::lock_guard lock(m_lock);
     for (auto it = m_schedules.begin(); it != m_schedules.end(); ++it) {
         if (it->loop == &loop) {
             it->modes.removeAll(mode);
@@ -121,6 +204,7 @@ QString HTTPReadStream::endpointKey() const
 
 bool HTTPReadStream::open()
 {
+    std::lock_guard lock(m_lock);
     if (m_status != Status::NotOpen)
         return false;
     const QUrl url = m_request.url();
@@ -213,6 +297,7 @@ bool HTTPReadStream::open()
 
 void HTTPReadStream::resolved(const std::vector<NetworkConnection::Address>& addresses, const NetworkError& lookupError)
 {
+    std::lock_guard lock(m_lock);
     if (m_phase != Phase::Resolving)
         return;
     NetworkError error = lookupError;
@@ -242,6 +327,7 @@ void HTTPReadStream::attachSource()
 
 void HTTPReadStream::resumeBody()
 {
+    std::lock_guard lock(m_lock);
     if (!m_bodyWaiting)
         return;
     m_bodyWaiting = false;
@@ -258,10 +344,15 @@ void HTTPReadStream::setInterest(int interest)
 void HTTPReadStream::onSocket(int events)
 {
     auto keep = shared_from_this();
+    Lock lock(m_lock);
+    // A handler the loop took up just before the stream let go of its
+    // socket comes here after the end.
+    if (m_phase == Phase::Done)
+        return;
     // An allocation failure (or any other exception) ends this exchange
     // with an error its client hears of, not the thread it runs on.
     try {
-        handleSocket(events);
+        handleSocket(lock, events);
     } catch (const std::exception& e) {
         fail(NetworkError::network(NetworkError::BadServerResponse,
             QStringLiteral("The response could not be handled: %1").arg(QString::fromLocal8Bit(e.what()))));
@@ -270,7 +361,7 @@ void HTTPReadStream::onSocket(int events)
     }
 }
 
-void HTTPReadStream::handleSocket(int events)
+void HTTPReadStream::handleSocket(Lock& lock, int events)
 {
     if (m_phase == Phase::Connecting) {
         if (!(events & RunLoopFdSource::Writable))
@@ -297,7 +388,7 @@ void HTTPReadStream::handleSocket(int events)
                 return;
         }
     }
-    advance();
+    advance(lock);
 }
 
 QString HTTPReadStream::tunnelAuthority() const
@@ -367,7 +458,7 @@ void HTTPReadStream::beginExchange()
     setInterest(RunLoopFdSource::Readable | RunLoopFdSource::Writable);
 }
 
-bool HTTPReadStream::pullBody()
+bool HTTPReadStream::pullBody(Lock& lock)
 {
     if (m_bodyEnded)
         return false;
@@ -378,7 +469,20 @@ bool HTTPReadStream::pullBody()
         return !m_out.isEmpty();
     }
     QByteArray buffer(ReadChunk, Qt::Uninitialized);
-    const qint64 n = m_bodySource(buffer.data(), buffer.size());
+    // The source is the client's code: it runs without the lock, and the
+    // stream may have been closed when it returns. Only this thread calls
+    // it, and the source itself never changes.
+    lock.unlock();
+    qint64 n = 0;
+    try {
+        n = m_bodySource(buffer.data(), buffer.size());
+    } catch (...) {
+        lock.lock();
+        throw;
+    }
+    lock.lock();
+    if (m_status == Status::Closed)
+        return false;
     if (n == BodyNotReady) {
         m_bodyWaiting = true;
         return false;
@@ -462,7 +566,7 @@ bool HTTPReadStream::readInto(QByteArray& into, bool& closed, bool& blocked)
     return false;
 }
 
-void HTTPReadStream::advance()
+void HTTPReadStream::advance(Lock& lock)
 {
     for (int step = 0; step < 64 && m_phase != Phase::Done; ++step) {
         bool blocked = false;
@@ -617,7 +721,7 @@ void HTTPReadStream::advance()
         case Phase::Sending: {
             if (!flushOut(blocked))
                 return;
-            while (!blocked && m_out.isEmpty() && !m_bodyWaiting && pullBody()) {
+            while (!blocked && m_out.isEmpty() && !m_bodyWaiting && pullBody(lock)) {
                 if (!flushOut(blocked))
                     return;
             }
@@ -731,7 +835,7 @@ void HTTPReadStream::dropSourceAndConnection()
 
 void HTTPReadStream::fail(const NetworkError& error)
 {
-    if (m_phase == Phase::Done && !m_error.isNull())
+    if (m_status == Status::Closed || (m_phase == Phase::Done && !m_error.isNull()))
         return;
     m_error = error;
     m_status = Status::Error;
@@ -742,16 +846,19 @@ void HTTPReadStream::fail(const NetworkError& error)
 
 void HTTPReadStream::close()
 {
-    if (m_status == Status::Closed)
-        return;
-    m_status = Status::Closed;
-    m_phase = Phase::Done;
-    dropSourceAndConnection();
-    if (m_parked) {
-        SharedConnections::shared().closeOwned(m_connectionID, m_serial);
-        m_parked = false;
+    Lock lock(m_lock);
+    if (m_status != Status::Closed) {
+        m_status = Status::Closed;
+        m_phase = Phase::Done;
+        dropSourceAndConnection();
+        if (m_parked) {
+            SharedConnections::shared().closeOwned(m_connectionID, m_serial);
+            m_parked = false;
+        }
+        m_pendingEvents = 0;
     }
-    m_pendingEvents = 0;
+    if (callbackDepth == 0)
+        m_callbackReturned.wait(lock, [this] { return m_callbackThreads.empty(); });
 }
 
 void HTTPReadStream::queueEvent(Event event)
@@ -771,21 +878,20 @@ void HTTPReadStream::queueEvent(Event event)
 void HTTPReadStream::deliverEvents()
 {
     auto keep = shared_from_this();
+    Lock lock(m_lock);
     m_deliveryPosted = false;
     if (m_status == Status::Closed)
         return;
     if (m_pendingEvents & HasBytesAvailable) {
         m_pendingEvents &= ~HasBytesAvailable;
-        if (m_client && (m_clientEvents & HasBytesAvailable))
-            m_client(*this, HasBytesAvailable);
+        callClient(lock, HasBytesAvailable);
         if (m_status == Status::Closed)
             return;
     }
     if ((m_pendingEvents & ErrorOccurred) && !m_errorDelivered) {
         m_pendingEvents = 0;
         m_errorDelivered = true;
-        if (m_client && (m_clientEvents & ErrorOccurred))
-            m_client(*this, ErrorOccurred);
+        callClient(lock, ErrorOccurred);
         return;
     }
     if ((m_pendingEvents & EndEncountered) && !m_endDelivered && m_reader && m_reader->isComplete()
@@ -793,17 +899,54 @@ void HTTPReadStream::deliverEvents()
         m_pendingEvents &= ~EndEncountered;
         m_endDelivered = true;
         m_status = Status::AtEnd;
-        if (m_client && (m_clientEvents & EndEncountered))
-            m_client(*this, EndEncountered);
+        callClient(lock, EndEncountered);
     }
+}
+
+void HTTPReadStream::callClient(Lock& lock, Event event)
+{
+    if (!m_client || !(m_clientEvents & event))
+        return;
+    // A copy, as the client may give itself up while it runs; let go
+    // before the lock is taken again, as what it holds may end in a call
+    // of this stream.
+    Client client = m_client;
+    const auto thread = std::this_thread::get_id();
+    m_callbackThreads.push_back(thread);
+    ++callbackDepth;
+    lock.unlock();
+    // Marked as returned however the client ends, so that no close() waits
+    // for ever.
+    struct Returned {
+        HTTPReadStream& stream;
+        Lock& lock;
+        std::thread::id thread;
+        ~Returned()
+        {
+            lock.lock();
+            --callbackDepth;
+            auto& threads = stream.m_callbackThreads;
+            threads.erase(std::find(threads.begin(), threads.end(), thread));
+            stream.m_callbackReturned.notify_all();
+        }
+    } returned { *this, lock, thread };
+    const Client running = std::exchange(client, nullptr);
+    running(*this, event);
 }
 
 bool HTTPReadStream::hasBytesAvailable() const
 {
+    std::lock_guard lock(m_lock);
     return m_reader && m_reader->bodyBytesAvailable() > 0;
 }
 
 qint64 HTTPReadStream::read(char* buffer, qint64 maxLength)
+{
+    std::lock_guard lock(m_lock);
+    return readBody(buffer, maxLength);
+}
+
+qint64 HTTPReadStream::readBody(char* buffer, qint64 maxLength)
 {
     if (!m_reader || maxLength <= 0 || m_status == Status::Closed)
         return 0;
@@ -820,14 +963,16 @@ qint64 HTTPReadStream::read(char* buffer, qint64 maxLength)
 
 QByteArray HTTPReadStream::read(qint64 maxLength)
 {
+    std::lock_guard lock(m_lock);
     QByteArray buffer(qsizetype(std::max<qint64>(0, std::min<qint64>(maxLength, m_reader ? m_reader->bodyBytesAvailable() : 0))), Qt::Uninitialized);
-    const qint64 n = read(buffer.data(), buffer.size());
+    const qint64 n = readBody(buffer.data(), buffer.size());
     buffer.truncate(qsizetype(n));
     return buffer;
 }
 
 HTTPMessage HTTPReadStream::responseHeader() const
 {
+    std::lock_guard lock(m_lock);
     if (!m_reader)
         return HTTPMessage();
     return m_reader->response();

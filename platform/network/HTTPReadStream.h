@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -34,6 +37,18 @@ class RunLoopFdSource;
 // exchange, which authenticates a connection, can finish before the tunnel
 // opens. Any other refusal of a tunnel is a failure of the stream: what a
 // proxy says in place of the server never reads as the server's answer.
+//
+// The stream works on the thread of the loop it is scheduled in, but it
+// may be reached from others: the last stream of a kept-alive connection
+// is closed by whichever thread the connection's next exchange starts on,
+// while a delivery of its events may still be queued in its own loop.
+// Every entry therefore takes the stream's lock; the lock is let go while
+// the client or the body source runs, so they may call back into the
+// stream and nothing they wait for can wait for the lock. Once close()
+// returns no event reaches the client: it also waits for a callback that
+// another thread is in the middle of, unless it is itself called from
+// inside a stream's callback (two threads each closing the other's stream
+// from a callback would otherwise wait for each other for ever).
 class HTTPReadStream : public std::enable_shared_from_this<HTTPReadStream> {
 public:
     enum Event { HasBytesAvailable = 1, ErrorOccurred = 2, EndEncountered = 4 };
@@ -52,24 +67,24 @@ public:
     ~HTTPReadStream();
 
     // Properties; set them before open().
-    void setTLSSettings(const TLSSettings& settings) { m_tls = settings; }
-    void setProxy(const ProxySettings& proxy) { m_proxy = proxy; }
-    void setPersistentConnection(bool persistent) { m_persistent = persistent; }
-    void setConnectionID(quint64 id) { m_connectionID = id; }
-    quint64 connectionID() const { return m_connectionID; }
+    void setTLSSettings(const TLSSettings& settings);
+    void setProxy(const ProxySettings& proxy);
+    void setPersistentConnection(bool persistent);
+    void setConnectionID(quint64 id);
+    quint64 connectionID() const;
     // Largest response header accepted.
-    void setHeaderLimit(std::size_t bytes) { m_headerLimit = bytes; }
+    void setHeaderLimit(std::size_t bytes);
     // Body bytes written so far.
-    qint64 requestBytesWritten() const { return m_bodyBytesWritten; }
+    qint64 requestBytesWritten() const;
     // Whether the exchange runs on a connection an earlier stream used.
-    bool isOnReusedConnection() const { return m_reused; }
+    bool isOnReusedConnection() const;
     // Whether the response is the proxy's request for credentials (407)
     // in answer to the CONNECT, not an answer of the server the request is for.
-    bool proxyRefusedTunnel() const { return m_tunnelRefused; }
+    bool proxyRefusedTunnel() const;
 
     // The body source has more to give after answering BodyNotReady.
     void resumeBody();
-    bool isBodyWaiting() const { return m_bodyWaiting; }
+    bool isBodyWaiting() const;
 
     void setClient(int events, Client client);
     void schedule(RunLoop& loop, const QString& mode);
@@ -80,8 +95,8 @@ public:
     bool open();
     void close();
 
-    Status status() const { return m_status; }
-    NetworkError error() const { return m_error; }
+    Status status() const;
+    NetworkError error() const;
     bool hasBytesAvailable() const;
     qint64 read(char* buffer, qint64 maxLength);
     QByteArray read(qint64 maxLength);
@@ -89,17 +104,21 @@ public:
     HTTPMessage responseHeader() const;
 
 private:
+    using Lock = std::unique_lock<std::mutex>;
     enum class Phase { Idle, Resolving, Connecting, SocksGreeting, SocksConnect, ProxyConnect, TLSHandshake, Sending, Receiving, Done };
 
     HTTPReadStream(const HTTPMessage& request, BodySource body);
+    // What the loop calls; each takes the lock. The socket's work passes
+    // the held lock down to where the body source is asked for more.
     void onSocket(int events);
     void resolved(const std::vector<NetworkConnection::Address>& addresses, const NetworkError& error);
+    void deliverEvents();
     void attachSource();
-    void handleSocket(int events);
-    void advance();
+    void handleSocket(Lock& lock, int events);
+    void advance(Lock& lock);
     bool flushOut(bool& blocked);
     bool readInto(QByteArray& into, bool& closed, bool& blocked);
-    bool pullBody();
+    bool pullBody(Lock& lock);
     void beginExchange();
     void afterTunnel();
     void startConnectRequest();
@@ -114,7 +133,9 @@ private:
     void dropSourceAndConnection();
     void fail(const NetworkError& error);
     void queueEvent(Event event);
-    void deliverEvents();
+    // Hands the event to the client with the lock let go.
+    void callClient(Lock& lock, Event event);
+    qint64 readBody(char* buffer, qint64 maxLength);
     void setInterest(int interest);
     QString endpointKey() const;
     QString targetHost() const;
@@ -160,6 +181,12 @@ private:
         QStringList modes;
     };
     std::vector<Schedule> m_schedules;
+
+    mutable std::mutex m_lock;
+    // The threads whose callback of this stream is running now, and the
+    // signal that one has returned.
+    std::vector<std::thread::id> m_callbackThreads;
+    std::condition_variable m_callbackReturned;
 };
 
 } // namespace platform

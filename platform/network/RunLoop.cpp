@@ -54,7 +54,7 @@ std::map<quint64, RunLoop*>& liveLoops()
     static std::map<quint64, RunLoop*> loops;
     return loops;
 }
-quint64 nextSerial = 1;
+quint64 nextLoopSerial = 1;
 
 // Work of a loop ends in the loop: an exception from it (an allocation
 // failure, say) would otherwise end the thread and every request on it.
@@ -88,7 +88,7 @@ RunLoop::RunLoop()
 {
     d->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::lock_guard lock(registryLock());
-    m_serial = nextSerial++;
+    m_serial = nextLoopSerial++;
     liveLoops()[m_serial] = this;
 }
 

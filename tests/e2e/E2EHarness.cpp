@@ -3,6 +3,7 @@
 #include "AccessibleTree.h"
 #include "E2ESessionBus.h"
 #include "LeakReport.h"
+#include "PointerWarp.h"
 #include "WindowGrab.h"
 #include "WindowSearch.h"
 #include "E2EProcessGroup.h"
@@ -485,6 +486,8 @@ void E2EHarness::type(const QString& text)
 
 void E2EHarness::mouseMove(int x, int y, const QString& windowId)
 {
+    if (PointerWarp::moveTo(m_display, windowId, x, y))
+        return;
     QStringList args{QStringLiteral("mousemove")};
     if (!windowId.isEmpty())
         args << QStringLiteral("--window") << windowId;

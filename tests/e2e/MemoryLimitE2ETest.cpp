@@ -100,11 +100,35 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
     ASSERT_FALSE(undone.isEmpty());
     EXPECT_EQ(h.decodeIndependently(undone), negated);
 
-    // The oldest steps are gone: undo gives out long before 200.
-    h.focus(window);
-    for (int i = 0; i < 80; ++i)
-        h.key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(E2EHarness::waitUntil([&] { return !menuItemEnabled(h, window, QStringLiteral("alt+e"), QStringLiteral("Undo")); }));
+    // The oldest steps are gone: undo gives out long before 200. Undos that
+    // come faster than the history settles may find the limit reached: an
+    // undo the budget cannot hold is refused with the memory message (the
+    // newest work stays reachable by redo), and the user goes on undoing.
+    bool undoGaveOut = false;
+    for (int round = 0; round < 4 && !undoGaveOut; ++round) {
+        h.focus(window);
+        for (int i = 0; i < 80; ++i)
+            h.key(QStringLiteral("ctrl+z"));
+        QString refusal;
+        ASSERT_TRUE(E2EHarness::waitUntil([&] {
+            refusal = h.visibleWindows(QStringLiteral("^Velumo$")).value(0);
+            if (!refusal.isEmpty() || !h.isRunning())
+                return true;
+            undoGaveOut = !menuItemEnabled(h, window, QStringLiteral("alt+e"), QStringLiteral("Undo"));
+            return undoGaveOut;
+        })) << "round " << round;
+        ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
+        if (refusal.isEmpty())
+            continue;
+        bool says = false;
+        for (const AccessibleControl& control : h.shownControls(refusal))
+            says = says || control.name.contains(QStringLiteral("Memory ran short: the change was not made."));
+        EXPECT_TRUE(says) << "the alert among the undos is the memory message";
+        h.focus(refusal);
+        h.key(QStringLiteral("Return"));
+        ASSERT_TRUE(h.waitForNoWindow(QStringLiteral("^Velumo$")));
+    }
+    EXPECT_TRUE(undoGaveOut);
     EXPECT_TRUE(h.isRunning()) << h.standardError().toStdString();
     h.focus(window);
     h.key(QStringLiteral("ctrl+q"));

@@ -71,6 +71,20 @@ struct Program {
         }
         h.mouseUp(button);
     }
+    // The same with every event in one command, none waiting for the one
+    // before: the window system hands the program the press and the first
+    // moves together, as a quick mouse or a tablet does.
+    void quickDrag(const std::vector<QPoint>& points, int button)
+    {
+        const QString pressed = QString::number(button);
+        QStringList args{QStringLiteral("mousemove"), QString::number(onScreen(points.front()).x()),
+                         QString::number(onScreen(points.front()).y()), QStringLiteral("mousedown"), pressed};
+        for (size_t i = 1; i < points.size(); ++i)
+            args << QStringLiteral("mousemove") << QString::number(onScreen(points[i]).x())
+                 << QString::number(onScreen(points[i]).y());
+        args << QStringLiteral("mouseup") << pressed;
+        h.run(QStringLiteral("xdotool"), args);
+    }
     void click(QPoint canvasPoint)
     {
         h.mouseMove(onScreen(canvasPoint).x(), onScreen(canvasPoint).y());
@@ -267,6 +281,42 @@ TEST(RasterToolsE2E, PencilAndEraserClicksPaintTheClickedPixelPure)
         EXPECT_EQ(shot.at(50 + d.x(), 50 + d.y()), kWhite);
         EXPECT_EQ(shot.at(60 + d.x(), 150 + d.y()), kBlack);
     }
+    p.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(p.h.waitForExit(), 0);
+    EXPECT_FALSE(p.h.stderrHasSanitizerReport()) << p.h.standardError().toStdString();
+}
+
+// A quick right-button drag with the pencil paints the back colour from the
+// press on, not from the first move the program read.
+TEST(RasterToolsE2E, AQuickRightButtonDragPaintsFromThePress)
+{
+    Program p;
+    ASSERT_FALSE(p.window.isEmpty()) << p.h.standardError().toStdString();
+    ASSERT_EQ(p.canvas.size(), QSize(400, 300));
+    p.chooseTool(QStringLiteral("Pencil"));
+    const auto setSize = [&](int width) {
+        ASSERT_TRUE(p.h.clickControl(QStringLiteral("Size"), p.window));
+        p.h.key(QStringLiteral("ctrl+a"));
+        p.h.type(QString::number(width));
+        p.h.key(QStringLiteral("Return"));
+    };
+    // A black band, 12 pixels high, for thin white strokes apart.
+    setSize(12);
+    p.drag({{20, 100}, {300, 100}});
+    setSize(2);
+    const std::vector<int> rows{96, 100, 104};
+    for (const int y : rows) {
+        std::vector<QPoint> path;
+        for (int x = 40; x <= 200; x += 8)
+            path.push_back({x, y});
+        p.quickDrag(path, 3);
+    }
+    const Picture drawn = p.save(QStringLiteral("quick-right"));
+    ASSERT_TRUE(drawn.valid()) << p.h.standardError().toStdString();
+    for (const int y : rows)
+        for (int x = 40; x <= 200; x += 2)
+            EXPECT_EQ(drawn.at(x, y), kWhite) << x << "," << y;
+    EXPECT_EQ(drawn.at(30, 100), kBlack);
     p.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(p.h.waitForExit(), 0);
     EXPECT_FALSE(p.h.stderrHasSanitizerReport()) << p.h.standardError().toStdString();

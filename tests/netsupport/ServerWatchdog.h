@@ -1,16 +1,18 @@
 #pragma once
 
+#include "ServerWatchdogMessage.h"
+
 #include <sys/types.h>
 
 // Stops the servers a test process started when that process ends in any
 // way, a crash or a kill included, so that none is left running, orphaned.
 //
 // Each server leads a process group of its own (its helpers and workers
-// are in it too). The watchdog is a process of its own, forked at first
-// use into its own process group, that holds the groups in its care and
-// waits on a socket whose other end only the test process holds: when the
-// test process ends, the kernel closes that end, and the watchdog kills
-// every group still in its care, then ends.
+// are in it too). The watchdog is a small program (ServerWatchdogMain.cpp),
+// started at first use in a process group of its own, that holds the
+// groups in its care and waits on a socket whose other end only the test
+// process holds: when the test process ends, the kernel closes that end,
+// and the watchdog kills every group still in its care, then ends.
 class ServerWatchdog {
 public:
     static ServerWatchdog& shared();
@@ -24,7 +26,7 @@ public:
     pid_t processId() const { return m_pid; }
 
     // The most groups it holds at once.
-    static constexpr int kMaximumGroups = 256;
+    static constexpr int kMaximumGroups = ServerWatchdogMessage::kMaximumGroups;
 
 private:
     ServerWatchdog() = default;

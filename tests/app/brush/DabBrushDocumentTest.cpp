@@ -68,7 +68,7 @@ struct BrushDocument {
         else
             check.moving(canvas);
         QCoreApplication::sendEvent(overlay, &event);
-        // A right-button event comes back re-posted as a left one with Option.
+        // What the event posted is handled before the next one comes.
         QCoreApplication::sendPostedEvents();
         if (type == QEvent::MouseButtonRelease && buttons == Qt::NoButton)
             check.released(canvas, std::nullopt);

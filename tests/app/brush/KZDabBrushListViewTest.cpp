@@ -64,7 +64,7 @@ struct BrushFolder {
     QTemporaryDir dir;
 };
 
-struct RecordingDelegate : KZDabBrushListViewDelegate {
+struct RecordingListDelegate : KZDabBrushListViewDelegate {
     bool dabBrushListView(KZDabBrushListView* view, KZDabBrushListButton* item) override
     {
         calls.push_back({view, item});
@@ -245,7 +245,7 @@ TEST(KZDabBrushListView, ClicksChooseAndTellTheDelegate)
 {
     BrushFolder folder;
     KZDabBrushListView chooser(nullptr, QPoint(), folder.dir.path());
-    RecordingDelegate delegate;
+    RecordingListDelegate delegate;
     chooser.setDelegate(&delegate);
     std::vector<KZDabBrushListButton*> heard;
     chooser.selectedItemProperty().observe(&heard, [&](KZDabBrushListButton*, KZDabBrushListButton* now) {
@@ -293,7 +293,7 @@ TEST(KZDabBrushListView, ARefusedFirstChoiceLeavesNothingChosen)
 {
     BrushFolder folder;
     KZDabBrushListView chooser(nullptr, QPoint(), folder.dir.path());
-    RecordingDelegate delegate;
+    RecordingListDelegate delegate;
     delegate.answer = false;
     chooser.setDelegate(&delegate);
     KZDabBrushListButton* second = chooser.brushListItemWithTag(2);

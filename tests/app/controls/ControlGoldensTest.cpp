@@ -21,13 +21,13 @@ void moveInto(QWidget* control)
     QTest::mouseMove(control, QPoint(20, 12));
 }
 
-struct Case {
+struct GoldenCase {
     const char* state;
     std::function<void(QWidget* control)> before; // mouse events into the look
     std::function<void(QWidget* control)> after;  // and out of it again
 };
 
-const Case kCases[] = {
+const GoldenCase kCases[] = {
     {"normal", [](QWidget*) {}, [](QWidget*) {}},
     {"hover", [](QWidget* c) { moveInto(c); }, [](QWidget*) {}},
     {"pressed",
@@ -41,7 +41,7 @@ const Case kCases[] = {
 
 TEST(ControlGoldens, ButtonInItsLooks)
 {
-    for (const Case& c : kCases) {
+    for (const GoldenCase& c : kCases) {
         auto* button = new KZTexturalButton("1_btn_color_adv", KZTexturalButtonCell::Momentary);
         button->setTitle("Zoom In");
         ControlHost host(button, QRect(10, 10, 80, 28), QSize(100, 48));
@@ -53,7 +53,7 @@ TEST(ControlGoldens, ButtonInItsLooks)
 
 TEST(ControlGoldens, SegmentedControlInItsLooks)
 {
-    for (const Case& c : kCases) {
+    for (const GoldenCase& c : kCases) {
         auto* control = new KZTexturalSegmentedControl("1_tab_seg");
         control->setSegmentCount(3);
         const char* labels[] = {"One", "Two", "Three"};

@@ -15,7 +15,7 @@ QColor colourOf(int x, int y)
     return QColor((x * 37) % 256, (y * 53) % 256, ((x + 2 * y) * 29) % 256);
 }
 
-void paintPattern(QImage& image)
+void paintMappingPattern(QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -31,7 +31,7 @@ TEST(CanvasMapping, ToolReceivesThePixelUnderTheMouseAtEveryLevel)
 {
     DocumentWindowFixture f;
     QImage& main = f.document->dataSource()->mainImage();
-    paintPattern(main);
+    paintMappingPattern(main);
     const double ratio = HiResSupport::screenScaleFactor(f.paintView());
     std::cout << "device pixel ratio " << ratio << std::endl;
     RecordingTool* brush = f.current();
@@ -99,7 +99,7 @@ TEST(CanvasMapping, APointerOnADevicePixelsCornerTakesThePixelShownThere)
 {
     DocumentWindowFixture f;
     QImage& main = f.document->dataSource()->mainImage();
-    paintPattern(main);
+    paintMappingPattern(main);
     const double ratio = HiResSupport::screenScaleFactor(f.paintView());
     std::cout << "device pixel ratio " << ratio << std::endl;
     RecordingTool* brush = f.current();

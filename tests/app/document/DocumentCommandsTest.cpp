@@ -29,7 +29,7 @@ QImage filled(QSize size, QColor colour)
 }
 
 // Closes the undo group of the current event, as the event loop does.
-void endEvent()
+void closeUndoGroup()
 {
     QApplication::processEvents();
 }
@@ -85,7 +85,7 @@ TEST(DocumentCommands, PastingABiggerPictureGrowsTheCanvasInOneUndoStep)
     d->dataSource()->mainImage().fill(Qt::green);
     platform::Pasteboard::general().writeImage(filled({100, 100}, Qt::red));
     ASSERT_TRUE(d->paste());
-    endEvent();
+    closeUndoGroup();
     EXPECT_EQ(d->dataSource()->canvasSize(), QSizeF(100, 100));
     EXPECT_EQ(d->paintView()->frame().size(), QSizeF(100, 100));
     EXPECT_EQ(d->undoManager()->undoCount(), 1);
@@ -93,7 +93,7 @@ TEST(DocumentCommands, PastingABiggerPictureGrowsTheCanvasInOneUndoStep)
     EXPECT_EQ(d->dataSource()->mainImage().pixelColor(75, 75), QColor(Qt::red));
     EXPECT_EQ(d->toolboxController()->currentTool(), "rectangle selection");
     d->undoOperation();
-    endEvent();
+    closeUndoGroup();
     EXPECT_EQ(d->dataSource()->canvasSize(), QSizeF(50, 50));
     EXPECT_EQ(d->dataSource()->mainImage().pixelColor(10, 10), QColor(Qt::green));
     EXPECT_FALSE(d->undoManager()->canUndo());
@@ -105,13 +105,13 @@ TEST(DocumentCommands, PastePointsBecomeWholePixelsAndSmallPicturesKeepTheCanvas
     SWDocument* d = f.document;
     d->dataSource()->resizeToSize(QSizeF(50, 50), false);
     ASSERT_TRUE(d->pasteImage(filled({100, 100}, Qt::red), QPointF(10.6, 3.2)));
-    endEvent();
+    closeUndoGroup();
     EXPECT_EQ(d->dataSource()->canvasSize(), QSizeF(110, 103));
     EXPECT_EQ(d->dataSource()->mainImage().pixelColor(10, 3), QColor(Qt::red));
 
     const int steps = d->undoManager()->undoCount();
     ASSERT_TRUE(d->pasteImage(filled({5, 5}, Qt::blue), QPointF(1, 1)));
-    endEvent();
+    closeUndoGroup();
     EXPECT_EQ(d->dataSource()->canvasSize(), QSizeF(110, 103));
     EXPECT_EQ(d->undoManager()->undoCount(), steps + 1) << "a paste that fits is still one step";
 }
@@ -126,7 +126,7 @@ TEST(DocumentCommands, PasteOfUnreadableDataBeepsAndChangesNothing)
     EXPECT_FALSE(d->paste());
     EXPECT_FALSE(d->pasteImage(QImage(), QPointF()));
     EXPECT_EQ(platform::Beep::count(), beeps + 2);
-    endEvent();
+    closeUndoGroup();
     EXPECT_EQ(d->dataSource()->canvasSize(), before);
     EXPECT_FALSE(d->undoManager()->canUndo());
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace {
-struct RecordingDelegate : KZCanvasResizerDelegate {
+struct RecordingResizerDelegate : KZCanvasResizerDelegate {
     void canvasResizerDidResizeTo(KZCanvasResizer*, const QRectF& rect) override { rects.push_back(rect); }
     std::vector<QRectF> rects;
 };
@@ -53,10 +53,10 @@ struct ResizerFixture {
 
     KZOverlayView overlay;
     KZCanvasResizer resizer;
-    RecordingDelegate delegate;
+    RecordingResizerDelegate delegate;
 };
 
-void expectRect(const QRectF& actual, const QRectF& expected)
+void expectSameRect(const QRectF& actual, const QRectF& expected)
 {
     EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
     EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
@@ -90,12 +90,12 @@ TEST(KZCanvasResizer, KnobsKeepTheirScreenSizeAtEveryZoom)
         SCOPED_TRACE(c.scale);
         KZCanvasResizer resizer;
         resizer.setScaleFactor(c.scale);
-        expectRect(resizer.calcRightMiddleKnobFrameFromRect(frame, false), c.right);
-        expectRect(resizer.calcRightMiddleKnobFrameFromRect(frame, true), c.rightHit);
-        expectRect(resizer.calcBottomMiddleKnobFrameFromRect(frame, false), c.bottom);
-        expectRect(resizer.calcBottomMiddleKnobFrameFromRect(frame, true), c.bottomHit);
-        expectRect(resizer.calcBottomRightKnobFrameFromRect(frame, false), c.corner);
-        expectRect(resizer.calcBottomRightKnobFrameFromRect(frame, true), c.cornerHit);
+        expectSameRect(resizer.calcRightMiddleKnobFrameFromRect(frame, false), c.right);
+        expectSameRect(resizer.calcRightMiddleKnobFrameFromRect(frame, true), c.rightHit);
+        expectSameRect(resizer.calcBottomMiddleKnobFrameFromRect(frame, false), c.bottom);
+        expectSameRect(resizer.calcBottomMiddleKnobFrameFromRect(frame, true), c.bottomHit);
+        expectSameRect(resizer.calcBottomRightKnobFrameFromRect(frame, false), c.corner);
+        expectSameRect(resizer.calcBottomRightKnobFrameFromRect(frame, true), c.cornerHit);
     }
 }
 
@@ -145,14 +145,14 @@ TEST(KZCanvasResizer, EachKnobDragsItsOwnSidesAndTheDelegateGetsTheRectangle)
         ResizerFixture f;
         f.press(c.press, frame);
         EXPECT_EQ(f.resizer.resizeType(), c.type);
-        expectRect(f.resizer.calcDraggingRect(), frame); // no drag yet: the frame as it is
+        expectSameRect(f.resizer.calcDraggingRect(), frame); // no drag yet: the frame as it is
         EXPECT_EQ(hudText(), "100 x 50 pixels");
         f.drag(c.dragTo);
-        expectRect(f.resizer.calcDraggingRect(), c.dragging);
+        expectSameRect(f.resizer.calcDraggingRect(), c.dragging);
         EXPECT_EQ(hudText(), QString::fromLatin1(c.hud));
         f.release(c.dragTo);
         ASSERT_EQ(f.delegate.rects.size(), 1u);
-        expectRect(f.delegate.rects[0], c.dragging); // fractions are the document's business
+        expectSameRect(f.delegate.rects[0], c.dragging); // fractions are the document's business
         EXPECT_EQ(f.resizer.resizeType(), KZCanvasResizer::None);
         EXPECT_FALSE(KZCanvasResizer::isValidRect(f.resizer.savedCanvasFrame()));
         EXPECT_FALSE(KZCanvasResizer::isValidPoint(f.resizer.dstPoint()));
@@ -177,7 +177,7 @@ TEST(KZCanvasResizer, DragsThatGiveNoAreaOrStartOffTheKnobsReportNothing)
         ResizerFixture f;
         f.press({50, 25}, frame);
         EXPECT_EQ(f.resizer.resizeType(), KZCanvasResizer::None);
-        expectRect(f.resizer.savedCanvasFrame(), frame);
+        expectSameRect(f.resizer.savedCanvasFrame(), frame);
         EXPECT_EQ(hudText(), "- x - pixels");
         f.drag({200, 200});
         f.release({200, 200});
@@ -189,7 +189,7 @@ TEST(KZCanvasResizer, DragsThatGiveNoAreaOrStartOffTheKnobsReportNothing)
         f.press({103, 53}, frame);
         f.release({103, 53});
         ASSERT_EQ(f.delegate.rects.size(), 1u);
-        expectRect(f.delegate.rects[0], frame);
+        expectSameRect(f.delegate.rects[0], frame);
     }
     {
         // No delegate: nothing to tell, and nothing breaks.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr QSize kCanvas(300, 200); // 5 x 4 tiles, partial ones at the right and bottom
 
-void paintPattern(QImage& image)
+void paintTilePattern(QImage& image)
 {
     QPainter painter(&image);
     for (int y = 0; y < image.height(); y += 25)
@@ -77,7 +77,7 @@ TEST(MemoryShortage, AStepThatCannotKeepItsTilesLetsTheOldestStepsGoAndTriesAgai
     for (const int failures : {1, 3, 4, 5}) {
         SCOPED_TRACE(failures);
         RasterToolFixture f(kCanvas);
-        paintPattern(f.mainImage());
+        paintTilePattern(f.mainImage());
         f.undo()->removeAllActions();
         AlertLog alerts;
         FailingTiles fault;
@@ -114,7 +114,7 @@ TEST(MemoryShortage, AStepThatCannotKeepItsTilesLetsTheOldestStepsGoAndTriesAgai
 TEST(MemoryShortage, AnEditThatFindsNoMemoryEvenWithoutHistoryIsRefusedAndThePictureStays)
 {
     RasterToolFixture f(kCanvas);
-    paintPattern(f.mainImage());
+    paintTilePattern(f.mainImage());
     f.undo()->removeAllActions();
     AlertLog alerts;
     FailingTiles fault;
@@ -144,7 +144,7 @@ TEST(MemoryShortage, AnEditThatFindsNoMemoryEvenWithoutHistoryIsRefusedAndThePic
 TEST(MemoryShortage, AnUndoWithoutMemoryForItsWayBackIsRefusedAndTheRedoStepsStay)
 {
     RasterToolFixture f(kCanvas);
-    paintPattern(f.mainImage());
+    paintTilePattern(f.mainImage());
     f.undo()->removeAllActions();
     AlertLog alerts;
     FailingTiles fault;
@@ -195,7 +195,7 @@ TEST(MemoryShortage, AToolsChangeWithoutMemoryForItsStepCountsAsUnsavedUntilASav
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RasterToolFixture f(kCanvas);
-        paintPattern(f.mainImage());
+        paintTilePattern(f.mainImage());
         f.undo()->removeAllActions();
         const QTemporaryDir folder;
         f.document->setFilePath(folder.filePath(QStringLiteral("unsaved.png")));

@@ -114,7 +114,7 @@ struct PlacedElementFixture {
     QImage original;
 };
 
-bool enabled(SWDocument* document, const char* action)
+bool commandEnabled(SWDocument* document, const char* action)
 {
     platform::MenuItem item(QStringLiteral("x"), QString::fromLatin1(action));
     return document->validateMenuItem(&item);
@@ -180,7 +180,7 @@ TEST(PlacedElementCommands, CopyPutsExactlyThePlacedPixelsOnTheClipboard)
         PlacedElementFixture f;
         platform::Pasteboard::general().writeText(QStringLiteral("before"));
         c.place(f);
-        ASSERT_TRUE(enabled(f.d, "copy:"));
+        ASSERT_TRUE(commandEnabled(f.d, "copy:"));
         f.d->copy();
         const QImage copied = clipboardTiff();
         EXPECT_EQ(firstDifference(copied, c.expected(f)), QString());
@@ -202,10 +202,10 @@ TEST(PlacedElementCommands, CutCopiesThenDropsTheElement)
         PlacedElementFixture f;
         c.place(f);
         const QImage before = f.picture().copy();
-        ASSERT_TRUE(enabled(f.d, "cut:"));
+        ASSERT_TRUE(commandEnabled(f.d, "cut:"));
         f.d->cut();
         QApplication::processEvents();
-        EXPECT_FALSE(enabled(f.d, "cut:")) << "nothing is placed any more";
+        EXPECT_FALSE(commandEnabled(f.d, "cut:")) << "nothing is placed any more";
         EXPECT_EQ(f.tool() ? f.tool()->element() : nullptr, nullptr);
         // Nothing was committed: the picture is as it was with the element
         // placed (a lifted area stays in the back colour).
@@ -224,7 +224,7 @@ TEST(PlacedElementCommands, CropKeepsExactlyTheElementsPixelsAndOneUndoRestoresT
     f.window.key(Qt::Key_Down);
     QApplication::processEvents();
     const QSize canvas = f.picture().size();
-    ASSERT_TRUE(enabled(f.d, "crop:"));
+    ASSERT_TRUE(commandEnabled(f.d, "crop:"));
     f.d->crop();
     QApplication::processEvents();
     EXPECT_EQ(firstDifference(f.picture(), f.original.copy(kArea)), QString());

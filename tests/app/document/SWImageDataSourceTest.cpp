@@ -29,7 +29,7 @@ bool allPixels(const QImage& image, QRgb value)
     return true;
 }
 
-QImage noise(int w, int h, unsigned seed)
+QImage noisePicture(int w, int h, unsigned seed)
 {
     QImage image = CanvasBitmap::make(w, h);
     std::mt19937 rng(seed);
@@ -39,7 +39,7 @@ QImage noise(int w, int h, unsigned seed)
     return image;
 }
 
-QString writePicture(const QTemporaryDir& dir, const QString& name, const QImage& picture, double ratio = 1.0)
+QString writePictureFile(const QTemporaryDir& dir, const QString& name, const QImage& picture, double ratio = 1.0)
 {
     const QString path = dir.filePath(name);
     EXPECT_TRUE(platform::ImageEncoder::writeFile(path, picture, QFileInfo(name).suffix(), 0.8, ratio));
@@ -201,10 +201,10 @@ TEST(SWImageDataSource, RestoreBufferGrowsToCoverBoth)
 TEST(SWImageDataSource, ReadsAPictureTheRightWayUp)
 {
     QTemporaryDir dir;
-    QImage picture = noise(30, 20, 1);
+    QImage picture = noisePicture(30, 20, 1);
     picture.setPixelColor(0, 0, Qt::red);
     picture.setPixelColor(5, 0, QColor(0, 0, 0, 0)); // transparent pixels stay transparent
-    auto store = SWImageDataSource::fromFile(writePicture(dir, "top-left-red.png", picture), Qt::white);
+    auto store = SWImageDataSource::fromFile(writePictureFile(dir, "top-left-red.png", picture), Qt::white);
     ASSERT_TRUE(store);
     EXPECT_EQ(store->canvasSize(), QSizeF(30, 20));
     EXPECT_EQ(store->mainImage().pixelColor(0, 0), QColor(Qt::red));

@@ -189,7 +189,7 @@ void expectUndoneAndRedone(SWUndoRecorder& recorder, SWUndoStep& step, QImage& l
     EXPECT_EQ(live, after) << "redo";
 }
 
-void paint(QImage& image, const std::vector<QRect>& rects, QRgb colour)
+void paintRects(QImage& image, const std::vector<QRect>& rects, QRgb colour)
 {
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -240,7 +240,7 @@ TEST(SWUndoRecorder, TheFirstStepCopiesNothingAndAChangeCostsWhatItWrites)
     const std::vector<QRect> stroke{QRect(60, 60, 10, 10), QRect(1500, 900, 40, 3)};
     for (const QRect& r : stroke) {
         platform::CanvasWrite write(&marks, live, r);
-        paint(write.image(), {r}, 0xff123456u);
+        paintRects(write.image(), {r}, 0xff123456u);
     }
     recorder.beginStep(live, &marks);
     EXPECT_EQ(tilesHeld(*step), tilesOf(stroke));
@@ -352,7 +352,7 @@ TEST(SWUndoRecorder, APictureFromAnyFormatCostsTheFirstStepNoCopy)
         // The step still gives the picture back.
         {
             platform::CanvasWrite write(&store->mainImageMarks(), live, QRect(100, 100, 300, 200));
-            paint(write.image(), {QRect(100, 100, 300, 200)}, 0xff123456u);
+            paintRects(write.image(), {QRect(100, 100, 300, 200)}, 0xff123456u);
         }
         recorder.beginStep(live, &store->mainImageMarks());
         ASSERT_TRUE(recorder.apply(*step, live, &store->mainImageMarks()));
@@ -474,7 +474,7 @@ TEST(SWUndoRecorder, AnUndoAfterAStrokeRestoresExactlyTheTilesItTouched)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(sharing ? "shared, " : "copied, ") + c.name);
             std::shared_ptr<SWUndoStep> step = recorder.beginStep(live);
-            paint(live, c.stroke, 0xff102030u + std::uint32_t(round++));
+            paintRects(live, c.stroke, 0xff102030u + std::uint32_t(round++));
             const QImage after = live.copy();
             recorder.beginStep(live); // completes the stroke's step
             if (round % 2 == 0)
@@ -512,10 +512,10 @@ TEST(SWUndoRecorder, ApplyAfterUnrecordedDrawingKeepsEveryStepExact)
     QImage live = noise({300, 200}, 2);
     const QImage first = live.copy();
     auto step = recorder.beginStep(live);
-    paint(live, {QRect(10, 10, 20, 20)}, 0xff0000ffu);
+    paintRects(live, {QRect(10, 10, 20, 20)}, 0xff0000ffu);
     auto back = recorder.beginStep(live);
     const QImage stroked = live.copy();
-    paint(live, {QRect(20, 20, 100, 5)}, 0xff00ff00u); // lands in the open step
+    paintRects(live, {QRect(20, 20, 100, 5)}, 0xff00ff00u); // lands in the open step
     const QImage drawn = live.copy();
     ASSERT_TRUE(recorder.apply(*step, live));
     QImage expected = drawn.copy();
@@ -563,7 +563,7 @@ TEST(SWUndoRecorder, MarkedWritesMakeStepsOfExactlyTheirTiles)
             std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
             for (const QRect& r : stroke) {
                 platform::CanvasWrite write(&marks, live, r);
-                paint(write.image(), {r}, 0xff304050u + std::uint32_t(round));
+                paintRects(write.image(), {r}, 0xff304050u + std::uint32_t(round));
             }
             ++round;
             const QImage after = live.copy();
@@ -603,9 +603,9 @@ TEST(SWUndoRecorder, AWriteAroundTheMarksIsFoundFromThePixels)
         auto step = recorder.beginStep(live, &marks);
         {
             platform::CanvasWrite write(&marks, live, QRect(10, 10, 5, 5));
-            paint(write.image(), {QRect(10, 10, 5, 5)}, 0xff0000ffu);
+            paintRects(write.image(), {QRect(10, 10, 5, 5)}, 0xff0000ffu);
         }
-        paint(live, {QRect(300, 200, 20, 20)}, 0xff00ff00u); // not marked
+        paintRects(live, {QRect(300, 200, 20, 20)}, 0xff00ff00u); // not marked
         const QImage after = live.copy();
         recorder.beginStep(live, &marks);
         EXPECT_EQ(recorder.unaccountedSteps(), 1);
@@ -634,7 +634,7 @@ TEST(SWUndoRecorder, AWriterThatMarksTooLittleIsCaughtAndThePictureKeepsItsPixel
         auto step = recorder.beginStep(live, &marks);
         {
             platform::CanvasWrite write(&marks, live, named);
-            paint(write.image(), {drawn}, 0xffa0b0c0u);
+            paintRects(write.image(), {drawn}, 0xffa0b0c0u);
         }
         const QImage after = live.copy();
         recorder.beginStep(live, &marks);
@@ -650,7 +650,7 @@ TEST(SWUndoRecorder, AWriterThatMarksTooLittleIsCaughtAndThePictureKeepsItsPixel
             // Drawn on again and recorded: still nothing is lost.
             {
                 platform::CanvasWrite write(&marks, live, QRect(600, 400, 3, 3));
-                paint(write.image(), {QRect(600, 400, 3, 3)}, 0xff102030u);
+                paintRects(write.image(), {QRect(600, 400, 3, 3)}, 0xff102030u);
             }
             const QImage again = live.copy();
             recorder.beginStep(live, &marks);
@@ -684,7 +684,7 @@ TEST(SWUndoRecorder, AnUndoOfTheOpenStepTakesThePictureBackFromTheCheckpoint)
             std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, given);
             for (const QRect& r : change) {
                 platform::CanvasWrite write(given, live, r);
-                paint(write.image(), {r}, 0xff405060u);
+                paintRects(write.image(), {r}, 0xff405060u);
             }
             const QImage after = live.copy();
             EXPECT_EQ(recorder.revertOpenStep(*std::make_shared<SWUndoStep>(), live, given), nullptr)
@@ -716,7 +716,7 @@ TEST(SWUndoRecorder, AnUndoOfTheOpenStepTakesThePictureBackFromTheCheckpoint)
             std::shared_ptr<SWUndoStep> next = recorder.beginStep(live, given);
             for (const QRect& r : later) {
                 platform::CanvasWrite write(given, live, r);
-                paint(write.image(), {r}, 0xff708090u);
+                paintRects(write.image(), {r}, 0xff708090u);
             }
             recorder.beginStep(live, given);
             EXPECT_EQ(tilesHeld(*next), tilesOf(later));
@@ -753,13 +753,13 @@ TEST(SWUndoRecorder, AnUndoOfALargeChangeOfTheAdoptedPictureIsExactWhenItsTilesC
             recorder.beginStep(live, &marks);
             {
                 platform::CanvasWrite write(&marks, live, field);
-                paint(write.image(), {field}, 0xff808080u);
+                paintRects(write.image(), {field}, 0xff808080u);
             }
             std::shared_ptr<SWUndoStep> step = recorder.beginStep(live, &marks);
             const QImage before = live.copy();
             {
                 platform::CanvasWrite write(&marks, live, fill);
-                paint(write.image(), {fill}, 0xff2040c0u);
+                paintRects(write.image(), {fill}, 0xff2040c0u);
             }
             const QImage after = live.copy();
 
@@ -813,7 +813,7 @@ TEST(SWUndoRecorder, ALargeChangePreparedForWritingIsUndoneAndRedoneExactly)
         const auto change = [&](const QRect& r, std::uint32_t pixel) {
             platform::CanvasWrite write(&marks, live);
             write.prepare(r);
-            paint(write.image(), {r}, pixel);
+            paintRects(write.image(), {r}, pixel);
         };
 
         std::shared_ptr<SWUndoStep> step1 = recorder.beginStep(live, &marks);
@@ -927,7 +927,7 @@ TEST(SWUndoRecorder, ASaveAfterALargeChangeCatchesUpBandByBandAndHoldsThePicture
     {
         platform::CanvasWrite write(&marks, live);
         write.prepare(change);
-        paint(write.image(), {change}, 0xff2040c0u);
+        paintRects(write.image(), {change}, 0xff2040c0u);
     }
     const QImage after = live.copy();
     const std::size_t bytes = std::size_t(live.sizeInBytes());
@@ -988,7 +988,7 @@ TEST(SWUndoRecorder, ACatchUpThatRunsOutOfMemoryBetweenBandsLeavesThePictureAndI
             {
                 platform::CanvasWrite write(&marks, live);
                 write.prepare(change);
-                paint(write.image(), {change}, 0xff40c020u);
+                paintRects(write.image(), {change}, 0xff40c020u);
             }
             const QImage after = live.copy();
             {

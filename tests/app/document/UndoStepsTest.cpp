@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr QSize kCanvas(700, 500);      // 11 x 8 tiles, the last column 60 wide, the last row 52 high
+constexpr QSize kStepsCanvas(700, 500);      // 11 x 8 tiles, the last column 60 wide, the last row 52 high
 constexpr QSize kSmallCanvas(300, 200); // 5 x 4 tiles, the last column 44 wide, the last row 8 high
 
 // Coloured blocks, a gradient and scattered dots: every moved or restored
 // pixel can be told apart.
-void paintPattern(QImage& image)
+void paintStepPattern(QImage& image)
 {
     QPainter painter(&image);
     for (int y = 0; y < image.height(); y += 25)
@@ -37,7 +37,7 @@ void paintPattern(QImage& image)
         painter.fillRect(i, (i * 13) % image.height(), 2, 2, QColor(i % 255, 90, 140, 200));
 }
 
-struct Case {
+struct UndoCase {
     const char* name;
     const char* tool; // null for a command
     std::function<void(RasterToolFixture&)> act;
@@ -64,7 +64,7 @@ void redoAll(RasterToolFixture& f, int steps)
 // marked and no write around the marks.
 TEST(UndoSteps, EveryGestureAndCommandUndoesToTheExactPixelsAndMarksAllItChanges)
 {
-    const Case cases[] = {
+    const UndoCase cases[] = {
         {"pencil", "Brush", [](RasterToolFixture& f) { f.gesture({{10, 10}, {320, 160}, {690, 490}, {40, 480}}); }},
         {"eraser", "Eraser", [](RasterToolFixture& f) { f.gesture({{650, 20}, {300, 250}, {20, 495}}); }},
         {"line", "Line", [](RasterToolFixture& f) { f.gesture({{5, 495}, {695, 3}}); }},
@@ -132,9 +132,9 @@ TEST(UndoSteps, EveryGestureAndCommandUndoesToTheExactPixelsAndMarksAllItChanges
         {"crop", nullptr,
          [](RasterToolFixture& f) { f.document->cropToBitmap(f.mainImage().copy(50, 30, 130, 70)); }},
     };
-    for (const Case& c : cases) {
+    for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RasterToolFixture f(kCanvas, true);
+        RasterToolFixture f(kStepsCanvas, true);
         SWUndoRecorder* recorder = f.document->undoRecorder();
         ASSERT_NE(recorder, nullptr);
         recorder->setAuditing(true);
@@ -143,7 +143,7 @@ TEST(UndoSteps, EveryGestureAndCommandUndoesToTheExactPixelsAndMarksAllItChanges
         if (c.tool) {
             ASSERT_NE(f.choose(QString::fromLatin1(c.tool)), nullptr);
         }
-        paintPattern(f.mainImage());
+        paintStepPattern(f.mainImage());
         f.undo()->removeAllActions();
         const QImage before = f.mainImage().copy();
         c.act(f);
@@ -171,7 +171,7 @@ TEST(UndoSteps, AStepRecordedBeforeAResizeRestoresSizeAndPixelsAfterIt)
     RasterToolFixture f(kSmallCanvas, true);
     f.controller()->setLineWidth(5);
     f.choose("Brush");
-    paintPattern(f.mainImage());
+    paintStepPattern(f.mainImage());
     f.undo()->removeAllActions();
     std::vector<QImage> pictures{f.mainImage().copy()};
     const auto record = [&] {
@@ -216,7 +216,7 @@ TEST(UndoSteps, ShortStrokesKeepOnlyTheirTilesAndTheBudgetDropsTheOldestFirst)
     RasterToolFixture f({1000, 700}, true);
     f.controller()->setLineWidth(3);
     f.choose("Brush");
-    paintPattern(f.mainImage());
+    paintStepPattern(f.mainImage());
     f.undo()->removeAllActions();
     std::vector<QImage> pictures{f.mainImage().copy()};
     const std::vector<std::vector<QPointF>> strokes{

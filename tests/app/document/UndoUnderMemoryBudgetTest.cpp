@@ -31,16 +31,16 @@ void paintNoise(QImage& image)
 }
 
 // The alerts shown, by their message; each is answered with its first button.
-struct AlertLog {
+struct BudgetAlertLog {
     QStringList messages;
-    AlertLog()
+    BudgetAlertLog()
     {
         platform::Alert::setTestResponder([this](const platform::Alert& alert) {
             messages << alert.messageText();
             return platform::Alert::FirstButton;
         });
     }
-    ~AlertLog() { platform::Alert::setTestResponder({}); }
+    ~BudgetAlertLog() { platform::Alert::setTestResponder({}); }
 };
 
 // The history may hold `bytes`: the machine's share is all that limits it.
@@ -57,7 +57,7 @@ struct MemoryLimit {
     ~MemoryLimit() { SWDocument::setMemoryReadings({}); }
 };
 
-constexpr QSize kCanvas(300, 200);
+constexpr QSize kBudgetCanvas(300, 200);
 
 void flip(RasterToolFixture& f, int i)
 {
@@ -71,7 +71,7 @@ void flip(RasterToolFixture& f, int i)
 // What one whole-picture step of the noise keeps.
 std::size_t wholeStepBytes()
 {
-    RasterToolFixture f(kCanvas);
+    RasterToolFixture f(kBudgetCanvas);
     paintNoise(f.mainImage());
     f.undo()->removeAllActions();
     flip(f, 1);
@@ -105,15 +105,15 @@ TEST(UndoUnderMemoryBudget, TheNewestPictureStaysReachableByRedoOrTheUndoIsRefus
         {4, 6, 2, 0.5, 3, 2, 5, false, 3},   // less than a step left with two redo steps held: every undo refused
     };
     const std::size_t step = wholeStepBytes();
-    ASSERT_GT(step, std::size_t(kCanvas.width()) * kCanvas.height() * 4 * 3 / 4) << "steps of noise keep nearly every pixel";
+    ASSERT_GT(step, std::size_t(kBudgetCanvas.width()) * kBudgetCanvas.height() * 4 * 3 / 4) << "steps of noise keep nearly every pixel";
     const QTemporaryDir folder;
     int rowNumber = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "row " << ++rowNumber);
         MemoryLimit limit;
         limit.bytes = std::size_t(row.budget * double(step));
-        RasterToolFixture f(kCanvas);
-        AlertLog alerts;
+        RasterToolFixture f(kBudgetCanvas);
+        BudgetAlertLog alerts;
         paintNoise(f.mainImage());
         f.undo()->removeAllActions();
         f.document->setFilePath(folder.filePath(QStringLiteral("row%1.png").arg(rowNumber)));

@@ -126,7 +126,7 @@ bool menuEnabled(SWDocument* document, const char* action)
     return document->validateMenuItem(&item);
 }
 
-double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
+double pointSegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
 {
     const QPointF ab = b - a;
     const double length2 = QPointF::dotProduct(ab, ab);
@@ -139,7 +139,7 @@ double distanceToOutline(const QPointF& p, const QPolygonF& polygon)
 {
     double best = INFINITY;
     for (int i = 0; i < polygon.size(); ++i)
-        best = std::min(best, distanceToSegment(p, polygon[i], polygon[(i + 1) % polygon.size()]));
+        best = std::min(best, pointSegmentDistance(p, polygon[i], polygon[(i + 1) % polygon.size()]));
     return best;
 }
 

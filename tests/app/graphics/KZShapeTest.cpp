@@ -24,7 +24,7 @@
 
 namespace {
 
-void expectRect(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
+void expectRectWithin(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
 {
     EXPECT_NEAR(actual.x(), expected.x(), tolerance);
     EXPECT_NEAR(actual.y(), expected.y(), tolerance);
@@ -38,9 +38,9 @@ QRectF outlineBox(const KZGraphicElement& element)
     return element.KZGraphicElement::bounds();
 }
 
-struct Antialias {
-    explicit Antialias(bool on) { platform::UserDefaults::standard().setValue(QStringLiteral("AllowAntialias"), on); }
-    ~Antialias() { platform::UserDefaults::standard().removeValue(QStringLiteral("AllowAntialias")); }
+struct ShapeAntialias {
+    explicit ShapeAntialias(bool on) { platform::UserDefaults::standard().setValue(QStringLiteral("AllowAntialias"), on); }
+    ~ShapeAntialias() { platform::UserDefaults::standard().removeValue(QStringLiteral("AllowAntialias")); }
 };
 
 // A document with shape tools (and a recording "Brush"), the given kind current.
@@ -82,7 +82,7 @@ TEST(KZShapeKinds, EverySampleFillsTheUnitSquare)
         SCOPED_TRACE(label.toStdString());
         const QPainterPath sample = KZShapeKinds::sample(label);
         ASSERT_FALSE(sample.isEmpty());
-        expectRect(sample.boundingRect(), {0, 0, 1, 1}, 1e-9);
+        expectRectWithin(sample.boundingRect(), {0, 0, 1, 1}, 1e-9);
         EXPECT_EQ(sample.fillRule(), Qt::WindingFill);
         const KZGraphicElementClass* kind = KZShapeKinds::elementClass(label);
         ASSERT_NE(kind, nullptr);
@@ -124,7 +124,7 @@ TEST(KZShapeBuilder, BoxesFromDrags)
         EXPECT_FALSE(builder.handleMouseUp(c.to, nullptr));
         ASSERT_NE(builder.element(), nullptr);
         EXPECT_TRUE(builder.element()->hasCreated());
-        expectRect(outlineBox(*builder.element()), c.box);
+        expectRectWithin(outlineBox(*builder.element()), c.box);
     }
 }
 
@@ -178,7 +178,7 @@ TEST(KZShapeTool, ClicksAndFlatDragsMakeDefaultBoxes)
         ASSERT_TRUE(f.tool->isEditing());
         ASSERT_NE(f.tool->element(), nullptr);
         EXPECT_TRUE(f.tool->element()->hasCreated());
-        expectRect(outlineBox(*f.tool->element()), c.box, 1e-6);
+        expectRectWithin(outlineBox(*f.tool->element()), c.box, 1e-6);
         EXPECT_TRUE(f.window.document->undoManager()->canUndo());
     }
 }
@@ -243,7 +243,7 @@ TEST(KZShapeTool, TheRegistryKeysShapeToolsByKindName)
 TEST(KZShapeKinds, EveryKindDrawsLikeItsGolden)
 {
     // Each kind filled and stroked in a 64 x 48 box.
-    Antialias on(true);
+    ShapeAntialias on(true);
     const QString folder = testDataPath("shapes");
     for (const QString& label : KZShapeKinds::labels()) {
         SCOPED_TRACE(label.toStdString());
@@ -509,7 +509,7 @@ TEST(KZShapeKinds, EveryOutlinePassesThroughThePointsOfItsKind)
         KZGraphicsContext context;
         const KZShapeBuilder builder(&context, KZShapeKinds::sample(QString::fromLatin1(kind.label)));
         const QPainterPath drawn = builder.pathFromPoint(box.bottomRight(), box.topLeft());
-        expectRect(drawn.boundingRect(), box, 1e-3);
+        expectRectWithin(drawn.boundingRect(), box, 1e-3);
         const std::vector<QPointF> drawnPoints = onCurvePoints(drawn);
         for (const QPointF& p : facts.points) {
             const QPointF expected(box.x() + (p.x() - facts.bounds.x()) / facts.bounds.width() * box.width(),

@@ -81,7 +81,7 @@ struct TextToolFixture {
     bool active = false;
 };
 
-QRectF outlineBox(const KZGraphicElement& element)
+QRectF textOutlineBox(const KZGraphicElement& element)
 {
     return element.KZGraphicElement::bounds();
 }
@@ -151,7 +151,7 @@ TEST(KZTextTool, BoxesOpenAtTheClickOrTheDragWithTheTextViewOnWholePixelsInside)
         const QSizeF text = KZTextTool::defaultBoxSize(pinnedFont(), ratioOfView);
         const QPointF corner = c.clicked ? QPointF((c.from.x() + c.to.x()) / 2, c.from.y()) : c.from;
         const QSizeF size = c.clicked ? text : QSizeF(c.to.x() - c.from.x(), c.to.y() - c.from.y());
-        const QRectF outline = outlineBox(*box);
+        const QRectF outline = textOutlineBox(*box);
         EXPECT_NEAR(outline.x(), corner.x() - 11, 1e-6);
         EXPECT_NEAR(outline.y(), corner.y() - 11, 1e-6);
         EXPECT_NEAR(outline.width(), size.width() + 22, 1e-6);
@@ -187,7 +187,7 @@ TEST(KZTextTool, TheBoxHasNoRotateZonesAndItsHandlesMoveTheTextView)
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->shouldRotate());
     // Just beyond the top-left handle, where a shape's rotate zone is.
-    const QRectF outline = outlineBox(*f.tool->element());
+    const QRectF outline = textOutlineBox(*f.tool->element());
     EXPECT_EQ(editor->configuredTransformEditor().contextAt(outline.topLeft() - QPointF(10, 10)),
               KZTransformEditor::kNothing);
     EXPECT_FALSE(editor->hitTest(outline.topLeft() - QPointF(10, 10)));
@@ -260,7 +260,7 @@ TEST(KZTextTool, OnlyATextThatShowsTakesAnUndoStep)
         ASSERT_TRUE(f.tool->isEditing());
         f.type(c.text);
         if (c.shrunk) {
-            const QRectF outline = outlineBox(*f.tool->element());
+            const QRectF outline = textOutlineBox(*f.tool->element());
             f.drag({outline.right(), outline.center().y()}, {outline.left() - 50, outline.center().y()});
             ASSERT_TRUE(f.tool->isEditing());
             EXPECT_EQ(f.tool->textFrameInCanvas().width(), 0) << "never a negative frame";
@@ -465,6 +465,6 @@ TEST(KZTextBuilder, TheDragShowsAPurpleBoxAndNoElementUntilItEnds)
     const auto box = std::dynamic_pointer_cast<KZTextElement>(builder.element());
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->hasCreated());
-    EXPECT_EQ(outlineBox(*box), QRectF(10, 10, 50, 30));
+    EXPECT_EQ(textOutlineBox(*box), QRectF(10, 10, 50, 30));
     EXPECT_EQ(builder.element(), box) << "one element per finished drag";
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::unique_ptr<DOMXMLDocument> parse(const char* text)
+std::unique_ptr<DOMXMLDocument> parseSample(const char* text)
 {
     return DOMXMLDocument::initWithData(QByteArray(text), 0);
 }
@@ -16,7 +16,7 @@ DOMXMLElementPtr asElement(const DOMXMLNodePtr& node)
     return std::dynamic_pointer_cast<DOMXMLElement>(node);
 }
 
-QStringList values(const DOMXMLNodeList& nodes)
+QStringList textValues(const DOMXMLNodeList& nodes)
 {
     QStringList result;
     for (const DOMXMLNodePtr& node : nodes)
@@ -46,7 +46,7 @@ TEST(DOMXMLElement, InitWithXMLString)
 
 TEST(DOMXMLElement, SearchingChildElements)
 {
-    auto document = parse("<r xmlns:p='urn:p' xmlns:q='urn:p'>text<p:a>1</p:a><a>2</a><q:a>3</q:a>"
+    auto document = parseSample("<r xmlns:p='urn:p' xmlns:q='urn:p'>text<p:a>1</p:a><a>2</a><q:a>3</q:a>"
                           "<a xmlns='urn:p'>4</a><p:b>5</p:b><s xmlns:p='urn:other'/></r>");
     DOMXMLElementPtr root = document->rootElement();
 
@@ -65,17 +65,17 @@ TEST(DOMXMLElement, SearchingChildElements)
     };
     for (const Case& c : byName) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(values(root->elementsForName(c.name)), c.expected);
+        EXPECT_EQ(textValues(root->elementsForName(c.name)), c.expected);
     }
 
-    EXPECT_EQ(values(root->elementsForLocalName("a", "urn:p")), QStringList({ "1", "4" }));
+    EXPECT_EQ(textValues(root->elementsForLocalName("a", "urn:p")), QStringList({ "1", "4" }));
     EXPECT_TRUE(root->elementsForLocalName("a", "urn:none").isEmpty());
     EXPECT_TRUE(asElement(root->elementsForName("s").first())->elementsForName("x").isEmpty());
 }
 
 TEST(DOMXMLElement, Attributes)
 {
-    auto document = parse("<r xmlns:p='urn:p' xmlns='urn:d' p:k='1' k='2' other='3'/>");
+    auto document = parseSample("<r xmlns:p='urn:p' xmlns='urn:d' p:k='1' k='2' other='3'/>");
     DOMXMLElementPtr root = document->rootElement();
     const DOMXMLNodeList attributes = root->attributes();
     ASSERT_EQ(attributes.size(), 3);
@@ -109,7 +109,7 @@ TEST(DOMXMLElement, Attributes)
 
 TEST(DOMXMLElement, AddingAttributes)
 {
-    auto document = parse("<r xmlns='urn:d' xmlns:p='urn:p' k='old'/>");
+    auto document = parseSample("<r xmlns='urn:d' xmlns:p='urn:p' k='old'/>");
     DOMXMLElementPtr root = document->rootElement();
 
     root->addAttribute(DOMXMLNode::attributeWithName("k", "new")); // exists: nothing
@@ -126,7 +126,7 @@ TEST(DOMXMLElement, AddingAttributes)
     EXPECT_EQ(spaced->name(), "p:s");
 
     // An attribute from another tree brings its namespace along.
-    auto other = parse("<o xmlns:n='urn:n' n:x='1'/>");
+    auto other = parseSample("<o xmlns:n='urn:n' n:x='1'/>");
     root->addChild(other->rootElement()->attributes().first()); // addChild passes attributes on
     DOMXMLNodePtr moved = root->attributeForLocalName("x", "urn:n");
     ASSERT_NE(moved, nullptr);
@@ -137,7 +137,7 @@ TEST(DOMXMLElement, AddingAttributes)
 
 TEST(DOMXMLElement, AddChildGraftsCopiesAndResolvesNamespaces)
 {
-    auto document = parse("<r xmlns='urn:d' xmlns:p='urn:p'/>");
+    auto document = parseSample("<r xmlns='urn:d' xmlns:p='urn:p'/>");
     DOMXMLElementPtr root = document->rootElement();
 
     DOMXMLElementPtr plain = DOMXMLNode::elementWithName("plain");
@@ -173,7 +173,7 @@ TEST(DOMXMLElement, AddChildGraftsCopiesAndResolvesNamespaces)
 
 TEST(DOMXMLElement, AddChildDropsDuplicateDeclarations)
 {
-    auto document = parse("<r xmlns:p='urn:p'/>");
+    auto document = parseSample("<r xmlns:p='urn:p'/>");
     DOMXMLElementPtr root = document->rootElement();
     DOMXMLElementPtr piece = DOMXMLElement::initWithXMLString("<p:x xmlns:p='urn:p'><p:y p:a='1'/></p:x>");
     root->addChild(piece);
@@ -186,7 +186,7 @@ TEST(DOMXMLElement, AddChildDropsDuplicateDeclarations)
 
 TEST(DOMXMLElement, AddChildIgnoresNodesThatCannotBeChildren)
 {
-    auto document = parse("<r/>");
+    auto document = parseSample("<r/>");
     DOMXMLElementPtr root = document->rootElement();
     auto documentNode = document->nodesForXPath("/");
     ASSERT_TRUE(documentNode && documentNode->size() == 1);
@@ -199,7 +199,7 @@ TEST(DOMXMLElement, AddChildIgnoresNodesThatCannotBeChildren)
 
 TEST(DOMXMLElement, RemoveChild)
 {
-    auto document = parse("<r><a>1</a><b k='v'>2</b><c>3</c></r>");
+    auto document = parseSample("<r><a>1</a><b k='v'>2</b><c>3</c></r>");
     DOMXMLElementPtr root = document->rootElement();
     DOMXMLNodePtr b = root->childAtIndex(1);
     root->removeChild(b);
@@ -209,7 +209,7 @@ TEST(DOMXMLElement, RemoveChild)
     EXPECT_EQ(b->XMLNode()->parent, nullptr);
 
     // Nodes that are not children of this element stay where they are.
-    auto other = parse("<o><x/></o>");
+    auto other = parseSample("<o><x/></o>");
     root->removeChild(other->rootElement()->childAtIndex(0));
     root->removeChild(b);
     root->removeChild(DOMXMLNode::elementWithName("a"));
@@ -222,7 +222,7 @@ TEST(DOMXMLElement, RemoveChild)
 
 TEST(DOMXMLElement, NamespaceDeclarations)
 {
-    auto document = parse("<r xmlns:p='urn:p'><p:a/></r>");
+    auto document = parseSample("<r xmlns:p='urn:p'><p:a/></r>");
     DOMXMLElementPtr root = document->rootElement();
 
     root->addNamespace(DOMXMLNode::namespaceWithName("q", "urn:q"));
@@ -246,7 +246,7 @@ TEST(DOMXMLElement, NamespaceDeclarations)
 
 TEST(DOMXMLElement, EditingDropsCachedChildren)
 {
-    auto document = parse("<r><a/></r>");
+    auto document = parseSample("<r><a/></r>");
     DOMXMLElementPtr root = document->rootElement();
     EXPECT_EQ(root->children().size(), 1);
     root->addChild(DOMXMLNode::elementWithName("b"));

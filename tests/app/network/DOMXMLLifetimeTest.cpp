@@ -7,12 +7,12 @@
 
 namespace {
 
-std::unique_ptr<DOMXMLDocument> parse(const char* text)
+std::unique_ptr<DOMXMLDocument> parseDocument(const char* text)
 {
     return DOMXMLDocument::initWithData(QByteArray(text), 0);
 }
 
-DOMXMLElementPtr asElement(const DOMXMLNodePtr& node)
+DOMXMLElementPtr elementOf(const DOMXMLNodePtr& node)
 {
     return std::dynamic_pointer_cast<DOMXMLElement>(node);
 }
@@ -25,12 +25,12 @@ TEST(DOMXMLLifetime, WrappersOutliveTheirDocument)
     DOMXMLElementPtr root;
     DOMXMLNodePtr attribute;
     {
-        auto document = parse("<r xmlns:p='urn:p'><p:a k='v'>one</p:a><a>two</a></r>");
+        auto document = parseDocument("<r xmlns:p='urn:p'><p:a k='v'>one</p:a><a>two</a></r>");
         root = document->rootElement();
         auto nodes = document->nodesForXPath("//*[local-name()='a']");
         ASSERT_TRUE(nodes);
         found = *nodes;
-        attribute = asElement(found.first())->attributes().first();
+        attribute = elementOf(found.first())->attributes().first();
     }
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0]->name(), "p:a");
@@ -46,7 +46,7 @@ TEST(DOMXMLLifetime, WrappersOutliveTheirDocument)
 
 TEST(DOMXMLLifetime, RemovedAndReplacedChildrenStayReadable)
 {
-    auto document = parse("<r><a><deep>x</deep></a><b>text<i>y</i></b></r>");
+    auto document = parseDocument("<r><a><deep>x</deep></a><b>text<i>y</i></b></r>");
     DOMXMLElementPtr root = document->rootElement();
     DOMXMLNodePtr a = root->childAtIndex(0);
     DOMXMLNodePtr deep = a->childAtIndex(0);
@@ -69,11 +69,11 @@ TEST(DOMXMLLifetime, RemovedAndReplacedChildrenStayReadable)
 
 TEST(DOMXMLLifetime, DroppedNamespaceDeclarationsStayReadable)
 {
-    auto document = parse("<r xmlns:p='urn:p' xmlns:q='urn:q'><p:a q:k='1'/></r>");
+    auto document = parseDocument("<r xmlns:p='urn:p' xmlns:q='urn:q'><p:a q:k='1'/></r>");
     DOMXMLElementPtr root = document->rootElement();
     const DOMXMLNodeList declared = root->namespaces();
     DOMXMLNodePtr child = root->childAtIndex(0);
-    DOMXMLNodePtr attribute = asElement(child)->attributes().first();
+    DOMXMLNodePtr attribute = elementOf(child)->attributes().first();
 
     root->setNamespaces({});
     document.reset();
@@ -88,7 +88,7 @@ TEST(DOMXMLLifetime, DroppedNamespaceDeclarationsStayReadable)
 
 TEST(DOMXMLLifetime, NamespaceNodesFromXPathOutliveTheQuery)
 {
-    auto document = parse("<r xmlns:p='urn:p' xmlns='urn:d'><a/></r>");
+    auto document = parseDocument("<r xmlns:p='urn:p' xmlns='urn:d'><a/></r>");
     auto namespaces = document->nodesForXPath("/*/namespace::*");
     ASSERT_TRUE(namespaces);
     QStringList seen;
@@ -106,8 +106,8 @@ TEST(DOMXMLLifetime, CopiesOutliveTheirSource)
     DOMXMLNodePtr attributeCopy;
     DOMXMLNodePtr elementCopy;
     {
-        auto document = parse("<r xmlns:p='urn:p'><p:a p:k='value'>text</p:a></r>");
-        DOMXMLElementPtr a = asElement(document->rootElement()->childAtIndex(0));
+        auto document = parseDocument("<r xmlns:p='urn:p'><p:a p:k='value'>text</p:a></r>");
+        DOMXMLElementPtr a = elementOf(document->rootElement()->childAtIndex(0));
         attributeCopy = a->attributes().first()->copy();
         elementCopy = a->copy();
     }

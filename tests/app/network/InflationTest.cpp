@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 MiB = 1 << 20;
+constexpr qint64 kMebibyte = 1 << 20;
 
 // A gzip stream of `blocks` equal MiB blocks of zeros sprinkled with a few
 // bytes, about 835 times smaller than what it inflates to (under the
@@ -27,15 +27,15 @@ constexpr qint64 MiB = 1 << 20;
 // flush, so that the same bytes stand for it anywhere in the stream.
 QByteArray sprinkledZeros(int blocks, quint64* inflatedSize)
 {
-    QByteArray block(MiB, '\0');
+    QByteArray block(kMebibyte, '\0');
     quint32 x = 2024;
     for (int i = 0; i < 48; ++i) {
         x = x * 1103515245u + 12345u;
-        block[qsizetype((x >> 8) % quint32(MiB))] = char(x >> 24 | 1);
+        block[qsizetype((x >> 8) % quint32(kMebibyte))] = char(x >> 24 | 1);
     }
     z_stream z {};
     deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    QByteArray segment(qsizetype(deflateBound(&z, uLong(MiB))) + 64, Qt::Uninitialized);
+    QByteArray segment(qsizetype(deflateBound(&z, uLong(kMebibyte))) + 64, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(block.data());
     z.avail_in = uInt(block.size());
     z.next_out = reinterpret_cast<Bytef*>(segment.data());
@@ -56,7 +56,7 @@ QByteArray sprinkledZeros(int blocks, quint64* inflatedSize)
         crc = crc32(crc, reinterpret_cast<const Bytef*>(block.constData()), uInt(block.size()));
     }
     out += ending;
-    const quint64 size = quint64(blocks) * quint64(MiB);
+    const quint64 size = quint64(blocks) * quint64(kMebibyte);
     for (const quint32 word : { quint32(crc), quint32(size) }) {
         for (int shift = 0; shift < 32; shift += 8)
             out += char(word >> shift);
@@ -120,8 +120,8 @@ TEST_F(Inflation, AHostileBodyStaysInItsBoundsWhicheverWayItIsInflated)
     const double ratio = double(inflatedSize) / double(hostile.size());
     ASSERT_GT(ratio, 500.0);
     ASSERT_LT(ratio, double(VNHTTPRequest::MaximumInflationRatio)) << "a bomb the ratio alone would catch";
-    EXPECT_EQ(VNHTTPRequest::DefaultMaxInflatedBodySize, quint64(256 * MiB));
-    ASSERT_GT(inflatedSize, VNHTTPRequest::DefaultMaxInflatedBodySize + 64 * MiB);
+    EXPECT_EQ(VNHTTPRequest::DefaultMaxInflatedBodySize, quint64(256 * kMebibyte));
+    ASSERT_GT(inflatedSize, VNHTTPRequest::DefaultMaxInflatedBodySize + 64 * kMebibyte);
 
     // The unrelated request is at the server before the hostile one starts,
     // and its answer is on its way to the client before any byte of the
@@ -198,7 +198,7 @@ TEST_F(Inflation, AHostileBodyStaysInItsBoundsWhicheverWayItIsInflated)
         // The hostile one failed at its bound, with the compression error.
         ASSERT_TRUE(slow->error());
         EXPECT_EQ(slow->error()->code, VNHTTPRequest::CompressionError) << slow->error()->message.toStdString();
-        EXPECT_TRUE(slow->error()->message.contains(QString::number(256 * MiB))) << slow->error()->message.toStdString();
+        EXPECT_TRUE(slow->error()->message.contains(QString::number(256 * kMebibyte))) << slow->error()->message.toStdString();
         EXPECT_TRUE(slow->responseData().isEmpty());
         EXPECT_FALSE(QFile::exists(path));
         if (way.sink == Listener) {
@@ -248,9 +248,9 @@ TEST_F(Inflation, FileAndListenerBoundsAreSettings)
     drainMainThread();
     EXPECT_EQ(quint64(listener->total.load()), inflatedSize);
     auto small = std::make_shared<CountingDelegate>();
-    auto over = run(false, true, 4 * MiB, small);
+    auto over = run(false, true, 4 * kMebibyte, small);
     ASSERT_TRUE(over->error());
     EXPECT_EQ(over->error()->code, VNHTTPRequest::CompressionError);
     drainMainThread();
-    EXPECT_LE(small->total.load(), 4 * MiB);
+    EXPECT_LE(small->total.load(), 4 * kMebibyte);
 }

@@ -17,7 +17,7 @@ QString s(const char* text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-QString describe(const std::optional<HTTPCredential>& c)
+QString describeCredential(const std::optional<HTTPCredential>& c)
 {
     if (!c)
         return QStringLiteral("none");
@@ -82,7 +82,7 @@ TEST_F(CredentialLookup, ServerCredentialsComeInTheirOrder)
         q.useKeychainPersistence = c.keychain;
         q.authenticationRealm = "R";
         q.needsAccountDomain = c.needsDomain;
-        EXPECT_EQ(describe(VNCredentialLookup::findCredentials(q, m_storage)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(describeCredential(VNCredentialLookup::findCredentials(q, m_storage)), QString::fromUtf8(c.expected));
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(CredentialLookup, ProxyCredentialsComeInTheirOrder)
         q.proxyPort = c.port;
         q.proxyAuthenticationRealm = "P";
         q.needsAccountDomain = c.needsDomain;
-        EXPECT_EQ(describe(VNCredentialLookup::findProxyCredentials(q, m_storage)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(describeCredential(VNCredentialLookup::findProxyCredentials(q, m_storage)), QString::fromUtf8(c.expected));
     }
 }
 

@@ -46,7 +46,7 @@ struct RecordingSink : VNPostBodySink {
     }
 };
 
-bool writeFile(const QString& path, const QByteArray& data)
+bool writeBodyFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
@@ -91,7 +91,7 @@ TEST(VNFormDataBody, MultipartBodyWithValuesAndAFileFromDiskIsExact)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("picture.png"));
-    ASSERT_TRUE(writeFile(path, QByteArray("PNG\0\r\n--bytes", 14)));
+    ASSERT_TRUE(writeBodyFile(path, QByteArray("PNG\0\r\n--bytes", 14)));
 
     VNFormDataBody form;
     form.addPostValue(QStringLiteral("v1"), QStringLiteral("plain"));
@@ -163,13 +163,13 @@ TEST(VNFormDataBody, MissingFileOrFolderFailsWithCodeSixButIsKept)
 
     // Defaults from the path; set replaces every file of the key.
     const QString text = dir.filePath(QStringLiteral("notes.txt"));
-    ASSERT_TRUE(writeFile(text, "n"));
+    ASSERT_TRUE(writeBodyFile(text, "n"));
     EXPECT_FALSE(form.setFile(text, QStringLiteral("f")));
     ASSERT_EQ(form.fileData().size(), 1);
     EXPECT_EQ(form.fileData()[0].fileName, QStringLiteral("notes.txt"));
     EXPECT_EQ(form.fileData()[0].contentType, QStringLiteral("text/plain"));
     const QString odd = dir.filePath(QStringLiteral("blob.qqqzz"));
-    ASSERT_TRUE(writeFile(odd, "?"));
+    ASSERT_TRUE(writeBodyFile(odd, "?"));
     EXPECT_FALSE(form.addFile(odd, QStringLiteral("g")));
     EXPECT_EQ(form.fileData()[1].contentType, QStringLiteral("application/octet-stream"));
 }

@@ -90,6 +90,28 @@ TEST_F(HTTPRequestConnection, RequestsInTurnToOneServerShareAConnection)
     EXPECT_EQ(post->responseData(), "2");
 }
 
+// A kept connection's last stream is closed by the next request on the
+// connection, on whichever thread that request runs, while the thread of
+// the stream's own request may still have a delivery of its events queued.
+// Requests on the network thread and on this one take turns on one
+// connection.
+TEST_F(HTTPRequestConnection, AKeptConnectionPassesBetweenThreads)
+{
+    const QString url = server.url(QStringLiteral("/connection"));
+    for (int turn = 0; turn < 10; ++turn) {
+        SCOPED_TRACE(turn);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto queued = VNHTTPRequest::requestWithURL(QUrl(url));
+        queued->setDelegate(delegate);
+        queued->startAsynchronous();
+        ASSERT_TRUE(waitUntil([&] { return delegate->ended(); }));
+        EXPECT_EQ(delegate->events().last(), QStringLiteral("finished"));
+        EXPECT_EQ(queued->responseData(), "1");
+        EXPECT_EQ(get(url)->responseData(), "1");
+    }
+    EXPECT_EQ(server.acceptedConnections(), 1);
+}
+
 // A kept connection the server has let go of (closed at its idle time-out,
 // or spoken on unasked: a late second answer, an idle 408) carries nothing
 // more: the next request goes over a new connection, reaches the server

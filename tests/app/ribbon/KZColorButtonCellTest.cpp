@@ -18,7 +18,7 @@ QColor over(const QColor& colour, int ground)
     return QColor(channel(colour.red()), channel(colour.green()), channel(colour.blue()));
 }
 
-::testing::AssertionResult near(QRgb pixel, const QColor& expected)
+::testing::AssertionResult nearColour(QRgb pixel, const QColor& expected)
 {
     const QColor got = QColor::fromRgba(pixel);
     // One step either way: the painter rounds premultiplied channels.
@@ -45,9 +45,9 @@ TEST(KZColorButtonCell, TheImageShowsTheColourOverBlackAndWhiteHalvesWhateverCam
             ASSERT_EQ(image.size(), QSize(KZColorButtonCell::kImageSide, KZColorButtonCell::kImageSide));
             const QColor shown = colour.isValid() ? colour : KZColorButtonCell::disabledControlTextColor();
             EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0) << "margin";
-            EXPECT_TRUE(near(image.pixel(6, 6), Qt::white)) << "square";
-            EXPECT_TRUE(near(image.pixel(12, 12), over(shown, 0))) << "black half";
-            EXPECT_TRUE(near(image.pixel(32, 32), over(shown, 255))) << "white half";
+            EXPECT_TRUE(nearColour(image.pixel(6, 6), Qt::white)) << "square";
+            EXPECT_TRUE(nearColour(image.pixel(12, 12), over(shown, 0))) << "black half";
+            EXPECT_TRUE(nearColour(image.pixel(32, 32), over(shown, 255))) << "white half";
             // A caller's change stays in its copy.
             image.fill(Qt::green);
         }
@@ -61,8 +61,8 @@ TEST(KZColorButtonCell, TheImageShowsTheColourOverBlackAndWhiteHalvesWhateverCam
         // Whatever image a caller passes, the cell paints its own colour.
         cell.drawImage(painter, QImage(), QRectF(shown.rect()), nullptr);
         painter.end();
-        EXPECT_TRUE(near(shown.pixel(12, 12), colour));
-        EXPECT_TRUE(near(shown.pixel(32, 32), colour));
+        EXPECT_TRUE(nearColour(shown.pixel(12, 12), colour));
+        EXPECT_TRUE(nearColour(shown.pixel(32, 32), colour));
         EXPECT_TRUE(cell.isEnabled());
     }
 }

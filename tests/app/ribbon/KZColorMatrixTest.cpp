@@ -21,7 +21,7 @@ QList<QColor> cellColours(const KZColorMatrix& matrix)
     return colours;
 }
 
-const QColor kA(10, 20, 30), kB(40, 50, 60), kC(70, 80, 90);
+const QColor kColorA(10, 20, 30), kColorB(40, 50, 60), kColorC(70, 80, 90);
 } // namespace
 
 TEST(KZColorMatrix, ShowsTheListFromTheFrontOrNewestFirstAndOnlyAsManyAsItHasCells)
@@ -55,19 +55,19 @@ TEST(KZColorMatrix, UserSwatchesCollectNewestFirstAndARepeatedColourMovesToTheFr
     matrix.appendColor(QColor()); // no colour: nothing
     EXPECT_TRUE(matrix.colorList()->allKeys().isEmpty());
 
-    matrix.appendColor(kA);
-    matrix.appendColor(kB);
-    matrix.appendColor(kC);
-    EXPECT_EQ(cellColours(matrix), QList<QColor>({kC, kB, kA, QColor()}));
+    matrix.appendColor(kColorA);
+    matrix.appendColor(kColorB);
+    matrix.appendColor(kColorC);
+    EXPECT_EQ(cellColours(matrix), QList<QColor>({kColorC, kColorB, kColorA, QColor()}));
     EXPECT_EQ(matrix.colorList()->allKeys(), QStringList({"10 20 30", "40 50 60", "70 80 90"}));
     // The last coloured cell is selected, which in this order shows the
     // oldest colour.
     EXPECT_EQ(matrix.selectedColumn(), 2);
-    EXPECT_EQ(matrix.selectedColor(), kA);
+    EXPECT_EQ(matrix.selectedColor(), kColorA);
     EXPECT_EQ(matrix.cellAt(0, 2)->state(), platform::ButtonCell::On);
 
     // Again, in another form: still one swatch, now the newest.
-    matrix.appendColor(QColor::fromHsv(kA.hue(), kA.saturation(), kA.value()).toRgb());
+    matrix.appendColor(QColor::fromHsv(kColorA.hue(), kColorA.saturation(), kColorA.value()).toRgb());
     EXPECT_EQ(matrix.colorList()->allKeys().size(), 3);
     EXPECT_EQ(matrix.toolTipForCell(matrix.cellAt(0, 0)), "10 20 30");
 }

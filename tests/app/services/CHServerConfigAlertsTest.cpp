@@ -42,7 +42,7 @@ QString dadezi(const char* key)
     return CHStringsTable::named(QStringLiteral("dadezistrings")).localizedString(QString::fromUtf8(key));
 }
 
-class CountingDelegate : public CHServerConfigDelegate {
+class CountingConfigDelegate : public CHServerConfigDelegate {
 public:
     void serverConfigDownloadSuccess(const std::shared_ptr<CHServerConfigInfo>&) override { ++successes; }
     int successes = 0;
@@ -127,7 +127,7 @@ protected:
     }
 
     CHServerConfig* config = nullptr;
-    CountingDelegate delegate;
+    CountingConfigDelegate delegate;
     int answer = platform::Alert::SecondButton;
     QList<ShownAlert> alerts;
     QStringList opened;

@@ -31,7 +31,7 @@ public:
 };
 
 // Close enough to be the same colour after the gradient's edge sampling.
-bool near(QRgb a, QRgb b)
+bool closeRgb(QRgb a, QRgb b)
 {
     return qAbs(qRed(a) - qRed(b)) <= 6 && qAbs(qGreen(a) - qGreen(b)) <= 6 && qAbs(qBlue(a) - qBlue(b)) <= 6;
 }
@@ -86,11 +86,11 @@ TEST(HoverTableRowView, HoverBrightensTheMiddleAndSelectionDrawsNothing)
     const QImage hovered = render(row);
     // The highlight is white in the middle and fades out at the ends.
     EXPECT_GT(qRed(hovered.pixel(100, 20)), 200);
-    EXPECT_TRUE(near(hovered.pixel(0, 20), plain.pixel(0, 20)));
+    EXPECT_TRUE(closeRgb(hovered.pixel(0, 20), plain.pixel(0, 20)));
     // The separator: the last point row, grey in the middle, faded at the ends.
     EXPECT_EQ(row.separatorRect(), QRectF(0, 39, 200, 1));
     EXPECT_NEAR(qRed(plain.pixel(100, 39)), 204, 2);
-    EXPECT_TRUE(near(plain.pixel(0, 39), plain.pixel(0, 20)));
+    EXPECT_TRUE(closeRgb(plain.pixel(0, 39), plain.pixel(0, 20)));
 }
 
 TEST(HoverTableView, SeparatorsGoOnBelowTheLastRowAtRowSpacing)

@@ -41,7 +41,7 @@ protected:
     CountingHUDDelegate delegate;
 };
 
-QFont pinnedFont(int pixels)
+QFont hudFont(int pixels)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(pixels);
@@ -54,7 +54,7 @@ TEST_F(ProgressHUD, TextOnlyBoxIsTheLabelAndTwoMargins)
 {
     PHProgressHUD* hud = makeHUD();
     hud->setMode(PHProgressHUD::TextOnly);
-    hud->setLabelFont(pinnedFont(16));
+    hud->setLabelFont(hudFont(16));
     hud->setLabelText(QStringLiteral("Loading configuration"));
     EXPECT_EQ(hud->indicator(), nullptr);
     const QSize label = hud->label()->sizeHint();
@@ -69,7 +69,7 @@ TEST_F(ProgressHUD, TextOnlyBoxIsTheLabelAndTwoMargins)
     const QSizeF before = hud->boxSize();
     hud->setDetailsLabelText(QString());
     EXPECT_EQ(hud->boxSize(), before);
-    hud->setDetailsLabelFont(pinnedFont(12));
+    hud->setDetailsLabelFont(hudFont(12));
     hud->setDetailsLabelText(QStringLiteral("2 of 3"));
     EXPECT_EQ(hud->boxSize().height(), before.height() + hud->detailsLabel()->sizeHint().height() + 4.0);
 
@@ -278,7 +278,7 @@ TEST_F(ProgressHUD, PropertiesSetFromATaskThreadWhileTheMainThreadReadsThem)
         for (int i = 1; i <= kRounds; ++i) {
             hud->setLabelText(QStringLiteral("step %1").arg(i));
             hud->setDetailsLabelText(i % 2 ? QStringLiteral("odd") : QString());
-            hud->setLabelFont(pinnedFont(10 + i % 7));
+            hud->setLabelFont(hudFont(10 + i % 7));
             hud->setProgress(float(i) / kRounds);
             hud->setXOffset(float(i % 5));
             hud->setMargin(10.0f + float(i % 3));

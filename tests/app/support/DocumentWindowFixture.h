@@ -71,7 +71,7 @@ struct DocumentWindowFixture {
         QMouseEvent event(type, local, overlay()->mapTo(overlay()->window(), local), overlay()->mapToGlobal(local),
                           button, buttons, modifiers);
         QCoreApplication::sendEvent(overlay(), &event);
-        // Re-posted right-button events arrive next, ahead of anything else.
+        // What the event posted is handled before the next one comes.
         QCoreApplication::sendPostedEvents();
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

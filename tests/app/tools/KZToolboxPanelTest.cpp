@@ -40,7 +40,7 @@ QStringList registryLabels(KZToolboxController* controller)
 
 // Lets posted work (the colour panel's deferred change) run until the
 // condition holds, a bounded number of turns.
-bool settles(const std::function<bool()>& condition)
+bool becomesTrue(const std::function<bool()>& condition)
 {
     for (int turn = 0; turn < 200 && !condition(); ++turn)
         QTest::qWait(10);
@@ -325,7 +325,7 @@ TEST(KZToolboxPanel, AColourGroupSwatchPaintsWithItsColourAndTheToolPanelClosesP
     ASSERT_TRUE(red.isValid());
     QTest::mouseClick(swatches, Qt::LeftButton, {}, red.center());
     QApplication::processEvents();
-    EXPECT_TRUE(settles([&] { return r.controller.foregroundColor() == QColor(255, 0, 0); }));
+    EXPECT_TRUE(becomesTrue([&] { return r.controller.foregroundColor() == QColor(255, 0, 0); }));
 
     // The shapes group is a drop-down now: it raises its controls, and a
     // choice there closes the pop-up.

@@ -24,7 +24,7 @@ const QPointF kQuarters[] = {{0.1, 0.1}, {0.8, 0.2}, {0.3, 0.7}, {0.9, 0.95}};
 const double kLevels[] = {2, 4, 16};
 
 // The pixels of the picture that differ from the fill colour.
-std::vector<QPoint> changedPixels(const QImage& image, const QColor& fill)
+std::vector<QPoint> pixelsChangedFrom(const QImage& image, const QColor& fill)
 {
     std::vector<QPoint> changed;
     for (int y = 0; y < image.height(); ++y)
@@ -53,7 +53,7 @@ TEST(PixelUnderPointer, AClickWithPencilOrEraserChangesExactlyThatPixel)
                 z.f.choose(c.tool);
                 const QPointF at = QPointF(5, 4) + quarter;
                 z.f.mouseDrag({at});
-                const std::vector<QPoint> changed = changedPixels(z.f.mainImage(), c.fill);
+                const std::vector<QPoint> changed = pixelsChangedFrom(z.f.mainImage(), c.fill);
                 ASSERT_EQ(changed.size(), 1u);
                 EXPECT_EQ(changed[0], QPoint(5, 4));
                 EXPECT_EQ(pixelAt(z.f.mainImage(), 5, 4), c.result);
@@ -151,7 +151,7 @@ TEST(PixelUnderPointer, WithoutSmoothingAClickOrAShortStrokeLeavesTheSamePixelsO
                         z.f.mainImage().fill(fill);
                         const QPointF spot = kQuarters[column % 4];
                         z.f.mouseDrag({QPointF(press) + spot, QPointF(press + move) + spot});
-                        std::vector<QPoint> left = changedPixels(z.f.mainImage(), fill);
+                        std::vector<QPoint> left = pixelsChangedFrom(z.f.mainImage(), fill);
                         for (QPoint& p : left)
                             p -= press;
                         if (!first)

@@ -18,7 +18,7 @@ using platform::CanvasBitmap;
 
 namespace {
 
-QImage noise(int w, int h, unsigned seed, bool withAlpha = true)
+QImage noiseImage(int w, int h, unsigned seed, bool withAlpha = true)
 {
     QImage image = CanvasBitmap::make(w, h);
     std::mt19937 rng(seed);
@@ -94,8 +94,8 @@ TEST(SWImageTools, DrawToImageCopiesOrComposites)
 
 TEST(SWImageTools, CompositeMatchesQPainterSourceOver)
 {
-    QImage below = noise(64, 16, 1);
-    const QImage above = noise(64, 16, 2);
+    QImage below = noiseImage(64, 16, 1);
+    const QImage above = noiseImage(64, 16, 2);
     QImage reference = below.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&reference);
@@ -113,7 +113,7 @@ TEST(SWImageTools, CompositeMatchesQPainterSourceOver)
 
 TEST(SWImageTools, CloneIsIndependent)
 {
-    QImage original = noise(5, 5, 3);
+    QImage original = noiseImage(5, 5, 3);
     QImage clone = SWImageTools::cloneImage(original);
     ASSERT_EQ(clone, original);
     clone.setPixel(0, 0, 0);
@@ -122,7 +122,7 @@ TEST(SWImageTools, CloneIsIndependent)
 
 TEST(SWImageTools, FlipsMirrorAndTwiceRestoreBitForBit)
 {
-    const QImage original = noise(37, 21, 4); // includes transparent and half-transparent pixels
+    const QImage original = noiseImage(37, 21, 4); // includes transparent and half-transparent pixels
     QImage h = original.copy();
     SWImageTools::flipImageHorizontal(h);
     EXPECT_EQ(h.pixel(0, 5), original.pixel(36, 5));
@@ -138,7 +138,7 @@ TEST(SWImageTools, FlipsMirrorAndTwiceRestoreBitForBit)
 
 TEST(SWImageTools, QuarterTurns)
 {
-    QImage picture = noise(300, 200, 5);
+    QImage picture = noiseImage(300, 200, 5);
     const QRgb topLeft = picture.pixel(0, 0);
     const QImage cw = SWImageTools::rotatedImage(picture, true);
     ASSERT_EQ(cw.size(), QSize(200, 300));
@@ -149,7 +149,7 @@ TEST(SWImageTools, QuarterTurns)
     EXPECT_EQ(ccw.pixel(7, 299 - 11), picture.pixel(11, 7)); // (x, y) -> (y, w - 1 - x)
     // There and back, on sizes that are no multiple of the tile size.
     for (const QSize size : {QSize(300, 200), QSize(131, 67), QSize(1, 9), QSize(65, 1)}) {
-        const QImage p = noise(size.width(), size.height(), 6);
+        const QImage p = noiseImage(size.width(), size.height(), 6);
         EXPECT_EQ(SWImageTools::rotatedImage(SWImageTools::rotatedImage(p, true), false), p) << size.width();
         EXPECT_EQ(SWImageTools::rotatedImage(SWImageTools::rotatedImage(p, false), true), p) << size.width();
     }
@@ -158,7 +158,7 @@ TEST(SWImageTools, QuarterTurns)
 
 TEST(SWImageTools, CropToRect)
 {
-    const QImage source = noise(10, 8, 7);
+    const QImage source = noiseImage(10, 8, 7);
     const QImage inside = SWImageTools::cropImage(source, QRectF(2, 3, 4, 2));
     ASSERT_EQ(inside.size(), QSize(4, 2));
     EXPECT_EQ(inside.pixel(0, 0), source.pixel(2, 3));

@@ -46,7 +46,7 @@ bool inMask(const QImage& mask, int x, int y)
     return mask.constScanLine(y)[x] == 0;
 }
 
-QImage filled(int w, int h, const QColor& c)
+QImage filledImage(int w, int h, const QColor& c)
 {
     QImage image = CanvasBitmap::make(w, h);
     image.fill(CanvasBitmap::premultipliedPixel(c));
@@ -57,7 +57,7 @@ QImage filled(int w, int h, const QColor& c)
 
 TEST(SWSelectionBuilder, StopsAtAPixelThatDiffersByOne)
 {
-    QImage image = filled(5, 3, QColor(100, 100, 100));
+    QImage image = filledImage(5, 3, QColor(100, 100, 100));
     image.setPixelColor(2, 0, QColor(100, 101, 100));
     image.setPixelColor(2, 1, QColor(100, 101, 100));
     image.setPixelColor(2, 2, QColor(100, 101, 100));
@@ -88,7 +88,7 @@ TEST(SWSelectionBuilder, AlphaIsNotCompared)
 
 TEST(SWSelectionBuilder, DiagonalNeighboursAreNotConnected)
 {
-    QImage image = filled(4, 4, Qt::black);
+    QImage image = filledImage(4, 4, Qt::black);
     image.setPixelColor(0, 0, Qt::white);
     image.setPixelColor(1, 1, Qt::white);
     image.setPixelColor(2, 2, Qt::white);
@@ -102,7 +102,7 @@ TEST(SWSelectionBuilder, DiagonalNeighboursAreNotConnected)
 TEST(SWSelectionBuilder, NarrowAndAlignedWidths)
 {
     for (const int width : {1, 15, 16, 17, 32}) {
-        QImage image = filled(width, 5, Qt::yellow);
+        QImage image = filledImage(width, 5, Qt::yellow);
         const QImage mask = SWSelectionBuilder(image, QPointF(0, 2), 0.0).newRealMask();
         ASSERT_FALSE(mask.isNull()) << width;
         for (int y = 0; y < 5; ++y) {
@@ -156,7 +156,7 @@ TEST(SWSelectionBuilder, ToleranceWidensThePerSampleTest)
 
 TEST(SWSelectionBuilder, SeedOutsideTheBitmapGivesNoMask)
 {
-    const QImage image = filled(4, 4, Qt::red);
+    const QImage image = filledImage(4, 4, Qt::red);
     for (const QPointF p : {QPointF(4, 0), QPointF(0, 4), QPointF(-0.5, 1), QPointF(qQNaN(), 1)})
         EXPECT_TRUE(SWSelectionBuilder(image, p, 0.0).newRealMask().isNull());
     EXPECT_TRUE(SWSelectionBuilder(QImage(), QPointF(0, 0), 0.0).newRealMask().isNull());
@@ -164,7 +164,7 @@ TEST(SWSelectionBuilder, SeedOutsideTheBitmapGivesNoMask)
 
 TEST(SWSelectionBuilder, FillMaskReplacesPixelsAlphaIncluded)
 {
-    QImage image = filled(4, 1, QColor(0, 0, 0, 0));
+    QImage image = filledImage(4, 1, QColor(0, 0, 0, 0));
     image.setPixelColor(2, 0, Qt::white);
     image.setPixelColor(3, 0, Qt::black); // same colour samples as transparent: alpha is not compared
     const QImage mask = SWSelectionBuilder(image, QPointF(0, 0), 0.0).newRealMask();
@@ -173,7 +173,7 @@ TEST(SWSelectionBuilder, FillMaskReplacesPixelsAlphaIncluded)
     EXPECT_EQ(image.pixelColor(1, 0), QColor(255, 0, 0, 128));
     EXPECT_EQ(image.pixelColor(2, 0), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(3, 0), QColor(Qt::black)); // not connected past the white pixel
-    QImage other = filled(2, 2, Qt::white);
+    QImage other = filledImage(2, 2, Qt::white);
     SWSelectionBuilder::fillMask(other, mask, Qt::red); // sizes differ: nothing happens
     EXPECT_EQ(other.pixelColor(0, 0), QColor(Qt::white));
 }
@@ -182,7 +182,7 @@ TEST(SWSelectionBuilder, SeedCheckReadsTheClickedPixel)
 {
     // The row above the click has the fill colour already; the clicked
     // pixel does not, so the fill must go ahead.
-    QImage image = filled(4, 4, Qt::white);
+    QImage image = filledImage(4, 4, Qt::white);
     for (int x = 0; x < 4; ++x)
         image.setPixelColor(x, 1, Qt::red);
     const QPointF click(1.5, 2.5);
@@ -205,7 +205,7 @@ TEST(SWSelectionBuilder, PixelEquality)
 
 TEST(SWSelectionBuilder, SegmentQueueStaysSmallOnAnOpenCanvas)
 {
-    const QImage image = filled(512, 512, Qt::white);
+    const QImage image = filledImage(512, 512, Qt::white);
     SWSelectionBuilder builder(image, QPointF(256, 256), 0.0);
     const QImage mask = builder.newRealMask();
     EXPECT_TRUE(inMask(mask, 0, 0));

@@ -126,7 +126,7 @@ public:
     }
 };
 
-QByteArray readAll(const QString& path)
+QByteArray savedBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -267,7 +267,7 @@ TEST_F(DocumentTest, EditedStateFollowsTheSavedStepInEveryOrder)
         EXPECT_EQ(doc.window()->isWindowModified(), model.edited());
         EXPECT_EQ(const_cast<TextDocument&>(doc).validateMenuItem(&revertItem), model.edited());
         EXPECT_EQ(doc.content, model.content());
-        EXPECT_EQ(readAll(path), model.fileContent);
+        EXPECT_EQ(savedBytes(path), model.fileContent);
     };
     for (const std::size_t limit : {std::size_t(0), std::size_t(2)}) {
         for (int length = 1; length <= 4; ++length) {
@@ -342,7 +342,7 @@ TEST_F(DocumentTest, AFailedSaveLeavesTheOldFileAsItWas)
 
     doc.failWrites = true;
     EXPECT_FALSE(doc.saveDocument());
-    EXPECT_EQ(readAll(path), QByteArray("the old content"));
+    EXPECT_EQ(savedBytes(path), QByteArray("the old content"));
     EXPECT_TRUE(doc.isDocumentEdited());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].contains(QLatin1String("could not be saved")));
@@ -351,7 +351,7 @@ TEST_F(DocumentTest, AFailedSaveLeavesTheOldFileAsItWas)
 
     doc.failWrites = false;
     EXPECT_TRUE(doc.saveDocument());
-    EXPECT_EQ(readAll(path), QByteArray("newer"));
+    EXPECT_EQ(savedBytes(path), QByteArray("newer"));
     EXPECT_FALSE(doc.isDocumentEdited());
 }
 
@@ -386,7 +386,7 @@ TEST_F(DocumentTest, ClosingAnEditedDocumentAsksFirst)
     EXPECT_TRUE(doc->performClose());
     flushDeletes();
     EXPECT_FALSE(guard);
-    EXPECT_EQ(readAll(path + QStringLiteral(".txt")), QByteArray("unsaved work"));
+    EXPECT_EQ(savedBytes(path + QStringLiteral(".txt")), QByteArray("unsaved work"));
     EXPECT_TRUE(controller.documents().isEmpty());
 }
 
@@ -554,7 +554,7 @@ TEST_F(DocumentTest, SavingOverAFileAnotherProgramChangedAsksFirst)
         EXPECT_EQ(doc->saveDocument(), !c.asks || c.answer == platform::Alert::FirstButton);
         EXPECT_EQ(alerts, c.asks ? QStringList{QStringLiteral("The file has been changed by another application.")}
                                  : QStringList());
-        EXPECT_EQ(readAll(path), c.file);
+        EXPECT_EQ(savedBytes(path), c.file);
         EXPECT_EQ(doc->content, c.content);
         EXPECT_EQ(doc->isDocumentEdited(), c.edited);
 
@@ -583,8 +583,8 @@ TEST_F(DocumentTest, SavingOverAFileAnotherProgramChangedAsksFirst)
     alerts.clear();
     EXPECT_TRUE(doc->saveDocumentAs());
     EXPECT_TRUE(alerts.isEmpty());
-    EXPECT_EQ(readAll(renamed), QByteArray("mine"));
-    EXPECT_EQ(readAll(old), QByteArray("changed"));
+    EXPECT_EQ(savedBytes(renamed), QByteArray("mine"));
+    EXPECT_EQ(savedBytes(old), QByteArray("changed"));
 }
 
 // The untitled window the program opens at start gives way to the first
@@ -764,7 +764,7 @@ TEST_F(DocumentTest, StepsTakenWhileASaveWritesLeaveTheSavedStateRight)
             model.save();
             ASSERT_TRUE(doc->saveDocument());
             EXPECT_TRUE(wasWriting) << "the steps were taken while the save wrote";
-            EXPECT_EQ(readAll(path), model.fileContent);
+            EXPECT_EQ(savedBytes(path), model.fileContent);
             EXPECT_EQ(doc->isDocumentEdited(), model.edited());
             EXPECT_EQ(doc->window()->isWindowModified(), model.edited());
             for (const Op op : after) {
@@ -804,7 +804,7 @@ TEST_F(DocumentTest, ASaveOrCloseDuringASaveWaitsForIt)
         // nor writes before it.
         doc->gate = opened;
         secondSaved = doc->saveDocument();
-        EXPECT_EQ(readAll(path), QByteArray("second"));
+        EXPECT_EQ(savedBytes(path), QByteArray("second"));
         EXPECT_FALSE(doc->isDocumentEdited());
     });
     ASSERT_TRUE(doc->saveDocument());
@@ -821,7 +821,7 @@ TEST_F(DocumentTest, ASaveOrCloseDuringASaveWaitsForIt)
         EXPECT_TRUE(doc->performClose());
     });
     ASSERT_TRUE(doc->saveDocument());
-    EXPECT_EQ(readAll(path), QByteArray("third"));
+    EXPECT_EQ(savedBytes(path), QByteArray("third"));
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('|')).toStdString();
     flushDeletes();
     EXPECT_TRUE(alive.isNull());
@@ -891,7 +891,7 @@ TEST_F(DocumentTest, AFileAnotherProgramWritesWhileASaveEncodesIsNotWrittenOver)
         EXPECT_EQ(doc->saveDocument(), c.saved);
         otherProgram.join();
         EXPECT_EQ(alerts, QStringList{QStringLiteral("The file has been changed by another application.")});
-        EXPECT_EQ(readAll(path), c.file);
+        EXPECT_EQ(savedBytes(path), c.file);
         EXPECT_EQ(doc->content, c.content);
         EXPECT_EQ(doc->isDocumentEdited(), c.edited);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("raced.txt")})
@@ -935,7 +935,7 @@ TEST_F(DocumentTest, AFileReplacedRightAfterASaveIsNoticedAtTheNextSave)
     ASSERT_TRUE(doc->saveDocument());
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_FALSE(doc->isDocumentEdited());
-    ASSERT_EQ(readAll(path), QByteArray("theirs"));
+    ASSERT_EQ(savedBytes(path), QByteArray("theirs"));
 
     doc->whileHeld = {};
     doc->edit("mine again");
@@ -943,7 +943,7 @@ TEST_F(DocumentTest, AFileReplacedRightAfterASaveIsNoticedAtTheNextSave)
     answer = platform::Alert::ThirdButton;
     EXPECT_FALSE(doc->saveDocument());
     EXPECT_EQ(alerts, QStringList{QStringLiteral("The file has been changed by another application.")});
-    EXPECT_EQ(readAll(path), QByteArray("theirs"));
+    EXPECT_EQ(savedBytes(path), QByteArray("theirs"));
     EXPECT_TRUE(doc->isDocumentEdited());
 }
 
@@ -984,7 +984,7 @@ TEST_F(DocumentTest, ASaveShortOfMemoryLetsGoOfTheOldestUndoStepsOnly)
         EXPECT_EQ(doc.saveDocument(), c.saved);
         EXPECT_EQ(doc.undoManager()->undoCount(), c.undoLeft);
         EXPECT_EQ(doc.undoManager()->redoCount(), 1) << "the redo step stays";
-        EXPECT_EQ(readAll(path), c.saved ? QByteArray("c") : QByteArray("v0"));
+        EXPECT_EQ(savedBytes(path), c.saved ? QByteArray("c") : QByteArray("v0"));
         EXPECT_EQ(doc.isDocumentEdited(), !c.saved);
         EXPECT_EQ(alerts, c.saved ? QStringList() : QStringList{QStringLiteral("The document “hungry.txt” could not be saved.")});
         // The newest work is still there.

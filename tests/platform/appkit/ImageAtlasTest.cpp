@@ -20,7 +20,7 @@ QImage decodePng(const QString& path)
     return reader.read();
 }
 
-QByteArray readAll(const QString& path)
+QByteArray atlasFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -122,7 +122,7 @@ TEST(ImageAtlas, ImagesHandedOutAreCopiedOnWrite)
 // if there were none.
 TEST(ImageAtlas, DamagedFilesHoldNothing)
 {
-    const QByteArray good = readAll(shareDir() + QStringLiteral("/images.atlas"));
+    const QByteArray good = atlasFileBytes(shareDir() + QStringLiteral("/images.atlas"));
     ASSERT_GT(good.size(), 64);
     const auto patched = [&](qsizetype at, QByteArrayView bytes) {
         QByteArray copy = good;

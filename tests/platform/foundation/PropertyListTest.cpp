@@ -162,7 +162,7 @@ qint64 peakRiseDuring(const std::function<void()>& work)
     return before < 0 || after < 0 ? -1 : after - before;
 }
 
-QByteArray repeated(const QByteArray& piece, qsizetype count)
+QByteArray repeatedBytes(const QByteArray& piece, qsizetype count)
 {
     QByteArray bytes;
     bytes.reserve(piece.size() * count);
@@ -178,9 +178,9 @@ TEST(PropertyList, LengthAndValueCountAreBoundedAndSoIsTheMemoryARead)
     const qsizetype most = PropertyList::kMaxLength;
     // Just within the length, in both forms: one value too many fails.
     const auto xmlList = [](qsizetype values, const QByteArray& value) {
-        return "<plist><array>" + repeated(value, values) + "</array></plist>";
+        return "<plist><array>" + repeatedBytes(value, values) + "</array></plist>";
     };
-    const auto textList = [](qsizetype values) { return "(" + repeated("a,", values) + ")"; };
+    const auto textList = [](qsizetype values) { return "(" + repeatedBytes("a,", values) + ")"; };
     const int values = PropertyList::kMaxValues;
     QString error;
     EXPECT_TRUE(PropertyList::fromData(xmlList(values - 1, "<true/>")));
@@ -199,7 +199,7 @@ TEST(PropertyList, LengthAndValueCountAreBoundedAndSoIsTheMemoryARead)
 
     // Far past the length (the size of a list that once took gigabytes to
     // read): refused before anything is decoded.
-    const QByteArray huge = xmlList(86 * MiB / 7 / 1024, repeated("<true/>", 1024));
+    const QByteArray huge = xmlList(86 * MiB / 7 / 1024, repeatedBytes("<true/>", 1024));
     const QString hugeText = QString::fromLatin1(huge);
     const qint64 refused = peakRiseDuring([&] {
         EXPECT_FALSE(PropertyList::fromData(huge));

@@ -16,7 +16,7 @@
 using platform::SafeFileWriter;
 
 namespace {
-QByteArray readAll(const QString& path)
+QByteArray writtenBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -121,7 +121,7 @@ TEST(SafeFileWriter, AReadOnlyDiskAndAFolderThatIsGoneAreSaidAsSuch)
         EXPECT_FALSE(SafeFileWriter::write(path, "new", &reason));
         EXPECT_EQ(reason, readOnly);
     }
-    EXPECT_EQ(readAll(existing), QByteArray("old"));
+    EXPECT_EQ(writtenBytes(existing), QByteArray("old"));
 }
 
 // The file's bytes may come as they are made; it is written whole or not
@@ -153,7 +153,7 @@ TEST(SafeFileWriter, AFileMadeAsItGoesIsWrittenWholeOrNotAtAll)
     });
     EXPECT_EQ(result.outcome, SafeFileWriter::Outcome::Failed);
     EXPECT_EQ(result.reason, QStringLiteral("the encoder gave up"));
-    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(writtenBytes(path), QByteArray("old"));
     EXPECT_TRUE(onlyTheFile());
 
     // The last look before the commit declines: the old file stays.
@@ -164,7 +164,7 @@ TEST(SafeFileWriter, AFileMadeAsItGoesIsWrittenWholeOrNotAtAll)
     });
     EXPECT_TRUE(asked);
     EXPECT_EQ(result.outcome, SafeFileWriter::Outcome::Declined);
-    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(writtenBytes(path), QByteArray("old"));
     EXPECT_TRUE(onlyTheFile());
 
     // Memory running short while the bytes are made: the exception goes on,
@@ -175,12 +175,12 @@ TEST(SafeFileWriter, AFileMadeAsItGoesIsWrittenWholeOrNotAtAll)
                                            throw std::bad_alloc();
                                        }),
                  std::bad_alloc);
-    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(writtenBytes(path), QByteArray("old"));
     EXPECT_TRUE(onlyTheFile());
 
     result = SafeFileWriter::write(path, inPieces, [] { return true; });
     ASSERT_EQ(result.outcome, SafeFileWriter::Outcome::Written);
-    EXPECT_EQ(readAll(path), bytes);
+    EXPECT_EQ(writtenBytes(path), bytes);
     EXPECT_EQ(result.written, platform::FileStamp::of(path));
     EXPECT_TRUE(onlyTheFile());
     // Another file takes the path: the stamp still names ours.
@@ -206,11 +206,11 @@ TEST(SafeFileWriter, AFullDiskIsSaidPlainlyAndTheOldFileStaysByteForByte)
     QString reason;
     EXPECT_FALSE(SafeFileWriter::write(path, noise(96 * 1024), &reason));
     EXPECT_TRUE(reason.startsWith(QStringLiteral("There is not enough space on the disk"))) << reason.toStdString();
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(writtenBytes(path), old);
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), (QStringList{QStringLiteral("filler"), QStringLiteral("old.png")}));
 
     // What fits is written whole.
     const QByteArray small = noise(4 * 1024);
     EXPECT_TRUE(SafeFileWriter::write(path, small, &reason)) << reason.toStdString();
-    EXPECT_EQ(readAll(path), small);
+    EXPECT_EQ(writtenBytes(path), small);
 }

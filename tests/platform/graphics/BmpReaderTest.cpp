@@ -17,15 +17,15 @@ using platform::ImageDecoder;
 
 namespace {
 
-void put16(QByteArray& b, std::uint32_t v)
+void putLittle16(QByteArray& b, std::uint32_t v)
 {
     b.append(char(v & 0xFF));
     b.append(char((v >> 8) & 0xFF));
 }
 void put32(QByteArray& b, std::uint32_t v)
 {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
+    putLittle16(b, v & 0xFFFF);
+    putLittle16(b, v >> 16);
 }
 
 struct Bmp {
@@ -50,15 +50,15 @@ struct Bmp {
         put32(b, offset);
         put32(b, headerBytes);
         if (headerBytes == 12) {
-            put16(b, std::uint32_t(width));
-            put16(b, std::uint32_t(height));
-            put16(b, 1);
-            put16(b, bitsPerPixel);
+            putLittle16(b, std::uint32_t(width));
+            putLittle16(b, std::uint32_t(height));
+            putLittle16(b, 1);
+            putLittle16(b, bitsPerPixel);
         } else {
             put32(b, std::uint32_t(width));
             put32(b, std::uint32_t(height));
-            put16(b, 1);
-            put16(b, bitsPerPixel);
+            putLittle16(b, 1);
+            putLittle16(b, bitsPerPixel);
             put32(b, compression);
             put32(b, std::uint32_t(pixels.size()));
             put32(b, 2835);
@@ -99,7 +99,7 @@ QByteArray pixelRow(std::initializer_list<std::uint32_t> values, int bytesEach)
 {
     QByteArray b;
     for (const std::uint32_t v : values)
-        bytesEach == 2 ? put16(b, v) : put32(b, v);
+        bytesEach == 2 ? putLittle16(b, v) : put32(b, v);
     while (b.size() % 4)
         b.append('\0');
     return b;
@@ -113,7 +113,7 @@ std::vector<QRgb> grayPalette(int count)
     return p;
 }
 
-QRgb pixelOf(const QImage& image, int x, int y)
+QRgb pixelAt(const QImage& image, int x, int y)
 {
     std::uint8_t b[4];
     platform::CanvasBitmap::unpack(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x], b);
@@ -163,7 +163,7 @@ TEST_P(BmpBitFields, ReadToTheRightEightBitValues)
     const ImageDecoder::Result r = ImageDecoder::decode(bmp.file());
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     ASSERT_EQ(r.image.size(), QSize(2, 1));
-    const QRgb got = qUnpremultiply(pixelOf(r.image, 0, 0));
+    const QRgb got = qUnpremultiply(pixelAt(r.image, 0, 0));
     EXPECT_EQ(qRed(got), qRed(c.expected));
     EXPECT_EQ(qGreen(got), qGreen(c.expected));
     EXPECT_EQ(qBlue(got), qBlue(c.expected));
@@ -258,8 +258,8 @@ TEST(BmpReader, PalettesOfEveryDepthAndOs2Headers)
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         ASSERT_EQ(r.image.size(), QSize(3, 2));
         for (int x = 0; x < 3; ++x) {
-            EXPECT_EQ(pixelOf(r.image, x, 0), c.top[x]) << x;
-            EXPECT_EQ(pixelOf(r.image, x, 1), c.bottom[x]) << x;
+            EXPECT_EQ(pixelAt(r.image, x, 0), c.top[x]) << x;
+            EXPECT_EQ(pixelAt(r.image, x, 1), c.bottom[x]) << x;
         }
     }
 }
@@ -275,7 +275,7 @@ TEST(BmpReader, Os2FileWithAShortPaletteStartsItsPixelsWhereTheHeaderSays)
     const ImageDecoder::Result r = ImageDecoder::decode(os2.file());
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(pixelOf(r.image, x, 0), grayPalette(4)[std::size_t(3 - x)]) << x;
+        EXPECT_EQ(pixelAt(r.image, x, 0), grayPalette(4)[std::size_t(3 - x)]) << x;
 }
 
 TEST(BmpReader, RunLengthDataWithMovesAndLiteralRuns)
@@ -295,9 +295,9 @@ TEST(BmpReader, RunLengthDataWithMovesAndLiteralRuns)
     const auto p = grayPalette(8);
     const QRgb bottom[6] = {p[1], p[1], p[2], p[3], p[4], 0};
     for (int x = 0; x < 6; ++x) {
-        EXPECT_EQ(pixelOf(r.image, x, 2), bottom[x]) << x;
-        EXPECT_EQ(pixelOf(r.image, x, 1), 0u) << x;
-        EXPECT_EQ(pixelOf(r.image, x, 0), x >= 4 ? p[5] : 0u) << x;
+        EXPECT_EQ(pixelAt(r.image, x, 2), bottom[x]) << x;
+        EXPECT_EQ(pixelAt(r.image, x, 1), 0u) << x;
+        EXPECT_EQ(pixelAt(r.image, x, 0), x >= 4 ? p[5] : 0u) << x;
     }
 
     Bmp rle4 = rle;
@@ -310,7 +310,7 @@ TEST(BmpReader, RunLengthDataWithMovesAndLiteralRuns)
     ASSERT_TRUE(r4.ok()) << r4.error.toStdString();
     const QRgb row[6] = {p[1], p[2], p[1], p[2], p[1], p[7]};
     for (int x = 0; x < 6; ++x)
-        EXPECT_EQ(pixelOf(r4.image, x, 0), row[x]) << x;
+        EXPECT_EQ(pixelAt(r4.image, x, 0), row[x]) << x;
 }
 
 TEST(BmpReader, DamagedRunLengthDataIsRefusedWithAReason)

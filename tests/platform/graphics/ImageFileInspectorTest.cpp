@@ -18,7 +18,7 @@ using platform::ImageFileInspector;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
+QByteArray fileBytes(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -29,15 +29,15 @@ QByteArray bytes(std::initializer_list<int> values)
 // A minimal JPEG skeleton: SOI, optional APP0, SOS with entropy data, EOI.
 QByteArray jpeg(bool jfifDpi, bool withEoi, bool stuffedData)
 {
-    QByteArray d = bytes({0xFF, 0xD8});
+    QByteArray d = fileBytes({0xFF, 0xD8});
     if (jfifDpi) // JFIF, units 1 (dpi), 300 x 150
-        d += bytes({0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0x01, 0x2C, 0x00, 0x96, 0, 0});
-    d += bytes({0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 63, 0}); // scan header
-    d += bytes({0x12, 0x34});
+        d += fileBytes({0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0x01, 0x2C, 0x00, 0x96, 0, 0});
+    d += fileBytes({0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 63, 0}); // scan header
+    d += fileBytes({0x12, 0x34});
     if (stuffedData)
-        d += bytes({0xFF, 0x00, 0xFF, 0xD3, 0x56}); // a stuffed 0xFF and a restart marker inside the scan
+        d += fileBytes({0xFF, 0x00, 0xFF, 0xD3, 0x56}); // a stuffed 0xFF and a restart marker inside the scan
     if (withEoi)
-        d += bytes({0xFF, 0xD9});
+        d += fileBytes({0xFF, 0xD9});
     return d;
 }
 
@@ -70,7 +70,7 @@ TEST(ImageFileInspector, JpegNeedsItsEndMarker)
     EXPECT_TRUE(ImageFileInspector::inspect(jpeg(false, true, true)).complete);
     EXPECT_FALSE(ImageFileInspector::inspect(jpeg(false, false, true)).complete);
     // A 0xFF 0xD9 inside an earlier segment (a thumbnail) does not count.
-    QByteArray withThumbnail = bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x06, 0xFF, 0xD9, 0, 0});
+    QByteArray withThumbnail = fileBytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x06, 0xFF, 0xD9, 0, 0});
     withThumbnail += jpeg(false, false, false).mid(2);
     EXPECT_FALSE(ImageFileInspector::inspect(withThumbnail).complete);
 }
@@ -101,13 +101,13 @@ TEST(ImageFileInspector, BmpRowsMustAllBeThere)
 TEST(ImageFileInspector, GifNeedsTheFirstPictureWhole)
 {
     QByteArray gif("GIF89a", 6);
-    gif += bytes({2, 0, 2, 0, 0x80, 0, 0});                  // 2 x 2, global table of 2 colours
-    gif += bytes({0, 0, 0, 255, 255, 255});                  // the table
-    gif += bytes({0x21, 0xF9, 4, 1, 0, 0, 0, 0});            // graphic control
-    gif += bytes({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0});         // picture descriptor
-    gif += bytes({2, 3, 0x84, 0x1D, 0x05, 0});               // code size 2, one data block, end
+    gif += fileBytes({2, 0, 2, 0, 0x80, 0, 0});                  // 2 x 2, global table of 2 colours
+    gif += fileBytes({0, 0, 0, 255, 255, 255});                  // the table
+    gif += fileBytes({0x21, 0xF9, 4, 1, 0, 0, 0, 0});            // graphic control
+    gif += fileBytes({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0});         // picture descriptor
+    gif += fileBytes({2, 3, 0x84, 0x1D, 0x05, 0});               // code size 2, one data block, end
     EXPECT_TRUE(ImageFileInspector::inspect(gif).complete);   // the trailer may be missing
-    EXPECT_TRUE(ImageFileInspector::inspect(gif + bytes({0x3B})).complete);
+    EXPECT_TRUE(ImageFileInspector::inspect(gif + fileBytes({0x3B})).complete);
     EXPECT_FALSE(ImageFileInspector::inspect(gif.left(gif.size() - 1)).complete);
     EXPECT_FALSE(ImageFileInspector::inspect(gif.left(20)).complete);
 }
@@ -141,13 +141,13 @@ TEST(ImageFileInspector, GifDeclaresItsScreenAndItsDataMustFillThePicture)
 {
     auto gif = [](int sw, int sh, int pw, int ph, int dataBytes) {
         QByteArray g("GIF89a", 6);
-        g += bytes({sw & 0xFF, sw >> 8, sh & 0xFF, sh >> 8, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
-        g += bytes({0x2C, 0, 0, 0, 0, pw & 0xFF, pw >> 8, ph & 0xFF, ph >> 8, 0, 2});
+        g += fileBytes({sw & 0xFF, sw >> 8, sh & 0xFF, sh >> 8, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+        g += fileBytes({0x2C, 0, 0, 0, 0, pw & 0xFF, pw >> 8, ph & 0xFF, ph >> 8, 0, 2});
         for (int left = dataBytes; left > 0; left -= 255) {
             const int n = std::min(255, left);
             g += char(n) + QByteArray(n, '\0');
         }
-        return g + bytes({0, 0x3B});
+        return g + fileBytes({0, 0x3B});
     };
     const ImageFileInspector::Result small = ImageFileInspector::inspect(gif(40, 30, 20, 10, 100));
     EXPECT_TRUE(small.complete);
@@ -169,13 +169,13 @@ TEST(ImageFileInspector, TiffResolutionUnits)
 {
     // II, IFD at 8 with XResolution, YResolution, ResolutionUnit; rationals after it.
     auto tiff = [](int unit) {
-        QByteArray d = bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0});
+        QByteArray d = fileBytes({'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0});
         const int rationals = 8 + 2 + 3 * 12 + 4;
-        d += bytes({0x1A, 1, 5, 0, 1, 0, 0, 0, rationals, 0, 0, 0});
-        d += bytes({0x1B, 1, 5, 0, 1, 0, 0, 0, rationals + 8, 0, 0, 0});
-        d += bytes({0x28, 1, 3, 0, 1, 0, 0, 0, unit, 0, 0, 0});
-        d += bytes({0, 0, 0, 0});
-        d += bytes({144, 0, 0, 0, 1, 0, 0, 0, 72, 0, 0, 0, 1, 0, 0, 0});
+        d += fileBytes({0x1A, 1, 5, 0, 1, 0, 0, 0, rationals, 0, 0, 0});
+        d += fileBytes({0x1B, 1, 5, 0, 1, 0, 0, 0, rationals + 8, 0, 0, 0});
+        d += fileBytes({0x28, 1, 3, 0, 1, 0, 0, 0, unit, 0, 0, 0});
+        d += fileBytes({0, 0, 0, 0});
+        d += fileBytes({144, 0, 0, 0, 1, 0, 0, 0, 72, 0, 0, 0, 1, 0, 0, 0});
         return d;
     };
     const auto inches = ImageFileInspector::inspect(tiff(2));
@@ -192,7 +192,7 @@ TEST(ImageFileInspector, GarbageNeverReadsOutOfBoundsUnderSanitizers)
 {
     // Random bytes behind each signature: the inspector must stay inside the
     // data (the sanitizer build checks every access).
-    const QByteArray signatures[] = {QByteArray("\x89PNG\r\n\x1a\n", 8), bytes({0xFF, 0xD8}), QByteArray("GIF89a"),
+    const QByteArray signatures[] = {QByteArray("\x89PNG\r\n\x1a\n", 8), fileBytes({0xFF, 0xD8}), QByteArray("GIF89a"),
                                      QByteArray("BM"), QByteArray("II*\0", 4), QByteArray("MM\0*", 4)};
     std::mt19937 rng(7);
     for (const QByteArray& signature : signatures) {
@@ -221,7 +221,7 @@ TEST(ImageFileInspector, APngWalkedThroughSmallReadsAgreesWithTheWholeBytes)
         return out + QByteArray(type, 4) + data + QByteArray(4, '\0');
     };
     manyChunks += chunk("IHDR", QByteArray(13, '\1'));
-    manyChunks += chunk("pHYs", bytes({0, 0, 0x16, 0x25, 0, 0, 0x16, 0x25, 1}));
+    manyChunks += chunk("pHYs", fileBytes({0, 0, 0x16, 0x25, 0, 0, 0x16, 0x25, 1}));
     for (int i = 0; i < 300; ++i)
         manyChunks += chunk("IDAT", QByteArray(37 + i % 50, char(i)));
     manyChunks += chunk("IEND", {});

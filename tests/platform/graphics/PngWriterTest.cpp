@@ -73,7 +73,7 @@ QByteArray written(const QImage& canvas, const PngWriter::Options& options, QStr
 // Pictures whose rows catch a writer out: grain that keeps every row filter
 // in play, every premultiplied pair of colour and alpha, transparent and
 // opaque pixels side by side, one-pixel sides.
-QImage grain(int width, int height, bool translucent, unsigned seed)
+QImage grainyPicture(int width, int height, bool translucent, unsigned seed)
 {
     QImage canvas = CanvasBitmap::make(width, height);
     std::mt19937 random(seed);
@@ -122,12 +122,12 @@ TEST(PngWriter, AnyPictureReadsBackAsTheCanvasHoweverTheRowsAreCutAndDeflated)
         bool translucent;
     };
     const std::vector<Case> cases = {
-        {"opaque grain", grain(97, 61, false, 1), false},
-        {"translucent grain", grain(97, 61, true, 2), true},
+        {"opaque grain", grainyPicture(97, 61, false, 1), false},
+        {"translucent grain", grainyPicture(97, 61, true, 2), true},
         {"every premultiplied pair", everyPremultipliedPair(), true},
-        {"one pixel", grain(1, 1, true, 3), true},
-        {"one column", grain(1, 300, false, 4), false},
-        {"one row", grain(300, 1, true, 5), true},
+        {"one pixel", grainyPicture(1, 1, true, 3), true},
+        {"one column", grainyPicture(1, 300, false, 4), false},
+        {"one row", grainyPicture(300, 1, true, 5), true},
     };
     struct Cut {
         int threads;
@@ -151,7 +151,7 @@ TEST(PngWriter, AnyPictureReadsBackAsTheCanvasHoweverTheRowsAreCutAndDeflated)
 TEST(PngWriter, TheSavedFileOfALargePictureReadsBackAsTheCanvasWithItsResolution)
 {
     // Large enough for several pieces on every thread the machine offers.
-    const QImage canvas = grain(1200, 900, false, 6);
+    const QImage canvas = grainyPicture(1200, 900, false, 6);
     QString error;
     const QByteArray file = platform::ImageEncoder::encode(canvas, QStringLiteral("png"), 0.8, 2.0, &error);
     ASSERT_FALSE(file.isEmpty()) << error.toStdString();
@@ -183,7 +183,7 @@ TEST(PngWriter, TheSavedFileOfALargePictureReadsBackAsTheCanvasWithItsResolution
 
 TEST(PngWriter, ARefusedOrFailingWriteFailsWholeOnAnyThreadCount)
 {
-    const QImage canvas = grain(200, 120, true, 7);
+    const QImage canvas = grainyPicture(200, 120, true, 7);
     for (const int threads : {1, 4}) {
         for (const std::size_t refuseAfter : {std::size_t(0), std::size_t(40), std::size_t(20000)}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, refused after " << refuseAfter << " bytes");

@@ -29,7 +29,7 @@ using platform::ImageDecoder;
 
 namespace {
 
-struct Layout {
+struct TiffLayout {
     const char* name;
     int width;
     int height;
@@ -42,9 +42,9 @@ struct Layout {
     bool separate;     // one plane per sample
 };
 
-void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+void PrintTo(const TiffLayout& l, std::ostream* os) { *os << l.name; }
 
-int sampleAt(const Layout& l, int x, int y, int s)
+int sampleAt(const TiffLayout& l, int x, int y, int s)
 {
     const int most = (1 << l.bits) - 1;
     if (l.alpha && s == l.samples - 1)
@@ -53,7 +53,7 @@ int sampleAt(const Layout& l, int x, int y, int s)
 }
 
 // Packs one row (or one plane of a row) of samples at l.bits each.
-std::vector<unsigned char> packedRow(const Layout& l, int y, int plane)
+std::vector<unsigned char> packedRow(const TiffLayout& l, int y, int plane)
 {
     const int perPixel = l.separate ? 1 : l.samples;
     std::vector<unsigned char> row((std::size_t(l.width) * perPixel * l.bits + 7) / 8);
@@ -75,7 +75,7 @@ std::vector<unsigned char> packedRow(const Layout& l, int y, int plane)
     return row;
 }
 
-QByteArray writeTiff(const QString& path, const Layout& l)
+QByteArray writeTiff(const QString& path, const TiffLayout& l)
 {
     TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tiff)
@@ -133,7 +133,7 @@ QByteArray writeTiff(const QString& path, const Layout& l)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QImage toolkitDecode(const QByteArray& file)
+QImage decodedByToolkit(const QByteArray& file)
 {
     QBuffer buffer;
     buffer.setData(file);
@@ -154,15 +154,15 @@ int largestDifference(const QImage& a, const QImage& b)
 
 } // namespace
 
-class TiffLayouts : public ::testing::TestWithParam<Layout> {};
+class TiffLayouts : public ::testing::TestWithParam<TiffLayout> {};
 
 TEST_P(TiffLayouts, ReadAsTheToolkitReadsThem)
 {
-    const Layout& l = GetParam();
+    const TiffLayout& l = GetParam();
     QTemporaryDir dir;
     const QByteArray file = writeTiff(dir.filePath("picture.tif"), l);
     ASSERT_FALSE(file.isEmpty());
-    const QImage expected = toolkitDecode(file);
+    const QImage expected = decodedByToolkit(file);
     ASSERT_FALSE(expected.isNull());
     const ImageDecoder::Result r = ImageDecoder::decode(file);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
@@ -174,14 +174,14 @@ TEST_P(TiffLayouts, ReadAsTheToolkitReadsThem)
 INSTANTIATE_TEST_SUITE_P(
     Files, TiffLayouts,
     ::testing::Values(
-        Layout{"rgb8", 23, 17, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, false},
-        Layout{"rgba8_lzw", 23, 17, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, true, false, false},
-        Layout{"grey8_deflate", 30, 9, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, false, false, false},
-        Layout{"bilevel_white_is_zero", 19, 5, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS, false, false, false},
-        Layout{"palette4", 13, 11, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, false, false, false},
-        Layout{"rgb16", 12, 10, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, false},
-        Layout{"rgb8_tiles", 40, 35, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, false, true, false},
-        Layout{"rgb8_planes", 21, 15, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, true}),
+        TiffLayout{"rgb8", 23, 17, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, false},
+        TiffLayout{"rgba8_lzw", 23, 17, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, true, false, false},
+        TiffLayout{"grey8_deflate", 30, 9, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, false, false, false},
+        TiffLayout{"bilevel_white_is_zero", 19, 5, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS, false, false, false},
+        TiffLayout{"palette4", 13, 11, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, false, false, false},
+        TiffLayout{"rgb16", 12, 10, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, false},
+        TiffLayout{"rgb8_tiles", 40, 35, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, false, true, false},
+        TiffLayout{"rgb8_planes", 21, 15, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 16000 x 16000 in one deflated strip: a small file whose strip alone

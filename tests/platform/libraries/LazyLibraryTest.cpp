@@ -57,7 +57,7 @@ TEST(LazyLibrary, HandsOutTheFunctionsTheDynamicLinkerFindsAndSetsUpOnceAcrossTh
 }
 
 namespace {
-QByteArray hex(const uint8_t* digest, size_t length)
+QByteArray hexDigest(const uint8_t* digest, size_t length)
 {
     return QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length)).toHex();
 }
@@ -74,20 +74,20 @@ TEST(SystemLibraries, ForwardedCallsGiveTheLibrariesResults)
     md5_init(&md5);
     md5_update(&md5, size_t(abc.size()), reinterpret_cast<const uint8_t*>(abc.constData()));
     md5_digest(&md5, sizeof digest, digest);
-    EXPECT_EQ(hex(digest, sizeof digest), "900150983cd24fb0d6963f7d28e17f72"); // RFC 1321
+    EXPECT_EQ(hexDigest(digest, sizeof digest), "900150983cd24fb0d6963f7d28e17f72"); // RFC 1321
 
     md4_ctx md4;
     md4_init(&md4);
     md4_update(&md4, size_t(abc.size()), reinterpret_cast<const uint8_t*>(abc.constData()));
     md4_digest(&md4, sizeof digest, digest);
-    EXPECT_EQ(hex(digest, sizeof digest), "a448017aaf21d8525fc10ae87aa6729d"); // RFC 1320
+    EXPECT_EQ(hexDigest(digest, sizeof digest), "a448017aaf21d8525fc10ae87aa6729d"); // RFC 1320
 
     const QByteArray key("Jefe"), data("what do ya want for nothing?");
     hmac_md5_ctx hmac;
     hmac_md5_set_key(&hmac, size_t(key.size()), reinterpret_cast<const uint8_t*>(key.constData()));
     hmac_md5_update(&hmac, size_t(data.size()), reinterpret_cast<const uint8_t*>(data.constData()));
     hmac_md5_digest(&hmac, sizeof digest, digest);
-    EXPECT_EQ(hex(digest, sizeof digest), "750c783e6ab0b503eaa86e310a5db738"); // RFC 2202, case 2
+    EXPECT_EQ(hexDigest(digest, sizeof digest), "750c783e6ab0b503eaa86e310a5db738"); // RFC 2202, case 2
 
     ASSERT_TRUE(platform::systemlibraries::xml().load());
     const QByteArray text("<list><item>forty-two</item></list>");

@@ -8,6 +8,7 @@
 #include "platform/network/NetworkThread.h"
 #include "platform/network/SharedConnections.h"
 #include "EnvironmentGuard.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -435,6 +436,47 @@ TEST(HTTPReadStreamScripted, ClosedStreamReportsNothingMore)
         // Nothing of the stream is left in the mode.
         EXPECT_EQ(loop.runMode(mode, std::chrono::seconds(5), false), RunLoop::RunResult::Finished);
         EXPECT_EQ(events, silent ? 0 : 1);
+    }
+}
+
+// A stream at work on the network thread may be closed from another
+// thread at any point of its exchange (a kept connection's last stream is
+// closed by whichever thread the connection's next request runs on): the
+// two threads share nothing unguarded, and once close() returns the client
+// hears nothing more, even of a delivery already queued.
+TEST(HTTPReadStreamScripted, StreamClosedFromAnotherThreadReportsNothingMore)
+{
+    ScriptedHTTPServer server;
+    NetworkThread& network = NetworkThread::shared();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // /drip sends its ten bytes one at a time: the close comes after
+        // one of them, a different one each round.
+        const int closeAfter = 1 + round % 9;
+        std::shared_ptr<HTTPReadStream> stream;
+        std::atomic<int> events = 0;
+        std::atomic<bool> closed = false;
+        std::atomic<int> eventsAfterClose = 0;
+        network.perform([&] {
+            stream = get(server.url("/drip"));
+            stream->setClient(HTTPReadStream::HasBytesAvailable | HTTPReadStream::EndEncountered | HTTPReadStream::ErrorOccurred,
+                [&](HTTPReadStream& s, HTTPReadStream::Event) {
+                    if (closed)
+                        ++eventsAfterClose;
+                    s.read(100);
+                    ++events;
+                });
+            stream->schedule(network.runLoop(), RunLoop::defaultMode);
+            stream->open();
+        }, true);
+        ASSERT_TRUE(processEventsUntil([&] { return events >= closeAfter; }));
+        stream->close();
+        closed = true;
+        EXPECT_EQ(stream->status(), HTTPReadStream::Status::Closed);
+        // Whatever the network thread had queued for the stream runs before this.
+        network.perform([] {}, true);
+        EXPECT_EQ(eventsAfterClose, 0);
+        network.perform([&] { stream.reset(); }, true);
     }
 }
 

@@ -17,7 +17,7 @@ QImage capture(int side, const QColor& centre)
     return pixels;
 }
 
-QImage render(QWidget& view)
+QImage grabView(QWidget& view)
 {
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -63,7 +63,7 @@ TEST(NPMagnifierTest, UpdateShowsThePixelsEnlargedAndTheColour)
     EXPECT_NEAR(view.colorStringFrame().center().x(), 72.0, 1.0);
     EXPECT_EQ(view.colorStringFrame().y(), 144.0 - 50.0);
 
-    const QImage image = render(view);
+    const QImage image = grabView(view);
     EXPECT_EQ(image.pixel(72, 72), qRgb(255, 0, 0));   // the centre pixel, 16 times larger
     EXPECT_EQ(image.pixel(69, 72), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(40, 40), qRgb(0, 255, 0));
@@ -79,7 +79,7 @@ TEST(NPMagnifierTest, InfoWithoutImageIsReportedAndDrawsNoPixels)
     view.resize(144, 144);
     view.updateMagnifierInfo(NPMagnifierInfo(QImage(), Qt::red, 1.0));
     EXPECT_FALSE(log.lines().isEmpty());
-    const QImage image = render(view);
+    const QImage image = grabView(view);
     // The checkerboard shows where the pixels would be.
     const QColor at = image.pixelColor(40, 40);
     EXPECT_EQ(at.red(), at.green());

@@ -12,7 +12,7 @@ namespace {
 
 const QString kCircle = QStringLiteral("SelectCircleTemplate");
 
-QImage render(const VTRImage& image)
+QImage renderedImage(const VTRImage& image)
 {
     QImage out(image.size().toSize(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
@@ -57,12 +57,12 @@ TEST(SelectButtonTest, SelectionRecomposesOnlyOnChange)
     EXPECT_EQ(button.compositionCount(), 2);
     button.setSelectedOnlyNeeded(false);
     EXPECT_EQ(button.compositionCount(), 2);
-    const QImage normal = render(button.image());
+    const QImage normal = renderedImage(button.image());
     button.setSelectedOnlyNeeded(true);
     EXPECT_EQ(button.compositionCount(), 3);
     EXPECT_TRUE(button.isSelected());
     // The default looks: the same black shape in both states.
-    EXPECT_EQ(render(button.image()), normal);
+    EXPECT_EQ(renderedImage(button.image()), normal);
     EXPECT_EQ(normal.pixel(12, 12), qRgb(0, 0, 0));
     EXPECT_EQ(button.imagePosition(), VTRImagePosition::ImageOnly);
     EXPECT_FALSE(button.isBordered());
@@ -100,7 +100,7 @@ TEST(SelectButtonTest, PressedImageOnlyWithAPressedGreyScale)
     styled.resize(24, 24);
     styled.setIconTemplateImageName(kCircle);
     ASSERT_FALSE(styled.alternateImage().isNull());
-    EXPECT_EQ(render(styled.alternateImage()).pixel(12, 12), qRgb(128, 128, 128));
+    EXPECT_EQ(renderedImage(styled.alternateImage()).pixel(12, 12), qRgb(128, 128, 128));
 }
 
 TEST(SelectButtonTest, StretchableComposesAtItsFrameSize)
@@ -116,10 +116,10 @@ TEST(SelectButtonTest, StretchableComposesAtItsFrameSize)
     button.resize(40, 20); // a new frame recomposes
     EXPECT_EQ(button.image().size(), QSizeF(40, 20));
     EXPECT_EQ(button.alternateImage().size(), QSizeF(40, 20));
-    EXPECT_EQ(render(button.image()).pixel(20, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(renderedImage(button.image()).pixel(20, 10), qRgb(0, 0, 0));
 
     button.setSelectedOnlyNeeded(true);
-    const QImage selected = render(button.image());
+    const QImage selected = renderedImage(button.image());
     EXPECT_EQ(selected.pixel(20, 10), qRgb(255, 255, 255));
     EXPECT_EQ(selected.pixel(1, 10), qRgb(40, 90, 200)); // the background mark
 

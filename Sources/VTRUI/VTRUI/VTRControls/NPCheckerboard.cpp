@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace {
-const QColor kSquareGrey = QColor::fromRgbF(0.82f, 0.82f, 0.82f, 1.0f);
+const QColor kCheckerSquareGrey = QColor::fromRgbF(0.82f, 0.82f, 0.82f, 1.0f);
 
 // The part of the painter's target that can show anything, in the
 // painter's logical coordinates. A painter on a widget paints into its
@@ -117,7 +117,7 @@ void NPCheckerboard::drawCheckerboardWithSquareSize(const QSizeF& squareSize, co
         }
         context.setBrush(Qt::white);
         context.drawRects(white);
-        context.setBrush(kSquareGrey);
+        context.setBrush(kCheckerSquareGrey);
         context.drawRects(grey);
     }
     context.restore();

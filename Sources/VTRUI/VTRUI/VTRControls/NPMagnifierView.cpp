@@ -10,7 +10,7 @@
 
 namespace {
 
-void verify(bool condition, const QString& message, const char* function, int line)
+void verifyMagnifier(bool condition, const QString& message, const char* function, int line)
 {
     VTRDebug::verify(condition, message, QString(), QString::fromLatin1(function), line);
 }
@@ -55,7 +55,7 @@ QString NPMagnifierView::colorText(const QColor& color)
 
 void NPMagnifierView::updateMagnifierInfo(const NPMagnifierInfo& info)
 {
-    verify(!info.image().isNull() && info.color().isValid() && info.zoomFactor() > 0.0, QString(),
+    verifyMagnifier(!info.image().isNull() && info.color().isValid() && info.zoomFactor() > 0.0, QString(),
            "NPMagnifierView::updateMagnifierInfo", __LINE__);
     m_magnifierInfo = info;
     updateColorInfo();
@@ -65,7 +65,7 @@ void NPMagnifierView::updateMagnifierInfo(const NPMagnifierInfo& info)
 void NPMagnifierView::updateColorInfo()
 {
     const bool hasColor = m_magnifierInfo && m_magnifierInfo->color().isValid();
-    verify(hasColor, QString(), "NPMagnifierView::updateColorInfo", __LINE__);
+    verifyMagnifier(hasColor, QString(), "NPMagnifierView::updateColorInfo", __LINE__);
     if (!hasColor)
         return;
     m_colorString = colorText(m_magnifierInfo->color());
@@ -90,7 +90,7 @@ void NPMagnifierView::paintEvent(QPaintEvent*)
     const QRectF bounds(rect());
     if (m_magnifierInfo) {
         const QImage& image = m_magnifierInfo->image();
-        verify(!image.isNull(), QString(), "NPMagnifierView::paintEvent", __LINE__);
+        verifyMagnifier(!image.isNull(), QString(), "NPMagnifierView::paintEvent", __LINE__);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         QPainterPath face;
@@ -144,9 +144,9 @@ void NPMagnifierView::paintEvent(QPaintEvent*)
 
 void NPMagnifierView::drawGridsInRect(const QRectF& rect, QPainter& context) const
 {
-    verify(rect.topLeft() == QPointF(0, 0), QString(), "NPMagnifierView::drawGridsInRect", __LINE__);
+    verifyMagnifier(rect.topLeft() == QPointF(0, 0), QString(), "NPMagnifierView::drawGridsInRect", __LINE__);
     const double scale = backingScaleFactor();
-    verify(scale > 0.0, QString(), "NPMagnifierView::drawGridsInRect", __LINE__);
+    verifyMagnifier(scale > 0.0, QString(), "NPMagnifierView::drawGridsInRect", __LINE__);
     const double pixel = scale > 0.0 ? 1.0 / scale : 1.0;
     const double w = rect.width();
     const double h = rect.height();
