@@ -7,6 +7,7 @@
 #include "platform/graphics/CanvasWriteMarks.h"
 #include "platform/graphics/LargePageArena.h"
 
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -707,11 +708,25 @@ bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange
         m_bands = std::move(bands);
         m_bandBytes = bandBytes;
     }
-    uchar* now = m_bandNow;
     const auto rowHeight = [&](int ty) { return std::min(Side, size.height() - ty * Side); };
+    // live equals the file here (adopts() makes its rows rowBytes apart),
+    // and its pages are mostly mapped already (the picture is shown): its
+    // rows are read where they lie, which costs far less than reading the
+    // file a page at a time. Those an undo left unmapped are mapped in one
+    // call first (a hint; without it they fault in as read).
+    const uchar* pixels = live.constBits();
+    const auto liveBand = [&](int ty) { return pixels + std::size_t(ty) * Side * rowBytes; };
+#ifdef MADV_POPULATE_READ
+    {
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto from = reinterpret_cast<std::uintptr_t>(liveBand(r.top() / Side)) / page * page;
+        const auto to = reinterpret_cast<std::uintptr_t>(pixels + std::size_t(r.bottom() + 1) * rowBytes);
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+    }
+#endif
 
     // Every tile the change reaches goes into the open step first, as the
-    // file holds it now; only then is anything written. Memory that runs
+    // picture holds it now; only then is anything written. Memory that runs
     // out on the way leaves the picture, its file and the step as they were.
     std::vector<Tile> tiles;
     const int held = m_open->tileCount();
@@ -719,19 +734,8 @@ bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange
         if (known) {
             tiles = *known;
             sortInGridOrder(tiles);
-            for (std::size_t first = 0; first < tiles.size();) {
-                const int ty = tiles[first].second;
-                std::size_t end = first;
-                while (end < tiles.size() && tiles[end].second == ty)
-                    ++end;
-                if (!m_checkpoint->readRows(ty * Side, rowHeight(ty), now)) {
-                    m_open->forgetTilesFrom(held);
-                    return false;
-                }
-                for (std::size_t i = first; i < end; ++i)
-                    m_open->addTile(tiles[i].first, ty, now, rowBytes);
-                first = end;
-            }
+            for (const auto& [tx, ty] : tiles)
+                m_open->addTile(tx, ty, liveBand(ty), rowBytes);
         } else {
             uchar* changed = m_bandChanged;
             const int firstColumn = r.left() / Side;
@@ -739,16 +743,12 @@ bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange
             const std::size_t spanFrom = std::size_t(firstColumn) * TileRowBytes;
             const std::size_t spanBytes = std::size_t(std::min((lastColumn + 1) * Side, size.width())) * 4 - spanFrom;
             for (int ty = r.top() / Side; ty <= r.bottom() / Side; ++ty) {
-                const int y0 = ty * Side;
                 const int h = rowHeight(ty);
-                if (!m_checkpoint->readRows(y0, h, now)) {
-                    m_open->forgetTilesFrom(held);
-                    return false;
-                }
+                const uchar* now = liveBand(ty);
                 for (int y = 0; y < h; ++y)
                     std::memcpy(changed + std::size_t(y) * rowBytes + spanFrom,
                                 now + std::size_t(y) * rowBytes + spanFrom, spanBytes);
-                change(changed, rowBytes, y0, h);
+                change(changed, rowBytes, ty * Side, h);
                 for (int tx = firstColumn; tx <= lastColumn; ++tx) {
                     if (!tileDiffers(now, changed, rowBytes, tx, h, size.width()))
                         continue;
@@ -765,11 +765,11 @@ bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange
         return true; // the change leaves every pixel as it is
 
     // Nothing below takes memory. The picture changes: its cache key says
-    // so (live is not shared: nothing is copied).
+    // so (live is not shared: nothing is copied, and its bits stay put).
     if (marks)
         marks->willWrite(live);
     uchar* bits = live.bits();
-    const std::size_t liveRowBytes = std::size_t(live.bytesPerLine());
+    uchar* now = m_bandNow;
     bool throughFile = true;
     for (std::size_t first = 0; first < tiles.size();) {
         const int ty = tiles[first].second;
@@ -783,21 +783,34 @@ bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange
         const int y0 = ty * Side;
         const int h = rowHeight(ty);
         // The bytes from the first changed tile's top row to the last's
-        // bottom row: one write a band.
+        // bottom row: one write a band. live still equals the file there.
         const std::size_t x0 = std::size_t(left) * TileRowBytes;
         const std::size_t x1 = std::size_t(std::min((right + 1) * Side, size.width())) * 4;
         const std::size_t top = std::size_t(y0) * rowBytes;
-        bool written = throughFile && m_checkpoint->readRows(y0, h, now);
-        if (written) {
+        const std::size_t from = top + x0;
+        const std::size_t to = top + std::size_t(h - 1) * rowBytes + x1;
+        bool written = false;
+        if (throughFile) {
+            // A step's tiles that cover the band from the first to the last
+            // replace every byte there: only the bytes between its rows
+            // come from live.
+            if (known && end - first == std::size_t(right - left + 1)) {
+                for (int y = 0; y + 1 < h; ++y) {
+                    const std::size_t at = std::size_t(y) * rowBytes + x1;
+                    std::memcpy(now + at, bits + top + at, rowBytes - x1 + x0);
+                }
+            } else {
+                std::memcpy(now + x0, bits + from, to - from);
+            }
             change(now, rowBytes, y0, h);
-            written = m_checkpoint->writeAdopted(live, top + x0, top + std::size_t(h - 1) * rowBytes + x1, now + x0);
+            written = m_checkpoint->writeAdopted(live, from, to, now + x0);
         }
         if (!written) {
-            // The file would not take the band (or give it): from here on
-            // live is written itself, and the next step finds what it
-            // wrote from the marks. The step holds every tile already.
+            // The file would not take the band: from here on live is
+            // written itself, and the next step finds what it wrote from
+            // the marks. The step holds every tile already.
             throughFile = false;
-            change(bits + std::size_t(y0) * liveRowBytes, liveRowBytes, y0, h);
+            change(bits + top, rowBytes, y0, h);
         }
         first = end;
     }

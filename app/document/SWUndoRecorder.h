@@ -90,10 +90,10 @@ public:
     // A large change within area (pixels) made to live through the
     // checkpoint's memory file rather than through live's mapping, where
     // live is the private mapping of an adopted checkpoint and equals it
-    // (the step open since the last catch-up): band by band, the rows are
-    // read from the file, the open step keeps the tiles the change
-    // reaches as they are now, and only once every such tile is kept is
-    // each band changed and written back to the file, which live shows.
+    // (the step open since the last catch-up): the open step keeps the
+    // tiles the change reaches as they are now, and only once every such
+    // tile is kept is each band of rows changed and written to the file,
+    // which live shows.
     // live so takes no fresh page for what it writes, and the checkpoint
     // is up to date after it. True when the change was made so; false,
     // with nothing done, for a small change or where it cannot be done
@@ -185,7 +185,8 @@ private:
     // it, with a step open: what writeThrough() needs.
     bool canWriteThrough(const QImage& live) const;
     // writeThrough() within area, for which canWriteThrough(live) holds;
-    // with known (in any order), the tiles to keep are those, else the
+    // with known (each once, in any order), the tiles to keep are those
+    // and the change writes every pixel of them (a step's tiles), else the
     // ones where the change differs from the picture of now.
     bool writeBands(QImage& live, const QRect& area, const RowChange& change,
                     const std::vector<std::pair<int, int>>* known, platform::CanvasWriteMarks* marks);

@@ -1028,7 +1028,7 @@ struct ThroughFile {
     QImage appliedTo(const QImage& picture) const
     {
         QImage result = picture.copy();
-        paint(result, {area}, pixel);
+        paintRects(result, {area}, pixel);
         if (!hole.isEmpty()) { // copy() of an empty rectangle is all of it
             QPainter painter(&result);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -1076,12 +1076,12 @@ struct AdoptedPicture {
         recorder.beginStep(live, &marks);
         {
             platform::CanvasWrite write(&marks, live, stroke);
-            paint(write.image(), {stroke}, 0xffd02020u);
+            paintRects(write.image(), {stroke}, 0xffd02020u);
         }
         {
             platform::CanvasWrite write(&marks, live);
             write.prepare(prepared);
-            paint(write.image(), {prepared}, 0xff20d020u);
+            paintRects(write.image(), {prepared}, 0xff20d020u);
         }
         step = recorder.beginStep(live, &marks);
     }
@@ -1177,4 +1177,54 @@ TEST(SWUndoRecorder, ASaveRunningWhileAChangeGoesThroughTheFileKeepsItsMoment)
     ASSERT_TRUE(platform::CanvasCheckpoint::readSnapshotRows(frozen, 0, frozen.height(), read.bits()));
     EXPECT_EQ(read, before) << "rows read from the file";
     EXPECT_EQ(frozen, before) << "the snapshot's mapping";
+}
+
+// The undo of such a change goes through the file too, and so must give up
+// as cleanly: memory that runs out while the step coming back keeps its
+// tiles leaves the picture, the file a save reads and that step as they
+// were. A save begun before the undo keeps its moment, and undo and redo,
+// over and over, come back to the byte.
+TEST(SWUndoRecorder, AnUndoThroughTheFileGivesUpCleanlyAndRepeatsExactly)
+{
+    if (!picturesLiveInFiles())
+        GTEST_SKIP() << "no memory file on this system";
+    AdoptedPicture p;
+    const ThroughFile change{QRect(0, 150, 2410, 1350), QRect(640, 384, 640, 256), 0xff2040c0u};
+    const QImage before = p.live.copy();
+    const QImage after = change.appliedTo(before);
+    ASSERT_TRUE(p.recorder.writeThrough(p.live, change.area, change, &p.marks));
+    const long own = p.ownKiB();
+    std::shared_ptr<SWUndoStep> undo = p.step;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::shared_ptr<SWUndoStep> redo = p.recorder.beginStep(p.live, &p.marks);
+        const QImage saving = p.recorder.snapshot(p.live, &p.marks);
+        ASSERT_EQ(saving, after);
+        const qint64 key = p.live.cacheKey();
+        {
+            const TilesRunOut runOut(100);
+            EXPECT_THROW(p.recorder.apply(*undo, p.live, &p.marks), std::bad_alloc);
+        }
+        EXPECT_EQ(p.live, after);
+        EXPECT_EQ(p.live.cacheKey(), key) << "the picture was not opened for writing";
+        EXPECT_EQ(redo->tileCount(), 0) << "the step coming back holds what it held";
+        EXPECT_EQ(p.recorder.snapshot(p.live, &p.marks), after) << "the file as the history keeps it";
+
+        ASSERT_TRUE(p.recorder.apply(*undo, p.live, &p.marks));
+        EXPECT_EQ(p.live, before) << "undo";
+        QImage read(saving.size(), CanvasBitmap::Format);
+        ASSERT_TRUE(platform::CanvasCheckpoint::readSnapshotRows(saving, 0, saving.height(), read.bits()));
+        EXPECT_EQ(read, after) << "the save's rows read from the file";
+        EXPECT_EQ(saving, after) << "the save's mapping";
+
+        undo = p.recorder.beginStep(p.live, &p.marks);
+        ASSERT_TRUE(p.recorder.apply(*redo, p.live, &p.marks));
+        EXPECT_EQ(p.live, after) << "redo";
+    }
+    if (own >= 0) {
+        EXPECT_LT(p.ownKiB() - own, 512) << "KiB undo and redo took beside the file";
+    }
+    p.recorder.beginStep(p.live, &p.marks);
+    EXPECT_EQ(p.recorder.missedTiles(), 0);
+    EXPECT_EQ(p.recorder.unaccountedSteps(), 0);
 }
