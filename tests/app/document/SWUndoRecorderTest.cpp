@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -1105,6 +1106,12 @@ TEST(SWUndoRecorder, ALargeChangeThroughTheFileShowsOverEveryPageAndIsUndoneExac
     const ThroughFile change{QRect(100, 300, 2200, 1250), QRect(640, 384, 640, 256), 0xff2040c0u};
     const QImage before = p.live.copy();
     const QImage after = change.appliedTo(before);
+    // The rows above the stroke no longer mapped, as in a picture just
+    // opened (or undone): there the picture reads nothing but the file.
+    // (They hold no memory of the picture's own, which would go with them.)
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t above = std::size_t(p.stroke.top()) * std::size_t(p.live.bytesPerLine()) / page * page;
+    madvise(const_cast<uchar*>(p.live.constBits()), above, MADV_DONTNEED);
     const long ownBefore = p.ownKiB();
     ASSERT_TRUE(p.recorder.writeThrough(p.live, change.area, change, &p.marks));
     EXPECT_EQ(p.live, after);
