@@ -117,6 +117,8 @@ public:
     // user is told so.
     bool handleUndoWithImageData(const QImage& data = {}, const QRectF& frame = {});
     void recordUndoStep() override;
+    bool writeLargeChange(const QRect& area,
+                          const std::function<void(uchar* rows, std::size_t rowBytes, int top, int count)>& change) override;
     void refreshDisplay() override;
     void scheduleRefreshDisplay() override;
     void clearOverlayView() override;

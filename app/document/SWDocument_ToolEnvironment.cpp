@@ -2,7 +2,9 @@
 // it already offers under their own names.
 #include "SWDocument.h"
 
+#include "SWImageDataSource.h"
 #include "SWPaintView.h"
+#include "SWUndoRecorder.h"
 
 #include "platform/foundation/DeferredPerform.h"
 
@@ -12,6 +14,23 @@
 void SWDocument::recordUndoStep()
 {
     handleUndoWithImageData();
+}
+
+bool SWDocument::writeLargeChange(const QRect& area,
+                                  const std::function<void(uchar* rows, std::size_t rowBytes, int top, int count)>& change)
+{
+    if (!m_dataSource)
+        return false;
+    // The history keeps the tiles the change reaches before it writes
+    // anything: without memory for them, the oldest steps make room, and
+    // once none is left the tool writes the picture itself (the step then
+    // finds what changed as for any edit).
+    bool written = false;
+    withMemory([&] {
+        written = m_undoRecorder->writeThrough(m_dataSource->mainImage(), area, change, &m_dataSource->mainImageMarks());
+        return true;
+    });
+    return written;
 }
 
 void SWDocument::scheduleRefreshDisplay()

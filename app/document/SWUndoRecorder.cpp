@@ -5,7 +5,9 @@
 #include "platform/graphics/CanvasBitmap.h"
 #include "platform/graphics/CanvasCheckpoint.h"
 #include "platform/graphics/CanvasWriteMarks.h"
+#include "platform/graphics/LargePageArena.h"
 
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -240,6 +242,33 @@ void forEachBand(const std::vector<Tile>& tiles, QSize size, std::size_t rowByte
 constexpr std::size_t GiveBackFrom = std::size_t(4) << 20;
 constexpr std::size_t GiveBackRun = std::size_t(64) << 10;
 
+// A change whose rows take at least this many bytes, over at least half
+// the picture's width, goes through the checkpoint's file (see
+// SWUndoRecorder::writeThrough()): reading and writing a file costs a
+// system call a band, where writing the mapping costs a fresh page each.
+constexpr std::size_t WriteThroughFrom = std::size_t(4) << 20;
+
+bool isLargeWrite(const QRect& area, QSize size, std::size_t rowBytes)
+{
+    const QRect r = area.intersected(QRect(QPoint(0, 0), size));
+    return !r.isEmpty() && std::size_t(r.width()) * 2 >= std::size_t(size.width())
+        && std::size_t(r.height()) * rowBytes >= WriteThroughFrom;
+}
+
+// Whether tile column tx differs between two bands of h rows (rowBytes
+// apart) of a picture width pixels wide.
+bool tileDiffers(const uchar* a, const uchar* b, std::size_t rowBytes, int tx, int h, int width)
+{
+    const std::size_t offset = std::size_t(tx) * TileRowBytes;
+    const std::size_t bytes = std::size_t(std::min(Side, width - tx * Side)) * 4;
+    for (int y = 0; y < h; ++y) {
+        const std::size_t at = std::size_t(y) * rowBytes + offset;
+        if (std::memcmp(a + at, b + at, bytes) != 0)
+            return true;
+    }
+    return false;
+}
+
 // A checkpoint that reads and writes through a mapping of its own lets go
 // of the pages it touched once a step is done with them, so that none
 // counts twice in the program's resident memory. Pages fault in again by
@@ -315,6 +344,23 @@ bool SWUndoRecorder::apply(const SWUndoStep& step, QImage& live, CanvasWriteMark
         const std::size_t rowBytes = m_checkpoint->rowBytes();
         const uchar* kept = m_checkpoint->pixels();
         const std::vector<Tile> tiles = step.tilePositions();
+        // A large step whose tiles lie close together goes through the
+        // checkpoint's file, as a large edit does (see writeThrough()).
+        if (canWriteThrough(live)) {
+            QRect bounds;
+            std::size_t area = 0;
+            for (const Tile& tile : tiles) {
+                const QRect r = tileRect(tile, step.size());
+                bounds |= r;
+                area += std::size_t(r.width()) * std::size_t(r.height());
+            }
+            const auto applyRow = [&step](uchar* rows, std::size_t stride, int top, int) {
+                step.applyTileRow(top / Side, rows, stride);
+            };
+            if (area * 2 >= std::size_t(bounds.width()) * std::size_t(bounds.height())
+                && isLargeWrite(bounds, live.size(), rowBytes) && writeBands(live, bounds, applyRow, &tiles, marks))
+                return true;
+        }
         for (const auto& [tx, ty] : tiles)
             m_open->addTile(tx, ty, kept + std::size_t(ty) * Side * rowBytes, rowBytes);
         prepareToWrite(live, tiles, step.size());
@@ -622,6 +668,168 @@ std::vector<std::pair<int, int>> SWUndoRecorder::keepChanged(const std::vector<s
         changed.push_back(tiles[i]);
     }
     return changed;
+}
+
+bool SWUndoRecorder::writeThrough(QImage& live, const QRect& area, const RowChange& change, CanvasWriteMarks* marks)
+{
+    completeRevert();
+    if (!canWriteThrough(live) || !isLargeWrite(area, live.size(), m_checkpoint->rowBytes()))
+        return false;
+    return writeBands(live, area, change, nullptr, marks);
+}
+
+bool SWUndoRecorder::canWriteThrough(const QImage& live) const
+{
+    // Caught up and not opened for writing since: live equals the
+    // checkpoint. Shared with another image, live would be copied when it
+    // is next opened for writing, and no longer read the file.
+    return !m_pending && m_open && !m_open->isComplete() && !m_open->isWhole() && m_open->size() == live.size()
+        && m_checkpoint && m_checkpoint->adopts(live) && live.isDetached() && m_caughtUpKey != 0
+        && live.cacheKey() == m_caughtUpKey;
+}
+
+bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange& change,
+                                const std::vector<std::pair<int, int>>* known, CanvasWriteMarks* marks)
+{
+    const QSize size = m_checkpoint->size();
+    const std::size_t rowBytes = m_checkpoint->rowBytes();
+    const QRect r = area.intersected(QRect(QPoint(0, 0), size));
+    if (r.isEmpty())
+        return false;
+    const std::size_t bandBytes = rowBytes * Side;
+    if (m_bandBytes < bandBytes) {
+        m_bands.reset();
+        m_bandBytes = 0;
+        auto bands = std::make_unique<platform::LargePageArena>(bandBytes * 2);
+        m_bandNow = bands->take(bandBytes);
+        m_bandChanged = bands->take(bandBytes);
+        if (!m_bandNow || !m_bandChanged)
+            throw std::bad_alloc();
+        m_bands = std::move(bands);
+        m_bandBytes = bandBytes;
+    }
+    const auto rowHeight = [&](int ty) { return std::min(Side, size.height() - ty * Side); };
+    // live equals the file here (adopts() makes its rows rowBytes apart),
+    // and its pages are mostly mapped already (the picture is shown): its
+    // rows are read where they lie, which costs far less than reading the
+    // file a page at a time. Those an undo left unmapped are mapped in one
+    // call first (a hint; without it they fault in as read).
+    const uchar* pixels = live.constBits();
+    const auto liveBand = [&](int ty) { return pixels + std::size_t(ty) * Side * rowBytes; };
+#ifdef MADV_POPULATE_READ
+    {
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto from = reinterpret_cast<std::uintptr_t>(liveBand(r.top() / Side)) / page * page;
+        const auto to = reinterpret_cast<std::uintptr_t>(pixels + std::size_t(r.bottom() + 1) * rowBytes);
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+    }
+#endif
+
+    // Every tile the change reaches goes into the open step first, as the
+    // picture holds it now; only then is anything written. Memory that runs
+    // out on the way leaves the picture, its file and the step as they were.
+    std::vector<Tile> tiles;
+    const int held = m_open->tileCount();
+    try {
+        if (known) {
+            tiles = *known;
+            sortInGridOrder(tiles);
+            for (const auto& [tx, ty] : tiles)
+                m_open->addTile(tx, ty, liveBand(ty), rowBytes);
+        } else {
+            uchar* changed = m_bandChanged;
+            const int firstColumn = r.left() / Side;
+            const int lastColumn = r.right() / Side;
+            const std::size_t spanFrom = std::size_t(firstColumn) * TileRowBytes;
+            const std::size_t spanBytes = std::size_t(std::min((lastColumn + 1) * Side, size.width())) * 4 - spanFrom;
+            for (int ty = r.top() / Side; ty <= r.bottom() / Side; ++ty) {
+                const int h = rowHeight(ty);
+                const uchar* now = liveBand(ty);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(changed + std::size_t(y) * rowBytes + spanFrom,
+                                now + std::size_t(y) * rowBytes + spanFrom, spanBytes);
+                change(changed, rowBytes, ty * Side, h);
+                for (int tx = firstColumn; tx <= lastColumn; ++tx) {
+                    if (!tileDiffers(now, changed, rowBytes, tx, h, size.width()))
+                        continue;
+                    m_open->addTile(tx, ty, now, rowBytes);
+                    tiles.emplace_back(tx, ty);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        m_open->forgetTilesFrom(held);
+        throw;
+    }
+    if (tiles.empty())
+        return true; // the change leaves every pixel as it is
+
+    // Nothing below takes memory. The picture changes: its cache key says
+    // so (live is not shared: nothing is copied, and its bits stay put).
+    if (marks)
+        marks->willWrite(live);
+    uchar* bits = live.bits();
+    uchar* now = m_bandNow;
+    bool throughFile = true;
+    for (std::size_t first = 0; first < tiles.size();) {
+        const int ty = tiles[first].second;
+        int left = tiles[first].first;
+        int right = left;
+        std::size_t end = first;
+        for (; end < tiles.size() && tiles[end].second == ty; ++end) {
+            left = std::min(left, tiles[end].first);
+            right = std::max(right, tiles[end].first);
+        }
+        const int y0 = ty * Side;
+        const int h = rowHeight(ty);
+        // The bytes from the first changed tile's top row to the last's
+        // bottom row: one write a band. live still equals the file there.
+        const std::size_t x0 = std::size_t(left) * TileRowBytes;
+        const std::size_t x1 = std::size_t(std::min((right + 1) * Side, size.width())) * 4;
+        const std::size_t top = std::size_t(y0) * rowBytes;
+        const std::size_t from = top + x0;
+        const std::size_t to = top + std::size_t(h - 1) * rowBytes + x1;
+        bool written = false;
+        if (throughFile) {
+            // A step's tiles that cover the band from the first to the last
+            // replace every byte there: only the bytes between its rows
+            // come from live.
+            if (known && end - first == std::size_t(right - left + 1)) {
+                for (int y = 0; y + 1 < h; ++y) {
+                    const std::size_t at = std::size_t(y) * rowBytes + x1;
+                    std::memcpy(now + at, bits + top + at, rowBytes - x1 + x0);
+                }
+            } else {
+                std::memcpy(now + x0, bits + from, to - from);
+            }
+            change(now, rowBytes, y0, h);
+            written = m_checkpoint->writeAdopted(live, from, to, now + x0);
+        }
+        if (!written) {
+            // The file would not take the band: from here on live is
+            // written itself, and the next step finds what it wrote from
+            // the marks. The step holds every tile already.
+            throughFile = false;
+            change(bits + top, rowBytes, y0, h);
+        }
+        first = end;
+    }
+    if (throughFile) {
+        // live equals the checkpoint again, and the open step holds what
+        // they had before.
+        m_caughtUpKey = live.cacheKey();
+        if (marks)
+            marks->clear(live);
+    } else {
+        platform::nsLog(QStringLiteral("SWUndoRecorder: the kept picture would not take a change; writing the picture"));
+        m_caughtUpKey = 0;
+        if (marks) {
+            for (const Tile& tile : tiles)
+                marks->mark(tileRect(tile, size));
+            marks->didWrite(live, QRect());
+        }
+    }
+    return true;
 }
 
 bool SWUndoRecorder::applyToLive(const SWUndoStep& step, QImage& live, CanvasWriteMarks* marks)

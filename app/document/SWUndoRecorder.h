@@ -6,11 +6,13 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace platform {
 class CanvasWriteMarks;
+class LargePageArena;
 }
 
 // Makes a document's undo steps without copying the whole picture.
@@ -79,6 +81,27 @@ public:
     // opens), and the checkpoint catches up; otherwise it is a copy. marks
     // as for beginStep(). Null when the memory cannot be had.
     QImage snapshot(QImage& live, platform::CanvasWriteMarks* marks = nullptr);
+    // A change of the picture's rows [top, top + count), given in a buffer
+    // (rowBytes apart), which it changes as the edit changes those rows of
+    // the picture. It may be called more than once for the same rows, and
+    // the pixels it writes may not depend on those it is given: it
+    // replaces them.
+    using RowChange = std::function<void(uchar* rows, std::size_t rowBytes, int top, int count)>;
+    // A large change within area (pixels) made to live through the
+    // checkpoint's memory file rather than through live's mapping, where
+    // live is the private mapping of an adopted checkpoint and equals it
+    // (the step open since the last catch-up): the open step keeps the
+    // tiles the change reaches as they are now, and only once every such
+    // tile is kept is each band of rows changed and written to the file,
+    // which live shows.
+    // live so takes no fresh page for what it writes, and the checkpoint
+    // is up to date after it. True when the change was made so; false,
+    // with nothing done, for a small change or where it cannot be done
+    // (the caller then writes live itself). Throws std::bad_alloc, with
+    // the picture and the open step as they were, when memory runs out
+    // while the tiles are kept. marks as for beginStep().
+    bool writeThrough(QImage& live, const QRect& area, const RowChange& change,
+                      platform::CanvasWriteMarks* marks = nullptr);
     // Whether revertOpenStep() may bring live back at once and find what
     // the steps keep later (false by default): where live is the private
     // mapping of an adopted checkpoint and the change is large, the pages
@@ -163,6 +186,15 @@ private:
     std::vector<std::pair<int, int>> keepChanged(const std::vector<std::pair<int, int>>& tiles,
                                                  const LiveBand& liveBand, std::size_t liveRowBytes,
                                                  SWUndoStep& undone, SWUndoStep& back);
+    // Whether live is the adopted checkpoint's private mapping, equal to
+    // it, with a step open: what writeThrough() needs.
+    bool canWriteThrough(const QImage& live) const;
+    // writeThrough() within area, for which canWriteThrough(live) holds;
+    // with known (each once, in any order), the tiles to keep are those
+    // and the change writes every pixel of them (a step's tiles), else the
+    // ones where the change differs from the picture of now.
+    bool writeBands(QImage& live, const QRect& area, const RowChange& change,
+                    const std::vector<std::pair<int, int>>* known, platform::CanvasWriteMarks* marks);
     // apply() straight into live; the next step finds what changed.
     bool applyToLive(const SWUndoStep& step, QImage& live, platform::CanvasWriteMarks* marks);
     void takeCheckpoint(QImage& live);
@@ -179,6 +211,15 @@ private:
     };
     std::unique_ptr<PendingRevert> m_pending;
     bool m_deferring = false;
+
+    // A tile row of the picture as the file holds it, and changed:
+    // writeBands()'s buffers, in large pages and kept from one large
+    // change to the next, so that they cost a fault or two once, not a
+    // fault a page for every change.
+    std::unique_ptr<platform::LargePageArena> m_bands;
+    uchar* m_bandNow = nullptr;
+    uchar* m_bandChanged = nullptr;
+    std::size_t m_bandBytes = 0;
 
     std::shared_ptr<SWUndoStep> m_open;
     std::vector<std::weak_ptr<SWUndoStep>> m_uncompressed;

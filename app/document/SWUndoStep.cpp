@@ -224,6 +224,18 @@ void SWUndoStep::compress()
     m_compressed = true;
 }
 
+void SWUndoStep::forgetTilesFrom(int count)
+{
+    if (count < 0 || std::size_t(count) >= m_tiles.size())
+        return;
+    for (auto tile = m_tiles.begin() + count; tile != m_tiles.end(); ++tile) {
+        const std::size_t at = std::size_t(tile->ty) * std::size_t(m_columns) + std::size_t(tile->tx);
+        if (at < m_held.size())
+            m_held[at] = false;
+    }
+    m_tiles.erase(m_tiles.begin() + count, m_tiles.end());
+}
+
 void SWUndoStep::finish()
 {
     m_tiles.shrink_to_fit();
@@ -243,28 +255,41 @@ bool SWUndoStep::apply(uchar* bits, std::size_t stride) const
     if (!m_complete || !bits)
         return false;
     uchar scratch[TileBytes];
+    for (const Tile& tile : m_tiles)
+        applyTile(tile, bits + std::size_t(tile.ty) * TileSide * stride + std::size_t(tile.tx) * TileSide * 4, stride, scratch);
+    return true;
+}
+
+bool SWUndoStep::applyTileRow(int ty, uchar* rows, std::size_t stride) const
+{
+    if (!m_complete || !rows)
+        return false;
+    uchar scratch[TileBytes];
     for (const Tile& tile : m_tiles) {
-        const int x0 = tile.tx * TileSide;
-        const int y0 = tile.ty * TileSide;
-        const int w = std::min(TileSide, m_size.width() - x0);
-        const int h = std::min(TileSide, m_size.height() - y0);
-        const std::size_t tileRow = std::size_t(w) * 4;
-        uchar* top = bits + std::size_t(y0) * stride + std::size_t(x0) * 4;
-        const uchar* source = tile.bytes.data();
-        if (tile.encoding == Encoding::Uniform) {
-            for (int x = 0; x < w; ++x)
-                std::memcpy(scratch + std::size_t(x) * 4, source, 4);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(top + std::size_t(y) * stride, scratch, tileRow);
-            continue;
-        }
-        if (tile.encoding == Encoding::Deflated) {
-            if (!codec().inflate(tile.bytes, scratch, tileRow * std::size_t(h)))
-                continue; // cannot happen for bytes we deflated; the tile keeps its pixels
-            source = scratch;
-        }
-        for (int y = 0; y < h; ++y)
-            std::memcpy(top + std::size_t(y) * stride, source + std::size_t(y) * tileRow, tileRow);
+        if (tile.ty == ty)
+            applyTile(tile, rows + std::size_t(tile.tx) * TileSide * 4, stride, scratch);
     }
     return true;
+}
+
+void SWUndoStep::applyTile(const Tile& tile, uchar* top, std::size_t stride, uchar* scratch) const
+{
+    const int w = std::min(TileSide, m_size.width() - tile.tx * TileSide);
+    const int h = std::min(TileSide, m_size.height() - tile.ty * TileSide);
+    const std::size_t tileRow = std::size_t(w) * 4;
+    const uchar* source = tile.bytes.data();
+    if (tile.encoding == Encoding::Uniform) {
+        for (int x = 0; x < w; ++x)
+            std::memcpy(scratch + std::size_t(x) * 4, source, 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(top + std::size_t(y) * stride, scratch, tileRow);
+        return;
+    }
+    if (tile.encoding == Encoding::Deflated) {
+        if (!codec().inflate(tile.bytes, scratch, tileRow * std::size_t(h)))
+            return; // cannot happen for bytes we deflated; the tile keeps its pixels
+        source = scratch;
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(top + std::size_t(y) * stride, source + std::size_t(y) * tileRow, tileRow);
 }

@@ -41,6 +41,10 @@ public:
     // (a canvas word): nothing is read.
     bool addUniformTile(int tx, int ty, std::uint32_t pixel);
     bool hasTile(int tx, int ty) const;
+    // An open step lets go of the tiles added after its first `count`, as
+    // if they had never been given: a change that could not keep all its
+    // tiles leaves the step as it was before it.
+    void forgetTilesFrom(int count);
     void finish();
     // Deflates the raw tiles (once; later calls do nothing until a raw tile
     // is added, which an open step may still take). Takes far longer than
@@ -60,6 +64,11 @@ public:
     bool apply(QImage& target) const;
     // The same into canvas pixels of size() at bits, rowBytes apart.
     bool apply(uchar* bits, std::size_t rowBytes) const;
+    // The tiles of tile row ty only, into rows that begin at that tile
+    // row's top (canvas pixels, rowBytes apart): what a writer that goes
+    // through the picture a band of rows at a time takes. False (nothing
+    // written) when the step is not complete.
+    bool applyTileRow(int ty, uchar* rows, std::size_t rowBytes) const;
 
 private:
     static std::function<bool()>& allocationFault();
@@ -77,6 +86,9 @@ private:
     // Throws std::bad_alloc as setAllocationFault() says.
     std::ptrdiff_t slotFor(int tx, int ty) const;
     void keep(Tile&& tile, std::ptrdiff_t slot);
+    // One tile into the canvas pixels at its top-left corner; scratch
+    // holds a tile.
+    void applyTile(const Tile& tile, uchar* top, std::size_t stride, uchar* scratch) const;
 
     QSize m_size;
     bool m_whole = false;

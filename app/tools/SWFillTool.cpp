@@ -26,14 +26,24 @@ void SWFillTool::fillMask(const QImage& mask, const QColor& color)
 {
     if (!m_mainImage)
         return;
-    auto write = writeKeptMainImage();
     // A fill that writes most of what it reaches (a large one changes much
-    // of the picture) makes those pages writable in one go rather than a
-    // fault each; a sparse one would make far more pages its own than it
-    // writes.
+    // of the picture) goes, where the document can, through the history's
+    // file of the picture: the picture then takes no fresh page for it.
+    // Otherwise it makes those pages writable in one go rather than a fault
+    // each; a sparse one would make far more pages its own than it writes.
     std::size_t filled = 0;
     const QRect bounds = SWSelectionBuilder::maskBounds(mask, &filled);
-    if (filled * 2 >= std::size_t(bounds.width()) * std::size_t(bounds.height()))
+    const bool dense = filled * 2 >= std::size_t(bounds.width()) * std::size_t(bounds.height());
+    if (dense && !bounds.isEmpty() && document() && mask.size() == m_mainImage->size()
+        && platform::CanvasBitmap::isCanvas(*m_mainImage)) {
+        const auto fillRows = [&mask, &color](uchar* rows, std::size_t rowBytes, int top, int count) {
+            SWSelectionBuilder::fillMaskRows(rows, rowBytes, mask, top, count, color);
+        };
+        if (document()->writeLargeChange(bounds, fillRows))
+            return;
+    }
+    auto write = writeKeptMainImage();
+    if (dense)
         write.prepare(bounds);
     write.add(SWSelectionBuilder::fillMask(write.image(), mask, color));
 }

@@ -23,6 +23,29 @@ int seedCoordinate(double v)
     return int(f);
 }
 
+// Paints value into the w pixels of row d wherever mask row m is 0;
+// true when it painted any.
+bool fillMaskRow(Word* d, const std::uint8_t* m, int w, Word value, int* left, int* right)
+{
+    bool any = false;
+    int x = 0;
+    while (x < w) {
+        while (x < w && m[x] != 0)
+            ++x;
+        const int start = x;
+        while (x < w && m[x] == 0)
+            ++x;
+        if (x > start) {
+            std::fill(d + start, d + x, value);
+            if (!any)
+                *left = start;
+            *right = x - 1;
+            any = true;
+        }
+    }
+    return any;
+}
+
 } // namespace
 
 SWSelectionBuilder::SWSelectionBuilder(const QImage& bitmap, const QPointF& point, double tolerance)
@@ -173,6 +196,20 @@ void SWSelectionBuilder::fill(QImage& mask)
     }
 }
 
+void SWSelectionBuilder::fillMaskRows(uchar* rows, std::size_t rowBytes, const QImage& mask, int top, int count,
+                                      const QColor& color)
+{
+    if (!rows || mask.isNull() || mask.depth() != 8 || !color.isValid() || top < 0 || count < 0
+        || top + count > mask.height())
+        return;
+    const Word value = CanvasBitmap::premultipliedPixel(color);
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < count; ++y)
+        fillMaskRow(reinterpret_cast<Word*>(rows + std::size_t(y) * rowBytes), mask.constScanLine(top + y),
+                    mask.width(), value, &left, &right);
+}
+
 QRect SWSelectionBuilder::maskBounds(const QImage& mask, std::size_t* count)
 {
     if (count)
@@ -221,19 +258,10 @@ QRect SWSelectionBuilder::fillMask(QImage& bitmap, const QImage& mask, const QCo
     const Word value = CanvasBitmap::premultipliedPixel(color);
     const int w = bitmap.width();
     for (int y = 0; y < bitmap.height(); ++y) {
-        const std::uint8_t* m = mask.constScanLine(y);
-        Word* d = reinterpret_cast<Word*>(bitmap.scanLine(y));
-        int x = 0;
-        while (x < w) {
-            while (x < w && m[x] != 0)
-                ++x;
-            const int start = x;
-            while (x < w && m[x] == 0)
-                ++x;
-            std::fill(d + start, d + x, value);
-            if (x > start)
-                filled |= QRect(start, y, x - start, 1);
-        }
+        int left = 0;
+        int right = 0;
+        if (fillMaskRow(reinterpret_cast<Word*>(bitmap.scanLine(y)), mask.constScanLine(y), w, value, &left, &right))
+            filled |= QRect(left, y, right - left + 1, 1);
     }
     return filled;
 }

@@ -43,6 +43,12 @@ public:
     // from the bitmap's.
     static QRect fillMask(QImage& bitmap, const QImage& mask, const QColor& color);
 
+    // The same for rows [top, top + count) of a canvas bitmap of the
+    // mask's size held apart from it: rows (rowBytes apart) take the
+    // colour where the mask's rows are 0, the rest unchanged.
+    static void fillMaskRows(uchar* rows, std::size_t rowBytes, const QImage& mask, int top, int count,
+                             const QColor& color);
+
     // The smallest rectangle holding every 0 of a mask (empty when none):
     // where fillMask() will paint; count (optional) takes the number of 0s.
     static QRect maskBounds(const QImage& mask, std::size_t* count = nullptr);

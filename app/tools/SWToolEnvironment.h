@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 class QMouseEvent;
@@ -21,6 +24,18 @@ public:
     // Opens an undo step holding the picture as it is now, before the tool
     // changes it.
     virtual void recordUndoStep() = 0;
+
+    // A large change of the picture within area (pixels), made right after
+    // recordUndoStep(), that the document may write for the tool in a way
+    // that costs the picture no fresh memory: change(rows, rowBytes, top,
+    // count) changes the picture's rows [top, top + count) given in a
+    // buffer as the tool would change them in the picture; it may be
+    // called more than once for the same rows, and writes pixels that do
+    // not depend on those it is given. True when the change was made;
+    // false, with nothing changed, when the tool is to make it itself.
+    virtual bool writeLargeChange(const QRect& area,
+                                  const std::function<void(uchar* rows, std::size_t rowBytes, int top, int count)>& change)
+        = 0;
 
     // Redraws: the tool's preview area (sender's invalid rectangle), the
     // whole canvas now, the whole canvas once after the current event

@@ -576,6 +576,56 @@ bool CanvasCheckpoint::pagesShared(const QImage& live, const std::vector<Range>&
     return true;
 }
 
+bool CanvasCheckpoint::writeAdopted(QImage& live, std::size_t from, std::size_t to, const uchar* bytes)
+{
+    const std::size_t length = rowBytes() * std::size_t(m_size.height());
+    if (!adopts(live) || from >= to || to > length)
+        return false;
+    willWrite(from, to);
+    if (!writeAllAt(m_fd, bytes, to - from, off_t(from)))
+        return false;
+    // A page live made its own no longer reads the file: it takes the
+    // bytes too. Only this thread writes live, so no page becomes its own
+    // between the look at the page map and the copy. The page map is read
+    // a piece at a time into a buffer of its own: nothing here may fail
+    // for memory once the file was written.
+    const std::size_t page = pageSize();
+    uchar* bits = const_cast<uchar*>(m_live);
+    const int pagemap = pagemapFile();
+    constexpr std::size_t Piece = 512;
+    std::uint64_t entries[Piece];
+    for (std::size_t first = from / page, end = (to + page - 1) / page; first < end;) {
+        const std::size_t count = std::min(Piece, end - first);
+        const bool known = pagemap >= 0
+            && readAllAt(pagemap, reinterpret_cast<uchar*>(entries), count * sizeof(std::uint64_t),
+                         off_t((reinterpret_cast<std::uintptr_t>(bits) / page + first) * sizeof(std::uint64_t)));
+        // The runs prepareWrite() made live's own are anonymous memory,
+        // its own whatever the page map says; where the page map cannot
+        // be read, every page is taken as live's own.
+        const auto own = [&](std::size_t p) {
+            if (!known || isWrittenPage(entries[p - first]))
+                return true;
+            return std::any_of(m_ownPages.begin(), m_ownPages.end(),
+                               [&](const Range& r) { return r.from < (p + 1) * page && r.to > p * page; });
+        };
+        for (std::size_t p = first; p < first + count;) {
+            if (!own(p)) {
+                ++p;
+                continue;
+            }
+            std::size_t q = p + 1;
+            while (q < first + count && own(q))
+                ++q;
+            const std::size_t a = std::max(from, p * page);
+            const std::size_t b = std::min(to, q * page);
+            std::memcpy(bits + a, bytes + (a - from), b - a);
+            p = q;
+        }
+        first += count;
+    }
+    return true;
+}
+
 bool CanvasCheckpoint::updateRect(const QImage& live, const QRect& rect)
 {
     if (live.size() != m_size || live.format() != CanvasBitmap::Format || !QRect(QPoint(0, 0), m_size).contains(rect))

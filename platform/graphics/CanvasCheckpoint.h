@@ -132,6 +132,19 @@ public:
     // been given back: memory the program holds beside the picture's file.
     std::size_t ownBytes() const;
 
+    // For the live bitmap of adopt(), as long as it is the one adopted and
+    // equals the checkpoint in bytes [from, to): those bytes of both take
+    // `bytes` (laid out as the bitmap's, from byte `from` on), written to
+    // the file rather than through live's mapping, so that a large write
+    // costs live no fresh page. live shows them at once: where it reads
+    // the file they are there, and where it holds pages of its own
+    // (written since they were shared, or made its own by prepareWrite())
+    // they are written there too. Snapshots alive keep their moment. False
+    // when live is no such bitmap, or when the file would not take them
+    // all: then some of them may be in the file and live's own pages
+    // unwritten, and the caller writes live itself.
+    bool writeAdopted(QImage& live, std::size_t from, std::size_t to, const uchar* bytes);
+
     // Pixels of rect (inside the bitmap) take live's (same size): for a
     // plain copy, or a live bitmap that does not share.
     bool updateRect(const QImage& live, const QRect& rect);

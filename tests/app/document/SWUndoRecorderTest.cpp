@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -1002,4 +1003,235 @@ TEST(SWUndoRecorder, ACatchUpThatRunsOutOfMemoryBetweenBandsLeavesThePictureAndI
             ASSERT_NO_FATAL_FAILURE(expectUndoneAndRedone(recorder, *step, live, marks, change, before, after));
         }
     }
+}
+
+namespace {
+
+// A large change written through the adopted picture's file: `area` takes
+// `pixel` except inside `hole`, whatever it held (as a fill's mask does).
+struct ThroughFile {
+    QRect area;
+    QRect hole;
+    QRgb pixel;
+
+    void operator()(uchar* rows, std::size_t rowBytes, int top, int count) const
+    {
+        const std::uint32_t word = CanvasBitmap::premultipliedPixel(QColor::fromRgba(pixel));
+        for (int y = std::max(top, area.top()); y < std::min(top + count, area.bottom() + 1); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(rows + std::size_t(y - top) * rowBytes);
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (!hole.contains(x, y))
+                    row[x] = word;
+            }
+        }
+    }
+    // The same painted on a copy of a picture, as the oracle.
+    QImage appliedTo(const QImage& picture) const
+    {
+        QImage result = picture.copy();
+        paintRects(result, {area}, pixel);
+        if (!hole.isEmpty()) { // copy() of an empty rectangle is all of it
+            QPainter painter(&result);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(hole.topLeft(), picture.copy(hole));
+        }
+        return result;
+    }
+    // The tiles it changes: those it reaches, less those wholly in the hole.
+    std::set<std::pair<int, int>> tiles() const
+    {
+        std::set<std::pair<int, int>> reached = tilesOf({area});
+        const int side = SWUndoStep::TileSide;
+        for (auto t = reached.begin(); t != reached.end();) {
+            if (hole.contains(QRect(t->first * side, t->second * side, side, side)))
+                t = reached.erase(t);
+            else
+                ++t;
+        }
+        return reached;
+    }
+};
+
+bool picturesLiveInFiles()
+{
+    return CanvasBitmap::isInFile(CanvasBitmap::makePicture(600, 600));
+}
+
+// An adopted picture whose history has caught up after edits that made
+// some of its pages its own: a small stroke (pages copied on their first
+// write) and a large change made writable in one go (anonymous runs).
+struct AdoptedPicture {
+    static constexpr QSize Size{2410, 1600}; // rows of 9640 bytes: pages start inside rows
+    const QRect stroke{300, 700, 90, 40};
+    const QRect prepared{0, 1050, 2410, 450};
+    SWUndoRecorder recorder;
+    platform::CanvasWriteMarks marks;
+    QImage live = noise(Size, 23, true);
+    std::shared_ptr<SWUndoStep> step;
+
+    AdoptedPicture()
+    {
+        recorder.setSharing(false);
+        recorder.setAuditing(true);
+        recorder.beginStep(live, &marks);
+        recorder.beginStep(live, &marks);
+        {
+            platform::CanvasWrite write(&marks, live, stroke);
+            paintRects(write.image(), {stroke}, 0xffd02020u);
+        }
+        {
+            platform::CanvasWrite write(&marks, live);
+            write.prepare(prepared);
+            paintRects(write.image(), {prepared}, 0xff20d020u);
+        }
+        step = recorder.beginStep(live, &marks);
+    }
+    // KiB of memory the picture holds apart from its file.
+    long ownKiB() const { return mappedAnonymousKiB(live.constBits(), std::size_t(live.sizeInBytes())); }
+};
+
+} // namespace
+
+// A large change written through the adopted picture's file (as a large
+// fill is): the picture shows it wherever its pages lie, those read from
+// the file and those earlier edits made its own alike, without taking
+// fresh memory for it; the step holds exactly the tiles that changed, and
+// undo and redo (which go the same way) come back to the byte.
+TEST(SWUndoRecorder, ALargeChangeThroughTheFileShowsOverEveryPageAndIsUndoneExactly)
+{
+    if (!picturesLiveInFiles())
+        GTEST_SKIP() << "no memory file on this system";
+    AdoptedPicture p;
+    // Over the stroke and the prepared change; the hole keeps whole tiles.
+    const ThroughFile change{QRect(100, 300, 2200, 1250), QRect(640, 384, 640, 256), 0xff2040c0u};
+    const QImage before = p.live.copy();
+    const QImage after = change.appliedTo(before);
+    // The rows above the stroke no longer mapped, as in a picture just
+    // opened (or undone): there the picture reads nothing but the file.
+    // (They hold no memory of the picture's own, which would go with them.)
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t above = std::size_t(p.stroke.top()) * std::size_t(p.live.bytesPerLine()) / page * page;
+    madvise(const_cast<uchar*>(p.live.constBits()), above, MADV_DONTNEED);
+    const long ownBefore = p.ownKiB();
+    ASSERT_TRUE(p.recorder.writeThrough(p.live, change.area, change, &p.marks));
+    EXPECT_EQ(p.live, after);
+    const long ownAfter = p.ownKiB();
+    if (ownBefore >= 0) {
+        EXPECT_LT(ownAfter - ownBefore, 512) << "KiB the change took beside the file";
+    }
+
+    std::shared_ptr<SWUndoStep> back = p.recorder.beginStep(p.live, &p.marks);
+    EXPECT_EQ(tilesHeld(*p.step), change.tiles());
+    ASSERT_TRUE(p.recorder.apply(*p.step, p.live, &p.marks));
+    EXPECT_EQ(p.live, before) << "undo";
+    p.recorder.beginStep(p.live, &p.marks);
+    ASSERT_TRUE(p.recorder.apply(*back, p.live, &p.marks));
+    EXPECT_EQ(p.live, after) << "redo";
+    if (ownBefore >= 0) {
+        EXPECT_LT(p.ownKiB() - ownBefore, 512) << "KiB undo and redo took beside the file";
+    }
+    p.recorder.beginStep(p.live, &p.marks);
+    EXPECT_EQ(p.recorder.missedTiles(), 0);
+    EXPECT_EQ(p.recorder.unaccountedSteps(), 0);
+}
+
+// Memory that runs out while the tiles of such a change are kept, at the
+// first or well into them: nothing is written, not to the picture nor to
+// the file a save reads, and the open step holds what it held. Once memory
+// is there again the same change goes through and undoes to the byte.
+TEST(SWUndoRecorder, AChangeThroughTheFileThatRunsOutOfMemoryLeavesPictureAndHistoryAsBefore)
+{
+    const ThroughFile change{QRect(0, 200, 2410, 1300), QRect(), 0xff2040c0u};
+    if (!picturesLiveInFiles())
+        GTEST_SKIP() << "no memory file on this system";
+    for (const int kept : {0, 500}) {
+        SCOPED_TRACE(kept);
+        AdoptedPicture p;
+        const QImage before = p.live.copy();
+        const qint64 key = p.live.cacheKey();
+        {
+            const TilesRunOut runOut(kept);
+            EXPECT_THROW(p.recorder.writeThrough(p.live, change.area, change, &p.marks), std::bad_alloc);
+        }
+        EXPECT_EQ(p.live, before);
+        EXPECT_EQ(p.live.cacheKey(), key) << "the picture was not opened for writing";
+        EXPECT_EQ(p.step->tileCount(), 0) << "the open step holds what it held";
+        // What a save takes now is the file as the history keeps it.
+        EXPECT_EQ(p.recorder.snapshot(p.live, &p.marks), before);
+
+        ASSERT_TRUE(p.recorder.writeThrough(p.live, change.area, change, &p.marks));
+        const QImage after = change.appliedTo(before);
+        EXPECT_EQ(p.live, after);
+        ASSERT_NO_FATAL_FAILURE(expectUndoneAndRedone(p.recorder, *p.step, p.live, p.marks, change.area, before, after));
+    }
+}
+
+// A save that began before such a change reads the picture of its moment,
+// by rows from the file as a save reads it and through its own mapping,
+// while the picture goes on to show the change.
+TEST(SWUndoRecorder, ASaveRunningWhileAChangeGoesThroughTheFileKeepsItsMoment)
+{
+    if (!picturesLiveInFiles())
+        GTEST_SKIP() << "no memory file on this system";
+    AdoptedPicture p;
+    const QImage before = p.live.copy();
+    const QImage frozen = p.recorder.snapshot(p.live, &p.marks);
+    ASSERT_EQ(frozen, before);
+    const ThroughFile change{QRect(0, 100, 2410, 1400), QRect(), 0xff2040c0u};
+    ASSERT_TRUE(p.recorder.writeThrough(p.live, change.area, change, &p.marks));
+    EXPECT_EQ(p.live, change.appliedTo(before));
+    QImage read(frozen.size(), CanvasBitmap::Format);
+    ASSERT_TRUE(platform::CanvasCheckpoint::readSnapshotRows(frozen, 0, frozen.height(), read.bits()));
+    EXPECT_EQ(read, before) << "rows read from the file";
+    EXPECT_EQ(frozen, before) << "the snapshot's mapping";
+}
+
+// The undo of such a change goes through the file too, and so must give up
+// as cleanly: memory that runs out while the step coming back keeps its
+// tiles leaves the picture, the file a save reads and that step as they
+// were. A save begun before the undo keeps its moment, and undo and redo,
+// over and over, come back to the byte.
+TEST(SWUndoRecorder, AnUndoThroughTheFileGivesUpCleanlyAndRepeatsExactly)
+{
+    if (!picturesLiveInFiles())
+        GTEST_SKIP() << "no memory file on this system";
+    AdoptedPicture p;
+    const ThroughFile change{QRect(0, 150, 2410, 1350), QRect(640, 384, 640, 256), 0xff2040c0u};
+    const QImage before = p.live.copy();
+    const QImage after = change.appliedTo(before);
+    ASSERT_TRUE(p.recorder.writeThrough(p.live, change.area, change, &p.marks));
+    const long own = p.ownKiB();
+    std::shared_ptr<SWUndoStep> undo = p.step;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::shared_ptr<SWUndoStep> redo = p.recorder.beginStep(p.live, &p.marks);
+        const QImage saving = p.recorder.snapshot(p.live, &p.marks);
+        ASSERT_EQ(saving, after);
+        const qint64 key = p.live.cacheKey();
+        {
+            const TilesRunOut runOut(100);
+            EXPECT_THROW(p.recorder.apply(*undo, p.live, &p.marks), std::bad_alloc);
+        }
+        EXPECT_EQ(p.live, after);
+        EXPECT_EQ(p.live.cacheKey(), key) << "the picture was not opened for writing";
+        EXPECT_EQ(redo->tileCount(), 0) << "the step coming back holds what it held";
+        EXPECT_EQ(p.recorder.snapshot(p.live, &p.marks), after) << "the file as the history keeps it";
+
+        ASSERT_TRUE(p.recorder.apply(*undo, p.live, &p.marks));
+        EXPECT_EQ(p.live, before) << "undo";
+        QImage read(saving.size(), CanvasBitmap::Format);
+        ASSERT_TRUE(platform::CanvasCheckpoint::readSnapshotRows(saving, 0, saving.height(), read.bits()));
+        EXPECT_EQ(read, after) << "the save's rows read from the file";
+        EXPECT_EQ(saving, after) << "the save's mapping";
+
+        undo = p.recorder.beginStep(p.live, &p.marks);
+        ASSERT_TRUE(p.recorder.apply(*redo, p.live, &p.marks));
+        EXPECT_EQ(p.live, after) << "redo";
+    }
+    if (own >= 0) {
+        EXPECT_LT(p.ownKiB() - own, 512) << "KiB undo and redo took beside the file";
+    }
+    p.recorder.beginStep(p.live, &p.marks);
+    EXPECT_EQ(p.recorder.missedTiles(), 0);
+    EXPECT_EQ(p.recorder.unaccountedSteps(), 0);
 }

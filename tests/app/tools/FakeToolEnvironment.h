@@ -16,6 +16,10 @@ public:
         if (onUndoStep)
             onUndoStep();
     }
+    bool writeLargeChange(const QRect&, const std::function<void(uchar*, std::size_t, int, int)>&) override
+    {
+        return false;
+    }
     void refreshImage(SWTool*) override { calls << QStringLiteral("refresh image"); }
     void refreshDisplay() override { calls << QStringLiteral("refresh display"); }
     void scheduleRefreshDisplay() override { calls << QStringLiteral("schedule refresh"); }

@@ -1,8 +1,14 @@
 #include "RasterToolFixture.h"
 #include "SWFillTool.h"
 
+#include "ProcessMemory.h"
+
+#include "platform/graphics/CanvasBitmap.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 // A black square outline from (20, 20) to (60, 60) on white, with a black
@@ -14,6 +20,32 @@ void drawEnclosure(QImage& image)
     painter.drawRect(20, 20, 40, 40);
     painter.end();
     image.setPixelColor(19, 19, Qt::black);
+}
+
+// The oracle: the 4-connected pixels of exactly the seed's word take
+// `word`, found by a plain search of its own.
+QImage floodFilled(const QImage& picture, QPoint seed, std::uint32_t word)
+{
+    QImage result = picture.copy();
+    const auto at = [](const QImage& image, int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
+    };
+    const std::uint32_t from = at(picture, seed.x(), seed.y());
+    std::vector<char> seen(std::size_t(picture.width()) * std::size_t(picture.height()), 0);
+    std::vector<QPoint> todo{seed};
+    while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        if (!picture.rect().contains(p))
+            continue;
+        char& done = seen[std::size_t(p.y()) * std::size_t(picture.width()) + std::size_t(p.x())];
+        if (done || at(picture, p.x(), p.y()) != from)
+            continue;
+        done = 1;
+        reinterpret_cast<std::uint32_t*>(result.scanLine(p.y()))[p.x()] = word;
+        todo.insert(todo.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+    }
+    return result;
 }
 } // namespace
 
@@ -85,4 +117,38 @@ TEST(SWFillTool, ItsCursorShowsOverTheCanvasOnly)
     EXPECT_EQ(fill->cursor().shape(), Qt::ArrowCursor);
     f.mouse(QEvent::MouseMove, {40, 10}, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(fill->cursor().shape(), Qt::BitmapCursor);
+}
+
+// A fill of a large picture goes through the history's file of the picture
+// rather than its pages: it takes no fresh memory for what it writes, and
+// it shows over the pages earlier strokes wrote (which no longer read that
+// file) as over the others. Undo and redo come back to the byte.
+TEST(SWFillTool, ALargeFillShowsOverPagesEarlierStrokesWroteAndUndoesExactly)
+{
+    RasterToolFixture f({1200, 2000});
+    f.controller()->setForegroundColor(Qt::black);
+    f.choose("Line");
+    // A wall down the middle, and a stroke inside the half that is filled.
+    f.gesture({{600.5, 0.5}, {600.5, 1999.5}});
+    f.gesture({{100.5, 900.5}, {400.5, 1200.5}});
+    const QImage before = f.mainImage().copy();
+    const QImage expected = floodFilled(before, {50, 50}, platform::CanvasBitmap::pack(0, 200, 0, 255));
+    f.controller()->setForegroundColor(QColor(0, 200, 0));
+    f.choose("Fill");
+    const auto ownKiB = [&] {
+        return mappedAnonymousKiB(f.mainImage().constBits(), std::size_t(f.mainImage().sizeInBytes()));
+    };
+    const long own = ownKiB();
+    f.gesture({{50.5, 50.5}});
+    EXPECT_EQ(f.undo()->undoCount(), 3);
+    EXPECT_TRUE(sameImage(f.mainImage(), expected));
+    if (own >= 0 && platform::CanvasBitmap::isInFile(platform::CanvasBitmap::makePicture(600, 600))) {
+        EXPECT_LT(ownKiB() - own, 1024) << "KiB the fill took beside the picture's file";
+    }
+    f.undo()->undo();
+    EXPECT_TRUE(sameImage(f.mainImage(), before)) << "undo";
+    f.undo()->redo();
+    EXPECT_TRUE(sameImage(f.mainImage(), expected)) << "redo";
+    f.undo()->undo();
+    EXPECT_TRUE(sameImage(f.mainImage(), before)) << "undo again";
 }
