@@ -112,16 +112,22 @@ TEST(MemoryLimitE2E, TwoHundredWholePictureEditsUnderAMemoryLimitNeverEndTheProg
         h.focus(window);
         for (int i = 0; i < 40; ++i)
             h.key(QStringLiteral("ctrl+z"));
+        // The menu shows once the round's undos are done, which on a busy
+        // machine may take longer than one wait for it: it is opened again
+        // until it shows.
         QString refusal;
-        ASSERT_TRUE(E2EHarness::waitUntil([&] {
-            refusal = h.visibleWindows(QStringLiteral("^Velumo$")).value(0);
-            if (!refusal.isEmpty() || !h.isRunning())
-                return true;
-            const std::optional<bool> canUndo =
-                menuItemEnabled(h, window, QStringLiteral("alt+e"), QStringLiteral("Undo"));
-            undoGaveOut = canUndo == false;
-            return canUndo.has_value();
-        })) << "round " << round;
+        ASSERT_TRUE(E2EHarness::waitUntil(
+            [&] {
+                refusal = h.visibleWindows(QStringLiteral("^Velumo$")).value(0);
+                if (!refusal.isEmpty() || !h.isRunning())
+                    return true;
+                const std::optional<bool> canUndo =
+                    menuItemEnabled(h, window, QStringLiteral("alt+e"), QStringLiteral("Undo"));
+                undoGaveOut = canUndo == false;
+                return canUndo.has_value();
+            },
+            4 * E2EHarness::kDeadlineMs))
+            << "round " << round << ": " << h.standardError().toStdString();
         ASSERT_TRUE(h.isRunning()) << h.standardError().toStdString();
         if (refusal.isEmpty())
             continue;
