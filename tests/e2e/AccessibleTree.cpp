@@ -23,6 +23,9 @@ constexpr uint kScreenCoordinates = 0;
 // Bounds on one walk, so that a tree gone wrong cannot keep it going.
 constexpr int kMaxDepth = 64;
 constexpr size_t kMaxObjects = 20000;
+// The controls whose details are asked for at once: four questions each,
+// well within the replies the bus lets one connection await.
+constexpr size_t kDetailBatch = 1000;
 
 int remaining(const QElapsedTimer& timer, int timeoutMs)
 {
@@ -89,6 +92,18 @@ QString textIn(const QList<QVariant>& arguments)
     return value.toString();
 }
 
+QDBusPendingCall askExtents(QDBusConnection& bus, const QString& service, const QString& path, int timeoutMs)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(service, path, kComponent, QStringLiteral("GetExtents"));
+    ask << kScreenCoordinates;
+    return bus.asyncCall(ask, timeoutMs);
+}
+
+QRect extentsIn(const QList<QVariant>& arguments)
+{
+    return arguments.isEmpty() ? QRect() : rectIn(arguments.constFirst());
+}
+
 } // namespace
 
 AccessibleTree::AccessibleTree(const QString& accessibilityBusAddress)
@@ -107,8 +122,12 @@ bool AccessibleTree::isConnected() const
     return QDBusConnection(m_connectionName).isConnected();
 }
 
-QStringList AccessibleTree::servicesOf(qint64 processId, int timeoutMs)
+QStringList AccessibleTree::servicesOf(qint64 processId, int timeoutMs, bool askAgain)
 {
+    if (processId == m_servicesProcess && !askAgain)
+        return m_services;
+    m_servicesProcess = 0;
+    m_services.clear();
     QElapsedTimer timer;
     timer.start();
     QDBusConnection bus(m_connectionName);
@@ -136,17 +155,12 @@ QStringList AccessibleTree::servicesOf(qint64 processId, int timeoutMs)
         if (!reply.isEmpty() && reply.constFirst().toLongLong() == processId)
             services.append(unique.at(qsizetype(i)));
     }
+    // A program that has not joined the bus yet is asked for again.
+    if (!services.isEmpty()) {
+        m_servicesProcess = processId;
+        m_services = services;
+    }
     return services;
-}
-
-QRect AccessibleTree::extentsOf(const Reference& object, int timeoutMs)
-{
-    QDBusMessage ask =
-        QDBusMessage::createMethodCall(object.service, object.path, kComponent, QStringLiteral("GetExtents"));
-    ask << kScreenCoordinates;
-    QDBusPendingCall call = QDBusConnection(m_connectionName).asyncCall(ask, timeoutMs);
-    const QList<QVariant> reply = argumentsOf(call);
-    return reply.isEmpty() ? QRect() : rectIn(reply.constFirst());
 }
 
 QList<AccessibleTree::Reference> AccessibleTree::topLevels(const QStringList& services, const QRect& window,
@@ -155,11 +169,14 @@ QList<AccessibleTree::Reference> AccessibleTree::topLevels(const QStringList& se
     QElapsedTimer timer;
     timer.start();
     QDBusConnection bus(m_connectionName);
-    QList<Reference> windows;
+    std::vector<QDBusPendingCall> childCalls;
     for (const QString& service : services) {
-        QDBusPendingCall call = bus.asyncCall(
+        childCalls.push_back(bus.asyncCall(
             QDBusMessage::createMethodCall(service, kRootPath, kAccessible, QStringLiteral("GetChildren")),
-            remaining(timer, timeoutMs));
+            remaining(timer, timeoutMs)));
+    }
+    QList<Reference> windows;
+    for (QDBusPendingCall& call : childCalls) {
         const QList<QVariant> reply = argumentsOf(call);
         if (!reply.isEmpty())
             windows += referencesIn<Reference>(reply.constFirst());
@@ -168,14 +185,17 @@ QList<AccessibleTree::Reference> AccessibleTree::topLevels(const QStringList& se
         return windows;
     // The window is the one whose frame lies exactly where the display
     // has it; failing that, the one over the middle of it.
+    std::vector<QDBusPendingCall> extentCalls;
+    for (const Reference& candidate : windows)
+        extentCalls.push_back(askExtents(bus, candidate.service, candidate.path, remaining(timer, timeoutMs)));
     QList<Reference> exact;
     QList<Reference> over;
-    for (const Reference& candidate : windows) {
-        const QRect extents = extentsOf(candidate, remaining(timer, timeoutMs));
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const QRect extents = extentsIn(argumentsOf(extentCalls[size_t(i)]));
         if (extents == window)
-            exact.append(candidate);
+            exact.append(windows.at(i));
         else if (extents.contains(window.center()))
-            over.append(candidate);
+            over.append(windows.at(i));
     }
     return exact.isEmpty() ? over : exact;
 }
@@ -207,7 +227,12 @@ QList<AccessibleControl> AccessibleTree::find(qint64 processId, const Query& que
     };
     std::vector<Object> objects;
     std::vector<int> level;
-    for (const Reference& top : topLevels(servicesOf(processId, timeoutMs), window, remaining(timer, timeoutMs))) {
+    const bool servicesKnown = processId == m_servicesProcess;
+    QList<Reference> tops = topLevels(servicesOf(processId, timeoutMs, false), window, remaining(timer, timeoutMs));
+    // The program may have joined the bus anew since it was asked for.
+    if (tops.isEmpty() && servicesKnown)
+        tops = topLevels(servicesOf(processId, remaining(timer, timeoutMs), true), window, remaining(timer, timeoutMs));
+    for (const Reference& top : std::as_const(tops)) {
         level.push_back(int(objects.size()));
         objects.push_back(Object{top, -1, QString(), 0, false, false});
     }
@@ -269,39 +294,58 @@ QList<AccessibleControl> AccessibleTree::find(qint64 processId, const Query& que
             break;
     }
 
-    QList<AccessibleControl> found;
+    // The details of the matches, many at once (within what the bus lets
+    // one connection await).
+    struct Details {
+        const Object* object;
+        QDBusPendingCall description;
+        QDBusPendingCall role;
+        QDBusPendingCall value;
+        QDBusPendingCall extents;
+    };
+    std::vector<const Object*> matches;
     for (const Object& object : objects) {
-        if (!object.matches || (object.holdsMatch && !name.isNull()))
-            continue;
-        const Reference& reference = object.reference;
-        QDBusMessage askDescription =
-            QDBusMessage::createMethodCall(reference.service, reference.path, kProperties, QStringLiteral("Get"));
-        askDescription << kAccessible << QStringLiteral("Description");
-        QDBusPendingCall description = bus.asyncCall(askDescription, remaining(timer, timeoutMs));
-        QDBusPendingCall role = bus.asyncCall(
-            QDBusMessage::createMethodCall(reference.service, reference.path, kAccessible, QStringLiteral("GetRoleName")),
-            remaining(timer, timeoutMs));
-        QDBusMessage askValue =
-            QDBusMessage::createMethodCall(reference.service, reference.path, kProperties, QStringLiteral("Get"));
-        askValue << QStringLiteral("org.a11y.atspi.Value") << QStringLiteral("CurrentValue");
-        QDBusPendingCall value = bus.asyncCall(askValue, remaining(timer, timeoutMs));
-        AccessibleControl control;
-        control.extents = extentsOf(reference, remaining(timer, timeoutMs));
-        control.description = textIn(argumentsOf(description));
-        control.role = textIn(argumentsOf(role));
-        if (const QList<QVariant> answer = argumentsOf(value); !answer.isEmpty()) {
-            bool isNumber = false;
-            const QVariant& held = answer.constFirst();
-            const double number =
-                (held.canConvert<QDBusVariant>() ? held.value<QDBusVariant>().variant() : held).toDouble(&isNumber);
-            if (isNumber)
-                control.value = number;
+        if (object.matches && !(object.holdsMatch && !name.isNull()))
+            matches.push_back(&object);
+    }
+    QList<AccessibleControl> found;
+    for (size_t first = 0; first < matches.size(); first += kDetailBatch) {
+        std::vector<Details> details;
+        for (size_t i = first; i < std::min(matches.size(), first + kDetailBatch); ++i) {
+            const Reference& reference = matches[i]->reference;
+            QDBusMessage askDescription =
+                QDBusMessage::createMethodCall(reference.service, reference.path, kProperties, QStringLiteral("Get"));
+            askDescription << kAccessible << QStringLiteral("Description");
+            QDBusMessage askValue =
+                QDBusMessage::createMethodCall(reference.service, reference.path, kProperties, QStringLiteral("Get"));
+            askValue << QStringLiteral("org.a11y.atspi.Value") << QStringLiteral("CurrentValue");
+            details.push_back(Details{
+                matches[i], bus.asyncCall(askDescription, remaining(timer, timeoutMs)),
+                bus.asyncCall(QDBusMessage::createMethodCall(reference.service, reference.path, kAccessible,
+                                                             QStringLiteral("GetRoleName")),
+                              remaining(timer, timeoutMs)),
+                bus.asyncCall(askValue, remaining(timer, timeoutMs)),
+                askExtents(bus, reference.service, reference.path, remaining(timer, timeoutMs))});
         }
-        control.name = object.name;
-        control.states = object.states;
-        control.found = !control.extents.isEmpty();
-        if (control.found || query.hiddenToo)
-            found.append(control);
+        for (Details& asked : details) {
+            AccessibleControl control;
+            control.extents = extentsIn(argumentsOf(asked.extents));
+            control.description = textIn(argumentsOf(asked.description));
+            control.role = textIn(argumentsOf(asked.role));
+            if (const QList<QVariant> answer = argumentsOf(asked.value); !answer.isEmpty()) {
+                bool isNumber = false;
+                const QVariant& held = answer.constFirst();
+                const double number =
+                    (held.canConvert<QDBusVariant>() ? held.value<QDBusVariant>().variant() : held).toDouble(&isNumber);
+                if (isNumber)
+                    control.value = number;
+            }
+            control.name = asked.object->name;
+            control.states = asked.object->states;
+            control.found = !control.extents.isEmpty();
+            if (control.found || query.hiddenToo)
+                found.append(control);
+        }
     }
     // A label names the control beside it: the control is what is meant.
     const auto isLabel = [](const AccessibleControl& control) { return control.role == QLatin1String("label"); };

@@ -13,8 +13,8 @@
 //
 // A walk visits only what shows on the screen (a hidden tab, a closed menu
 // and all within them are skipped) and asks the program for a whole level of
-// the tree at once, so that a lookup costs a round trip per level rather
-// than per control.
+// the tree at once, then for the details of every control found at once, so
+// that a lookup costs a round trip per level rather than per control.
 class AccessibleTree {
 public:
     explicit AccessibleTree(const QString& accessibilityBusAddress);
@@ -56,9 +56,12 @@ private:
         QString service;
         QString path;
     };
-    QStringList servicesOf(qint64 processId, int timeoutMs);
+    // The program's connections to the bus, asked of the bus once for the
+    // process and again when its windows are not to be found through them.
+    QStringList servicesOf(qint64 processId, int timeoutMs, bool askAgain);
     QList<Reference> topLevels(const QStringList& services, const QRect& window, int timeoutMs);
-    QRect extentsOf(const Reference& object, int timeoutMs);
 
     QString m_connectionName;
+    qint64 m_servicesProcess = 0;
+    QStringList m_services;
 };

@@ -4,6 +4,7 @@
 #include "E2ESessionBus.h"
 #include "LeakReport.h"
 #include "PointerWarp.h"
+#include "WindowGeometry.h"
 #include "WindowGrab.h"
 #include "WindowSearch.h"
 #include "E2EProcessGroup.h"
@@ -524,22 +525,9 @@ void E2EHarness::drag(const QPoint& from, const QPoint& to, const QString& windo
 
 QRect E2EHarness::windowGeometry(const QString& windowId)
 {
-    // xwininfo's absolute position: xdotool counts the frame's offset twice
-    // for a window that a window manager has framed.
-    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString key = line.left(colon).trimmed();
-        const int value = line.mid(colon + 1).trimmed().toInt();
-        if (key == QLatin1String("Absolute upper-left X")) x = value;
-        if (key == QLatin1String("Absolute upper-left Y")) y = value;
-        if (key == QLatin1String("Width")) w = value;
-        if (key == QLatin1String("Height")) h = value;
-    }
-    return {x, y, w, h};
+    // The absolute position, as xwininfo gives it: xdotool counts the
+    // frame's offset twice for a window that a window manager has framed.
+    return WindowGeometry::of(m_display, windowId);
 }
 
 AccessibleTree* E2EHarness::accessibleTree()

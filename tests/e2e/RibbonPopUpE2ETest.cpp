@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -36,12 +37,16 @@ struct RibbonWindow : CanvasProgram {
     bool popUpShows(const QString& name) { return h.findControl(name, QString(), 3000).found; }
     // A group's drop-down button: a push button of that name in the window
     // (the menu bar bears some of the same names).
+    static bool isDropDown(const AccessibleControl& control, const QString& group)
+    {
+        return control.name == group && control.role == QLatin1String("push button");
+    }
     bool clickDropDown(const QString& group)
     {
         AccessibleControl button;
         E2EHarness::waitUntil([&] {
             for (const AccessibleControl& control : h.shownControls(window)) {
-                if (control.name == group && control.role == QLatin1String("push button")) {
+                if (isDropDown(control, group)) {
                     button = control;
                     return true;
                 }
@@ -50,9 +55,13 @@ struct RibbonWindow : CanvasProgram {
         });
         if (!button.found)
             return false;
-        h.mouseMove(button.centre().x(), button.centre().y());
-        h.click(1);
+        clickOn(button);
         return true;
+    }
+    void clickOn(const AccessibleControl& control)
+    {
+        h.mouseMove(control.centre().x(), control.centre().y());
+        h.click(1);
     }
     // The program's windows that were not there before, with their frames.
     QList<QRect> newWindows(const QStringList& before)
@@ -239,50 +248,77 @@ void expectEveryControlReachable(RibbonWindow& p, int width)
     QHash<QString, QSet<QString>> offered;
     for (const QString& tab : tabs) {
         ASSERT_TRUE(p.h.clickControl(tab, p.window));
+        // One look shows the tab's page, the canvas and what lies above it.
+        const QString mark = tab == tabs.first() ? QStringLiteral("Cut") : QStringLiteral("Show Grid");
+        QList<AccessibleControl> shown;
+        AccessibleControl canvas;
         ASSERT_TRUE(E2EHarness::waitUntil([&] {
-            return p.showsInWindow(tab == tabs.first() ? QStringLiteral("Cut") : QStringLiteral("Show Grid"));
+            shown = p.h.shownControls(p.window);
+            const QRect frame = p.h.windowGeometry(p.window);
+            bool marked = false;
+            for (const AccessibleControl& control : shown) {
+                marked = marked || (control.name == mark && frame.contains(control.extents));
+                if (control.name == E2EHarness::kCanvasName)
+                    canvas = control;
+            }
+            return marked && canvas.found;
         }));
-        const int canvasTop = p.h.canvasExtents(p.window).top();
-        for (const AccessibleControl& control : p.h.shownControls(p.window)) {
-            if (control.role != QLatin1String("label") && control.extents.bottom() < canvasTop
+        for (const AccessibleControl& control : shown) {
+            if (control.role != QLatin1String("label") && control.extents.bottom() < canvas.extents.top()
                 && control.role != QLatin1String("frame") && control.role != QLatin1String("filler"))
                 offered[tab].insert(control.name);
         }
         ASSERT_GT(offered[tab].size(), 5) << tab.toStdString();
     }
 
+    // Two looks at the window that agree on every control's name, role and
+    // place: the ribbon has settled (the groups are fitted to a new width
+    // a moment after the window takes it).
+    const auto sameLayout = [](const QList<AccessibleControl>& a, const QList<AccessibleControl>& b) {
+        const auto same = [](const AccessibleControl& x, const AccessibleControl& y) {
+            return x.name == y.name && x.role == y.role && x.extents == y.extents;
+        };
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), same);
+    };
+    // The screen does not change: its size is read once.
+    const QRect screen = QRect(QPoint(0, 0), p.h.screenshot().size());
     {
         SCOPED_TRACE(width);
         p.resizeFromOutside(width);
         for (const QString& tab : tabs) {
             SCOPED_TRACE(tab.toStdString());
             ASSERT_TRUE(p.h.clickControl(tab, p.window));
-            QRect frame = p.h.windowGeometry(p.window);
-            // The ribbon settles at the new width.
-            QSet<QString> reachable;
-            QStringList dropDowns;
-            E2EHarness::waitUntil([&] {
-                reachable.clear();
-                dropDowns.clear();
+            QRect frame;
+            QList<AccessibleControl> shown;
+            QList<AccessibleControl> before;
+            bool looked = false;
+            ASSERT_TRUE(E2EHarness::waitUntil([&] {
                 frame = p.h.windowGeometry(p.window);
-                for (const AccessibleControl& control : p.h.shownControls(p.window)) {
-                    if (frame.contains(control.extents))
-                        reachable.insert(control.name);
-                    if (groups.contains(control.name) && control.role == QLatin1String("push button")
-                        && frame.contains(control.extents))
-                        dropDowns << control.name;
-                }
-                return frame.width() == width && !dropDowns.isEmpty();
-            });
-            for (const QString& group : dropDowns) {
-                ASSERT_TRUE(p.clickDropDown(group)) << group.toStdString();
-                const QRect screen = QRect(QPoint(0, 0), p.h.screenshot().size());
+                before = std::exchange(shown, p.h.shownControls(p.window));
+                const bool steady = looked && sameLayout(shown, before);
+                looked = true;
+                return frame.width() == width && steady;
+            })) << "the ribbon settles at the new width";
+            QSet<QString> reachable;
+            QList<AccessibleControl> dropDowns;
+            for (const AccessibleControl& control : shown) {
+                if (!frame.contains(control.extents))
+                    continue;
+                reachable.insert(control.name);
+                if (std::any_of(groups.cbegin(), groups.cend(),
+                                [&](const QString& group) { return RibbonWindow::isDropDown(control, group); }))
+                    dropDowns << control;
+            }
+            for (const AccessibleControl& dropDown : dropDowns) {
+                const std::string group = dropDown.name.toStdString();
+                // The settled window has the button where the look found it.
+                p.clickOn(dropDown);
                 QStringList popUps;
                 ASSERT_TRUE(E2EHarness::waitUntil([&] {
                     popUps = p.h.visibleWindows();
                     popUps.removeAll(p.window);
                     return !popUps.isEmpty();
-                })) << group.toStdString() << "'s pop-up showed";
+                })) << group << "'s pop-up showed";
                 for (const QString& popUp : popUps) {
                     for (const AccessibleControl& control : p.h.shownControls(popUp)) {
                         if (screen.contains(control.extents))
@@ -291,7 +327,7 @@ void expectEveryControlReachable(RibbonWindow& p, int width)
                 }
                 p.h.key(QStringLiteral("Escape"));
                 EXPECT_TRUE(E2EHarness::waitUntil([&] { return p.h.visibleWindows() == QStringList{p.window}; }))
-                    << group.toStdString() << "'s pop-up closed on Escape";
+                    << group << "'s pop-up closed on Escape";
             }
             QStringList missing;
             for (const QString& name : offered.value(tab)) {
