@@ -7,6 +7,7 @@
 #include "platform/appkit/ApplicationStyle.h"
 #include "platform/appkit/DisplayPlatform.h"
 #include "platform/appkit/DocumentController.h"
+#include "platform/appkit/FirstWindowPaint.h"
 #include "platform/appkit/ImageResource.h"
 #include "platform/appkit/ToolkitWarmUp.h"
 #include "platform/foundation/AddressSanitizer.h"
@@ -155,12 +156,20 @@ int main(int argc, char** argv)
         });
         // The first window paints a moment after it shows; its heap comes
         // from the start-up step too. What start-up freed then goes back to
-        // the system, from the middle of the heap as well as from its end.
-        QTimer::singleShot(1000, &app, [] {
+        // the system, from the middle of the heap as well as from its end,
+        // before a picture named at start-up has filled its canvas, which
+        // is the peak of the open. (Should no window paint, a second after
+        // start all the same.)
+        const auto endStartUpHeap = [] {
             platform::StartUpHeap::end();
 #if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
             malloc_trim(0);
 #endif
+        };
+        platform::FirstWindowPaint::then(endStartUpHeap);
+        QTimer::singleShot(1000, &app, [endStartUpHeap] {
+            if (platform::StartUpHeap::hasBegun())
+                endStartUpHeap();
         });
         result = app.exec();
         platform::UserDefaults::standard().releaseWrites();

@@ -113,10 +113,16 @@ void StartUpHeap::end()
     malloc_trim(kDefaultPad);
 }
 
+bool StartUpHeap::hasBegun()
+{
+    return g_begun;
+}
+
 #else
 
 void StartUpHeap::begin() {}
 void StartUpHeap::end() {}
+bool StartUpHeap::hasBegun() { return false; }
 
 #endif
 

@@ -19,6 +19,8 @@ public:
     static void begin();
     // Once the first window has shown.
     static void end();
+    // Between the two.
+    static bool hasBegun();
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "PngWholeDataReader.h"
 
 #include "CanvasBitmap.h"
+#include "DemandFilledPages.h"
 #include "PngRowReader.h"
 
 #include "platform/libraries/SystemLibraries.h"
@@ -14,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -126,44 +128,127 @@ bool readHeader(QIODevice* source, Header& header)
     return header.width > 0 && header.height > 0 && header.width <= 0x7fffffffu && header.height <= 0x7fffffffu;
 }
 
+// Image data chunks past this many are left to the streaming reader: the
+// table of where they lie stays small (a few bytes of data a chunk is no
+// file worth a table of millions).
+constexpr std::size_t kMostDataChunks = std::size_t(1) << 16;
+
 // The image data of all the chunks up to the end chunk, one after another,
-// each chunk's check sum right. False for a file of any other shape: a
-// critical chunk other than the image data and the end (a suggested
-// palette), a transparent colour, image data in two runs, a length past
-// the file's end.
-bool readImageData(QIODevice* source, std::uint8_t* into, std::uint64_t room, std::uint64_t& used)
-{
-    used = 0;
-    bool inData = false;
-    bool afterData = false;
-    for (;;) {
-        std::uint8_t head[8];
-        if (!readExactly(source, head, sizeof head))
-            return false;
-        const std::uint32_t length = bigEndian32(head);
-        const std::uint8_t* type = head + 4;
-        const std::uint64_t left = std::uint64_t(std::max<qint64>(source->size() - source->pos(), 0));
-        if (length > 0x7fffffffu || std::uint64_t(length) + 4 > left)
-            return false;
-        std::uint8_t sum[4];
-        if (std::memcmp(type, "IDAT", 4) == 0) {
-            if (afterData || length > room - used || !readExactly(source, into + used, length)
-                || !readExactly(source, sum, 4) || checksum(type, into + used, length) != bigEndian32(sum))
+// as one run of bytes that is read from the file where asked: the chunks
+// are found first, their data read later (all at once, or piece by piece
+// as it inflates). Each chunk's check sum is checked as its data is first
+// read in order; the data counts as sound only once all of it was.
+class ImageData {
+public:
+    explicit ImageData(QIODevice* source) : m_source(source) {}
+
+    // Walks the chunks, at most `room` bytes of data in all. False for a
+    // file of any other shape: a critical chunk other than the image data
+    // and the end (a suggested palette), a transparent colour, image data
+    // in two runs, a length past the file's end.
+    bool find(std::uint64_t room)
+    {
+        bool inData = false;
+        bool afterData = false;
+        for (;;) {
+            std::uint8_t head[8];
+            if (!readExactly(m_source, head, sizeof head))
                 return false;
-            used += length;
-            inData = true;
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            return inData && length == 0 && readExactly(source, sum, 4) && checksum(type, type, 0) == bigEndian32(sum);
-        } else if ((type[0] & 0x20) != 0 && std::memcmp(type, "tRNS", 4) != 0) {
-            // Ancillary: nothing in it changes the pixels we make.
-            afterData = afterData || inData;
-            if (!source->seek(source->pos() + qint64(length) + 4))
+            const std::uint32_t length = bigEndian32(head);
+            const std::uint8_t* type = head + 4;
+            const std::uint64_t left = std::uint64_t(std::max<qint64>(m_source->size() - m_source->pos(), 0));
+            if (length > 0x7fffffffu || std::uint64_t(length) + 4 > left)
                 return false;
-        } else {
-            return false;
+            std::uint8_t sum[4];
+            if (std::memcmp(type, "IDAT", 4) == 0) {
+                if (afterData || length > room - m_size)
+                    return false;
+                if (length == 0) {
+                    if (!readExactly(m_source, sum, 4) || checksum(type, type, 0) != bigEndian32(sum))
+                        return false;
+                } else {
+                    if (m_chunks.size() >= kMostDataChunks)
+                        return false;
+                    const qint64 at = m_source->pos();
+                    if (!m_source->seek(at + qint64(length)) || !readExactly(m_source, sum, 4))
+                        return false;
+                    m_chunks.push_back({m_size, std::uint64_t(at), length, bigEndian32(sum)});
+                    m_size += length;
+                }
+                inData = true;
+            } else if (std::memcmp(type, "IEND", 4) == 0) {
+                return inData && length == 0 && readExactly(m_source, sum, 4)
+                    && checksum(type, type, 0) == bigEndian32(sum);
+            } else if ((type[0] & 0x20) != 0 && std::memcmp(type, "tRNS", 4) != 0) {
+                // Ancillary: nothing in it changes the pixels we make.
+                afterData = afterData || inData;
+                if (!m_source->seek(m_source->pos() + qint64(length) + 4))
+                    return false;
+            } else {
+                return false;
+            }
         }
     }
-}
+
+    std::uint64_t size() const { return m_size; }
+
+    // The `bytes` bytes of data at `offset`, false when the file cannot
+    // give them or a check sum is wrong.
+    bool read(std::uint64_t offset, std::uint8_t* into, std::size_t bytes)
+    {
+        if (offset > m_size || bytes > m_size - offset)
+            return false;
+        const bool inOrder = offset == m_checkedTo;
+        // The chunk that holds offset: the last that starts at or before it.
+        auto chunk = std::upper_bound(m_chunks.begin(), m_chunks.end(), offset,
+                                      [](std::uint64_t at, const Chunk& c) { return at < c.at; });
+        while (bytes > 0) {
+            if (chunk == m_chunks.begin())
+                return false;
+            const Chunk& c = *(chunk - 1);
+            const std::uint64_t within = offset - c.at;
+            const std::size_t piece = std::size_t(std::min<std::uint64_t>(bytes, c.length - within));
+            if (!m_source->seek(qint64(c.fileAt + within)) || !readExactly(m_source, into, qint64(piece)))
+                return false;
+            if (inOrder && !check(c, within, into, piece))
+                return false;
+            offset += piece;
+            into += piece;
+            bytes -= piece;
+            ++chunk;
+        }
+        return true;
+    }
+
+    // Whether every chunk's data was read in order and found sound.
+    bool checked() const { return m_checkedTo == m_size; }
+
+private:
+    struct Chunk {
+        std::uint64_t at;     // where its data starts in the run
+        std::uint64_t fileAt; // and in the file
+        std::uint32_t length;
+        std::uint32_t sum;
+    };
+
+    // Carries the check sum of the chunk being read in order on over the
+    // bytes read, and checks it at the chunk's end.
+    bool check(const Chunk& c, std::uint64_t within, const std::uint8_t* bytes, std::size_t count)
+    {
+        static const std::uint8_t type[4] = {'I', 'D', 'A', 'T'};
+        if (within == 0)
+            m_sum = libdeflate_crc32(0, type, 4);
+        m_sum = libdeflate_crc32(m_sum, bytes, count);
+        m_checkedTo += count;
+        return within + count < c.length || m_sum == c.sum;
+    }
+
+    QIODevice* m_source;
+    std::vector<Chunk> m_chunks;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_checkedTo = 0;
+    std::uint32_t m_sum = 0;
+};
 
 // Undoes the rows' filters and brings them to canvas words, a band of rows
 // at a time: into the canvas's memory file when it has one (see
@@ -186,7 +271,7 @@ bool fillCanvas(QImage& canvas, Pages& inflated, const Header& header)
         return false;
     const int width = int(header.width);
     const int height = int(header.height);
-    constexpr std::size_t kReleaseStep = std::size_t(4) << 20;
+    constexpr std::size_t kReleaseStep = std::size_t(256) << 10;
     std::size_t released = 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = rows + std::size_t(y) * stride;
@@ -208,8 +293,9 @@ bool fillCanvas(QImage& canvas, Pages& inflated, const Header& header)
             continue;
         if (band && !CanvasBitmap::writeRows(canvas, top, y - top + 1, band.get(), bytesPerLine))
             return false;
-        // A few megabytes at a time: each call costs a word to the other
-        // processors, which is dear on a virtual machine.
+        // A quarter megabyte at a time: each call costs a word to the other
+        // processors, which is dear on a virtual machine, and what is not
+        // yet given back sits beside the nearly full canvas at the end.
         if (std::size_t(y) * stride >= released + kReleaseStep) {
             released = std::size_t(y) * stride;
             inflated.releaseBelow(released);
@@ -279,22 +365,37 @@ QImage PngWholeDataReader::read(QIODevice* source, std::int64_t maximumPixels)
     if (inflated + rest > MaximumDataBytes)
         return {};
     Pages rows(inflated);
-    std::uint64_t used = 0;
+    ImageData data(source);
+    if (!rows || !data.find(rest))
+        return {};
     {
-        Pages data(rest);
-        if (!rows || !data || !readImageData(source, data.get(), rest, used))
+        // The compressed data is read as it inflates, a piece at a time,
+        // where the system can fill memory as it is read: held whole beside
+        // the inflated rows it would be the peak of the open. Elsewhere it
+        // is read whole first.
+        std::unique_ptr<DemandFilledPages> streamed = DemandFilledPages::make(
+            data.size(), [&data](std::uint64_t at, std::uint8_t* into, std::size_t bytes) {
+                return data.read(at, into, bytes);
+            });
+        Pages whole(streamed ? 0 : data.size());
+        const std::uint8_t* input = streamed ? streamed->data() : whole.get();
+        if (!input || (!streamed && !data.read(0, whole.get(), std::size_t(data.size()))))
             return {};
         libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
         if (!inflater)
             return {};
         std::size_t taken = 0;
         std::size_t given = 0;
-        const libdeflate_result result = libdeflate_zlib_decompress_ex(inflater, data.get(), std::size_t(used), rows.get(),
-                                                                       std::size_t(inflated), &taken, &given);
+        const libdeflate_result result = libdeflate_zlib_decompress_ex(inflater, input, std::size_t(data.size()),
+                                                                       rows.get(), std::size_t(inflated), &taken,
+                                                                       &given);
         libdeflate_free_decompressor(inflater);
-        // Exactly the rows, from exactly the data: anything else is for the
-        // streaming reader to judge.
-        if (result != LIBDEFLATE_SUCCESS || taken != used || given != inflated)
+        // The filling thread ends here, before its findings are read.
+        const bool filled = !streamed || !streamed->failed();
+        streamed.reset();
+        // Exactly the rows, from exactly the data, every check sum right:
+        // anything else is for the streaming reader to judge.
+        if (result != LIBDEFLATE_SUCCESS || taken != data.size() || given != inflated || !filled || !data.checked())
             return {};
     }
     QImage canvas = CanvasBitmap::makePicture(int(header.width), int(header.height));

@@ -13,8 +13,9 @@ namespace platform {
 // takes half the time of inflating it as a stream, then undoing each row's
 // filter straight into the canvas bitmap (alpha premultiplied as the
 // canvas premultiplies). The pixels are those of the row-by-row reader.
-// It holds the file's image data and the inflated rows beside the canvas,
-// so it takes only pictures whose two stay under a bound; a larger one,
+// It holds the inflated rows, and the file's image data as far as the
+// system cannot fill it in as it inflates (see DemandFilledPages), beside
+// the canvas, so it takes only pictures whose two stay under a bound; a larger one,
 // any other kind of picture and any file that is not plainly whole and
 // sound give a null image, and the caller reads the file the usual way,
 // which also tells what is wrong with it. The data is untrusted: every
