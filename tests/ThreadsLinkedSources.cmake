@@ -115,6 +115,7 @@ set(VELUMO_THREADS_LINKED_SOURCES
   platform/graphics/BufferedInput.cpp
   platform/graphics/CanvasBitmap.cpp
   platform/graphics/ColorQuantizer.cpp
+  platform/graphics/DemandFilledPages.cpp
   platform/graphics/GifEncoder.cpp
   platform/graphics/GifReader.cpp
   platform/graphics/ImageDecoder.cpp
