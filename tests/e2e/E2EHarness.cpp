@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QRegularExpression>
@@ -818,14 +819,50 @@ bool E2EHarness::waitForNoWindow(const QString& pattern, int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        if (visibleWindows(pattern).isEmpty())
+        if (!m_program)
+            return true;
+        // A display that did not answer this once says nothing of the windows.
+        bool reached = false;
+        const QStringList shown =
+            WindowSearch::visibleWindows(m_display, pid_t(m_program->processId()), pattern, &reached);
+        if (reached && shown.isEmpty())
             return true;
         QThread::msleep(100);
     }
     return false;
 }
 
-void E2EHarness::typeIntoSavePanel(const QString& documentWindow, const QString& path)
+QString E2EHarness::describeWindows()
+{
+    if (!isRunning())
+        return QStringLiteral("The program is not running.\n");
+    QString text;
+    // Short lookups: a program that hangs must not hold the report up.
+    constexpr int kLookUpMs = 10000;
+    const AccessibleControl focused = focusedControl(QString(), kLookUpMs);
+    text += QStringLiteral("The keyboard is with: %1\n")
+                .arg(focused.found ? QStringLiteral("[%1] \"%2\"").arg(focused.role, focused.name)
+                                   : QStringLiteral("nothing of the program"));
+    // A menu or a tool tip has no window of its own in the tree: the walk
+    // for it finds the window under it, which is told once.
+    QHash<QString, QString> toldFor;
+    for (const QString& window : visibleWindows()) {
+        QStringList controls;
+        for (const AccessibleControl& control : shownControls(window, kLookUpMs))
+            controls << QStringLiteral("[%1] %2").arg(control.role, control.name);
+        const QString shown = controls.join(QStringLiteral(" | "));
+        text += QStringLiteral("Window %1 \"%2\": ").arg(window, windowName(window));
+        if (toldFor.contains(shown))
+            text += QStringLiteral("as window %1 (a menu or a tool tip has nothing of its own in the tree)\n")
+                        .arg(toldFor.value(shown));
+        else
+            text += shown + QLatin1Char('\n');
+        toldFor.insert(shown, window);
+    }
+    return text;
+}
+
+bool E2EHarness::typeIntoSavePanel(const QString& documentWindow, const QString& path)
 {
     // A busy machine may show the window before it takes keys: the shortcut
     // is sent again (a few times at most) until the panel shows.
@@ -835,19 +872,26 @@ void E2EHarness::typeIntoSavePanel(const QString& documentWindow, const QString&
         key(QStringLiteral("ctrl+shift+s"));
         panel = waitForWindow(QStringLiteral("^Save$"), 10000);
     }
-    if (panel.isEmpty())
-        return;
+    if (panel.isEmpty()) {
+        std::cerr << "No save panel came for Ctrl+Shift+S on window " << documentWindow.toStdString() << ".\n"
+                  << describeWindows().toStdString() << std::flush;
+        return false;
+    }
     focus(panel);
     key(QStringLiteral("ctrl+a"));
     type(path);
     key(QStringLiteral("Return"));
+    return true;
 }
 
 QString E2EHarness::saveAs(const QString& documentWindow, const QString& base, const QString& extension)
 {
-    typeIntoSavePanel(documentWindow, base);
+    if (!typeIntoSavePanel(documentWindow, base))
+        return {};
     const QString written = base + QLatin1Char('.') + extension;
     const bool saved = waitForFile(written);
+    if (!saved)
+        std::cerr << "Save As wrote no " << written.toStdString() << ".\n" << describeWindows().toStdString() << std::flush;
     focus(documentWindow);
     return saved ? written : QString();
 }

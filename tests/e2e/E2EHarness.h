@@ -197,11 +197,16 @@ public:
     // Waits until the program shows no window matching the pattern.
     bool waitForNoWindow(const QString& pattern, int timeoutMs = kDeadlineMs);
     // Save As through the keyboard: the save panel opens and the path is typed
-    // over the proposed name and confirmed. Does not wait for the file.
-    void typeIntoSavePanel(const QString& documentWindow, const QString& path);
+    // over the proposed name and confirmed. Does not wait for the file. False
+    // (after printing what the program showed instead) when no panel came.
+    bool typeIntoSavePanel(const QString& documentWindow, const QString& path);
     // The same, then waits for "base.extension"; returns it, or an empty text
-    // when no such file was written.
+    // (after printing what the program showed) when no such file was written.
     QString saveAs(const QString& documentWindow, const QString& base, const QString& extension = QStringLiteral("png"));
+    // What the program shows, for whoever reads a failure: the control that
+    // holds the keyboard, and each window with its title and the named
+    // controls it shows (an alert's text and buttons, a panel's fields).
+    QString describeWindows();
     // "FORMAT WIDTH HEIGHT" as ImageMagick's identify reads a file, or empty.
     QString identify(const QString& path);
     // A picture as ImageMagick decodes it (8-bit RGBA, not premultiplied),

@@ -561,7 +561,12 @@ TEST(RasterToolsE2E, RevertDropsTheFloatingSelection)
     p.chooseTool(QStringLiteral("Pencil"));
     p.drag({{40, 200}, {200, 200}}); // an edit, so that there is something to revert
     floatTheBlackSquare(p);
+    const int windows = int(p.h.visibleWindows().size());
     p.key(QStringLiteral("alt+f"));
+    // The open menu is a window too, which the toolkit names after the
+    // program, as the alert is named: the search for the alert passes over it.
+    ASSERT_TRUE(E2EHarness::waitUntil([&] { return p.h.visibleWindows().size() > windows; })) << "no File menu";
+    EXPECT_TRUE(p.h.visibleWindows(QStringLiteral("^Velumo$")).isEmpty()) << p.h.describeWindows().toStdString();
     p.h.key(QStringLiteral("v"));
     const QString alert = p.h.waitForWindow(QStringLiteral("^Velumo$"));
     ASSERT_FALSE(alert.isEmpty()) << p.h.standardError().toStdString();

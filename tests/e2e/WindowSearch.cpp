@@ -99,8 +99,21 @@ private:
             return false;
         if (m_anyName)
             return true;
+        if (isUntitled(name.get()))
+            return false;
         const QString title = netName && netName->value_len ? textOf(netName.get()) : textOf(name.get());
         return m_pattern.match(title).hasMatch();
+    }
+
+    // The toolkit names a window that has no title of its own (an open
+    // menu, a tool tip, a list that drops down) after the program in
+    // _NET_WM_NAME, which makes it look like the program's alerts, titled
+    // with the program's name; WM_NAME keeps the title the program gave,
+    // empty for those. A search for an alert must not take the File menu,
+    // up for a moment before the alert comes, for it.
+    static bool isUntitled(const xcb_get_property_reply_t* name)
+    {
+        return name && name->type != XCB_ATOM_NONE && xcb_get_property_value_length(name) == 0;
     }
 
     xcb_connection_t* m_connection;
@@ -113,9 +126,11 @@ private:
 
 } // namespace
 
-QStringList WindowSearch::visibleWindows(const QString& display, pid_t pid, const QString& namePattern)
+QStringList WindowSearch::visibleWindows(const QString& display, pid_t pid, const QString& namePattern, bool* reached)
 {
     XcbConnection connection(xcb_connect(display.toLocal8Bit().constData(), nullptr));
+    if (reached)
+        *reached = !xcb_connection_has_error(connection.get());
     if (xcb_connection_has_error(connection.get()))
         return {};
     Search search(connection.get(), pid, namePattern);
