@@ -27,7 +27,7 @@ QImage makeBitmap(const QSizeF& size, bool& ok, bool picture = false)
     // Whole pixels, as the image tools count them.
     const auto whole = [](double v) { return v > 0 ? int(std::min(v, double(std::numeric_limits<int>::max()))) : 0; };
     QImage image = picture ? CanvasBitmap::makePicture(whole(size.width()), whole(size.height()))
-                           : SWImageTools::initImageRep(size);
+                           : CanvasBitmap::makeLayer(whole(size.width()), whole(size.height()));
     const bool empty = !(size.width() >= 1) || !(size.height() >= 1);
     ok = ok && (empty || !image.isNull());
     return image;
@@ -229,7 +229,7 @@ bool SWImageDataSource::rotate(bool clockwise)
     QImage buffer;
     if (!m_bufferImage.isNull()) {
         // The buffer is mostly clear between gestures: a clear one need not be turned.
-        buffer = CanvasBitmap::isKnownClear(m_bufferImage) || isClear(m_bufferImage) ? CanvasBitmap::make(m_bufferImage.height(), m_bufferImage.width())
+        buffer = CanvasBitmap::isKnownClear(m_bufferImage) || isClear(m_bufferImage) ? CanvasBitmap::makeLayer(m_bufferImage.height(), m_bufferImage.width())
                                         : SWImageTools::rotatedImage(m_bufferImage, clockwise);
         if (buffer.isNull())
             return false;
@@ -271,7 +271,7 @@ bool SWImageDataSource::restoreBufferImageFromData(const QImage& data)
     if (m_bufferImage.isNull() || data.width() > m_bufferImage.width() || data.height() > m_bufferImage.height()) {
         const int w = std::max(data.width(), m_bufferImage.isNull() ? 0 : m_bufferImage.width());
         const int h = std::max(data.height(), m_bufferImage.isNull() ? 0 : m_bufferImage.height());
-        QImage grown = CanvasBitmap::make(w, h);
+        QImage grown = CanvasBitmap::makeLayer(w, h);
         if (grown.isNull())
             return false;
         m_bufferImage = grown;

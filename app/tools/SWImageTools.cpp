@@ -176,6 +176,7 @@ void SWImageTools::drawToImage(QImage& target, const QImage& source, const QPoin
     if (sx1 <= sx0 || sy1 <= sy0)
         return;
     const int n = sx1 - sx0;
+    CanvasBitmap::prepareToDraw(target, QRect(sx0 + px, sy0 + py, n, sy1 - sy0));
     const bool sameData = src.constBits() == target.constBits();
     for (int sy = sy0; sy < sy1; ++sy) {
         Word* d = row(target, sy + py) + (sx0 + px);

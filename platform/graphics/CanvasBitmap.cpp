@@ -54,6 +54,8 @@ struct Known {
     qint64 clearKey;
     int fd;
     bool privateMapping = false;
+    // A layer of makeLayer(), in small pages.
+    bool smallPages = false;
     qint64 fileKey = 0;
     // The cache key the bitmap had when every pixel outside drawnArea was
     // last known to be transparent, 0 when never.
@@ -96,6 +98,10 @@ std::size_t wholePages(std::size_t bytes)
 // Large pages of anonymous memory, where the system gives them.
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
+// From this many bytes on, a layer about to be drawn on over most of its
+// width takes the pages in one call (see prepareToDraw()).
+constexpr std::size_t PopulateFrom = std::size_t(4) << 20;
+
 // Anonymous memory in whole large pages from a large-page bound on, so that
 // none of it faults in page by page: a buffer written whole at once (a
 // mask). length becomes the bytes mapped. Null when there is no memory.
@@ -119,9 +125,9 @@ void* mapHugePages(std::size_t& length)
 // Pages of a picture-sized bitmap: for a picture (inFile), in a memory file
 // of its own where the system offers one, so that a later copy of it (the
 // undo history's) can share them and the kernel copies only the pages
-// written after it; anonymous memory otherwise. Fresh pages read as zero
-// either way.
-void* mapPages(std::size_t bytes, bool inFile, int& fd)
+// written after it; anonymous memory otherwise, in huge pages unless
+// smallPages. Fresh pages read as zero either way.
+void* mapPages(std::size_t bytes, bool inFile, int& fd, bool smallPages)
 {
     fd = inFile ? memfd_create("velumo-canvas", MFD_CLOEXEC) : -1;
     if (fd >= 0) {
@@ -136,7 +142,9 @@ void* mapPages(std::size_t bytes, bool inFile, int& fd)
     void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED)
         return nullptr;
-    madvise(address, bytes, MADV_HUGEPAGE); // a hint; without huge pages all still works
+    // Hints; either page size works. Said both ways, as the system may
+    // hand out huge pages unasked.
+    madvise(address, bytes, smallPages ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
     return address;
 }
 
@@ -157,7 +165,12 @@ QImage CanvasBitmap::makeMask(int width, int height)
     return make(width, height, false, QImage::Format_Grayscale8, 1);
 }
 
-QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format format, int pixelBytes)
+QImage CanvasBitmap::makeLayer(int width, int height)
+{
+    return make(width, height, false, Format, 4, true);
+}
+
+QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format format, int pixelBytes, bool smallPages)
 {
     if (width <= 0 || height <= 0)
         return {};
@@ -170,7 +183,7 @@ QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format for
         int fd = -1;
         // A mask is written whole as soon as it is made: all in large pages.
         std::size_t mapped = bytes;
-        void* address = format != Format && bytes >= HugePage ? mapHugePages(mapped) : mapPages(bytes, inFile, fd);
+        void* address = format != Format && bytes >= HugePage ? mapHugePages(mapped) : mapPages(bytes, inFile, fd, smallPages);
         if (!address)
             return {};
         auto* mapping = new (std::nothrow) Mapping{address, mapped, fd};
@@ -187,7 +200,7 @@ QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format for
         }
         try {
             std::lock_guard<std::mutex> hold(mappingsLock());
-            knownMappings()[address] = Known{image.cacheKey(), fd, false, 0, 0, QRect()};
+            knownMappings()[address] = Known{image.cacheKey(), fd, false, smallPages, 0, 0, QRect()};
         } catch (const std::bad_alloc&) {
             // Not known: clear() then writes its zeros, which is all it costs.
         }
@@ -204,6 +217,37 @@ QImage CanvasBitmap::make(int width, int height, bool inFile, QImage::Format for
     if (image.isNull())
         std::free(bits);
     return image;
+}
+
+bool CanvasBitmap::isLayer(const QImage& image)
+{
+    if (!isCanvas(image))
+        return false;
+    std::lock_guard<std::mutex> hold(mappingsLock());
+    const auto known = knownMappings().find(image.constBits());
+    return known != knownMappings().end() && known->second.smallPages;
+}
+
+void CanvasBitmap::prepareToDraw(const QImage& image, const QRect& area)
+{
+#ifdef MADV_POPULATE_WRITE
+    const QRect r = area & image.rect();
+    const std::size_t rowBytes = std::size_t(image.bytesPerLine());
+    if (r.isEmpty() || std::size_t(r.width()) * 2 < std::size_t(image.width())
+        || std::size_t(r.height()) * rowBytes < PopulateFrom || !isLayer(image))
+        return;
+    // A fault a small page costs about twice what one call for them all
+    // does. The rows lie end to end: over at least half the width, the
+    // span holds no more pages outside the area than inside it.
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const uchar* bits = image.constBits();
+    const auto from = reinterpret_cast<std::uintptr_t>(bits + std::size_t(r.top()) * rowBytes) / page * page;
+    const auto to = reinterpret_cast<std::uintptr_t>(bits + std::size_t(r.bottom() + 1) * rowBytes);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint: the writes fault in without it
+#else
+    Q_UNUSED(image);
+    Q_UNUSED(area);
+#endif
 }
 
 bool CanvasBitmap::isKnownClear(const QImage& image)
@@ -371,7 +415,7 @@ bool CanvasBitmap::clear(QImage& image)
         return false;
     if (!image.isDetached()) {
         // Shared with another image: a fresh bitmap, rather than a copy to clear.
-        QImage fresh = make(image.width(), image.height());
+        QImage fresh = isLayer(image) ? makeLayer(image.width(), image.height()) : make(image.width(), image.height());
         if (!fresh.isNull()) {
             fresh.setDotsPerMeterX(image.dotsPerMeterX());
             fresh.setDotsPerMeterY(image.dotsPerMeterY());

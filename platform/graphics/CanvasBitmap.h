@@ -43,6 +43,20 @@ public:
     // negative, or when the memory cannot be had.
     static QImage makeMask(int width, int height);
     static QImage makeMask(QSize size) { return makeMask(size.width(), size.height()); }
+    // A transparent bitmap for a layer that is drawn on here and there and
+    // cleared after each gesture (a window's preview layer), as make() but
+    // a large one in small pages: a stroke then takes only the pages under
+    // it, not the huge pages its rows run through (2 MiB each, zeroed whole
+    // at the first touch, which costs most when the memory comes fresh from
+    // the system, as it does for the first stroke on a picture).
+    static QImage makeLayer(int width, int height);
+    static QImage makeLayer(QSize size) { return makeLayer(size.width(), size.height()); }
+    // Whether image is a large bitmap of makeLayer().
+    static bool isLayer(const QImage& image);
+    // Tells that area of a layer is about to be drawn on: where that is most
+    // of a large one's width over many rows, its pages are taken in one go
+    // rather than a fault each. Only a hint.
+    static void prepareToDraw(const QImage& image, const QRect& area);
     // A canvas bitmap with the same pixels, not shared with the source (any
     // format is converted). Null when the memory cannot be had.
     static QImage copy(const QImage& image);
@@ -136,7 +150,8 @@ public:
     static int dotsPerMeterFromPixelPerPoint(double pixelPerPoint);
 
 private:
-    static QImage make(int width, int height, bool inFile, QImage::Format format = Format, int pixelBytes = 4);
+    static QImage make(int width, int height, bool inFile, QImage::Format format = Format, int pixelBytes = 4,
+                       bool smallPages = false);
 };
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
 #include <random>
 
 using platform::CanvasBitmap;
@@ -196,6 +197,42 @@ TEST(SWImageDataSource, RestoreBufferGrowsToCoverBoth)
     EXPECT_EQ(store->bufferImage().pixelColor(14, 3), QColor(Qt::red));
     EXPECT_EQ(store->bufferImage().pixelColor(9, 9).alpha(), 0); // a new, cleared buffer
     EXPECT_EQ(store->mainImage().size(), QSize(10, 10));
+}
+
+// The buffer is a layer (drawn on here and there, in small pages) however
+// it came to be; a small one is no mapping of its own and cannot be.
+TEST(SWImageDataSource, TheBufferIsALayerWhateverMadeIt)
+{
+    const QSizeF size(400, 300);
+    const struct {
+        const char* name;
+        std::function<bool(SWImageDataSource&)> make;
+    } cases[] = {
+        {"a new canvas", [](SWImageDataSource&) { return true; }},
+        {"resized", [](SWImageDataSource& s) { return s.resizeToSize(QSizeF(500, 300), false); }},
+        {"turned while clear", [](SWImageDataSource& s) { return s.rotate(true); }},
+        {"grown to restore a wider one", [](SWImageDataSource& s) {
+             return s.restoreBufferImageFromData(CanvasBitmap::make(600, 10));
+         }},
+        {"made for the first gesture on an opened picture", [](SWImageDataSource& s) {
+             return s.setUpWithImage(CanvasBitmap::make(400, 300), 0, Qt::white) && std::as_const(s).bufferImage().isNull()
+                    && s.prepareBufferImage();
+         }},
+        {"cleared while shared", [](SWImageDataSource& s) {
+             s.bufferImage().setPixel(1, 1, 0xff00ff00u);
+             const QImage other = s.bufferImage();
+             s.clearBufferImage();
+             return other.pixel(1, 1) == 0xff00ff00u;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = SWImageDataSource::create(size, Qt::white);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(c.make(*store));
+        EXPECT_TRUE(CanvasBitmap::isLayer(store->bufferImage()));
+        EXPECT_TRUE(allPixels(store->bufferImage(), 0));
+    }
 }
 
 TEST(SWImageDataSource, ReadsAPictureTheRightWayUp)

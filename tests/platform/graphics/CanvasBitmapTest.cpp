@@ -82,6 +82,13 @@ TEST(CanvasBitmap, ClearingMakesEveryPixelTransparentWhateverTheBitmap)
     const std::vector<Case> cases{
         {"small", {40, 30}, [](QSize s, QImage&, auto&) { return CanvasBitmap::make(s); }},
         {"large, of its own mapping", {2000, 1500}, [](QSize s, QImage&, auto&) { return CanvasBitmap::make(s); }},
+        {"a large layer", {2000, 1500}, [](QSize s, QImage&, auto&) { return CanvasBitmap::makeLayer(s); }},
+        {"a large layer shared with another image", {2000, 1500},
+         [](QSize s, QImage& other, auto&) {
+             other = CanvasBitmap::makeLayer(s);
+             other.fill(CanvasBitmap::pack(0, 0, 255, 255));
+             return other;
+         }},
         {"large, shared with another image", {2000, 1500},
          [](QSize s, QImage& other, auto&) {
              other = CanvasBitmap::make(s);
@@ -188,4 +195,61 @@ TEST(CanvasBitmap, ALargeBitmapIsKnownClearUntilSomethingMayHaveWritten)
     other.fill(0u);
     EXPECT_FALSE(CanvasBitmap::isKnownClear(other));
     EXPECT_FALSE(CanvasBitmap::isKnownClear(QImage()));
+}
+
+// A layer (a window's preview) holds only the pages a stroke drew on, not a
+// huge page around each of its rows, also when the system hands out huge
+// pages unasked; cleared, it gives them back and stays a layer, even when
+// it was shared and had to be made anew.
+TEST(CanvasBitmap, ALayerHoldsOnlyThePagesDrawnOn)
+{
+    QImage layer = CanvasBitmap::makeLayer(16000, 100);
+    ASSERT_FALSE(layer.isNull());
+    EXPECT_TRUE(CanvasBitmap::isLayer(layer));
+    EXPECT_FALSE(CanvasBitmap::isLayer(CanvasBitmap::make(16000, 100)));
+    EXPECT_TRUE(CanvasBitmap::isKnownClear(layer));
+    EXPECT_EQ(residentPages(layer), 0u);
+    // A short stroke over 20 rows: a page or two a row.
+    QPainter(&layer).fillRect(100, 30, 40, 20, Qt::red);
+    EXPECT_GE(residentPages(layer), 20u);
+    EXPECT_LE(residentPages(layer), 40u);
+    const QImage other = layer;
+    ASSERT_TRUE(CanvasBitmap::clear(layer));
+    EXPECT_TRUE(CanvasBitmap::isLayer(layer));
+    EXPECT_EQ(residentPages(layer), 0u);
+    EXPECT_TRUE(allTransparent(layer));
+    EXPECT_EQ(other.pixel(110, 40), QColor(Qt::red).rgba()) << "the image it shared with keeps its pixels";
+}
+
+// Told that most of a layer's width is about to be drawn on over many rows,
+// the layer takes those pages at once; a small area, or a bitmap that is no
+// layer, takes none for it.
+TEST(CanvasBitmap, ALayerAboutToBeDrawnOnWidelyTakesItsPagesAtOnce)
+{
+    const struct {
+        const char* name;
+        bool layer;
+        QRect area;
+        bool taken;
+    } cases[] = {
+        {"most of the width, many rows", true, QRect(0, 100, 3000, 1000), true},
+        {"a narrow column", true, QRect(0, 100, 100, 1000), false},
+        {"a few rows", true, QRect(0, 100, 4000, 4), false},
+        {"not a layer", false, QRect(0, 100, 3000, 1000), false},
+        {"outside the bitmap", true, QRect(5000, 100, 3000, 1000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = c.layer ? CanvasBitmap::makeLayer(4000, 3000) : CanvasBitmap::make(4000, 3000);
+        ASSERT_FALSE(image.isNull());
+        CanvasBitmap::prepareToDraw(image, c.area);
+        const std::size_t rowPages = std::size_t(image.bytesPerLine()) / std::size_t(sysconf(_SC_PAGESIZE));
+        if (c.taken) {
+            EXPECT_GE(residentPages(image), rowPages * std::size_t(c.area.height()));
+        } else {
+            EXPECT_EQ(residentPages(image), 0u);
+        }
+        EXPECT_TRUE(CanvasBitmap::isKnownClear(image)) << "a hint writes no pixel";
+        EXPECT_TRUE(allTransparent(image));
+    }
 }
