@@ -37,6 +37,34 @@ endif()
 
 set(CMAKE_AUTOMOC ON)
 
+# velumo_moc_own_headers() : every target's moc is given only the tree's own
+# include folders. Given the toolkit's and the system's as well, as the
+# build would, moc reads some four hundred of their headers for each of
+# ours, two processor-seconds a header: minutes of each clean build. Its
+# output is the same without them (checked file by file when this was
+# written): what moc acts on in our classes is its own keywords, which it
+# knows without the toolkit's headers, and the macros of our own headers,
+# which it still reads.
+function(velumo_moc_own_headers)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  set(wrapper ${PROJECT_BINARY_DIR}/moc-own-headers)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-own-headers.in ${wrapper}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE @ONLY)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        set_property(TARGET ${target} PROPERTY AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # velumo_add_library(NAME DIR... ) : a shared library built from every source
 # below the given folders, so adding a file needs no edit here.
 function(velumo_glob_sources out)
