@@ -4,6 +4,7 @@
 #include "SWDocument.h"
 
 #include "SWImageDataSource.h"
+#include "SWUndoStep.h"
 
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Beep.h"
@@ -51,6 +52,7 @@ bool SWDocument::withMemory(const std::function<bool()>& attempt)
                 return true;
         } catch (const std::bad_alloc&) {
         }
+        SWUndoStep::releaseSpareBlocks();
         if (!undoManager()->dropOldestUndoStep())
             return false;
     }

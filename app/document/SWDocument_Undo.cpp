@@ -203,6 +203,7 @@ bool SWDocument::retrySettled(const std::function<bool()>& again)
         m_undoRecorder->compressAll();
     } catch (const std::bad_alloc&) {
     }
+    SWUndoStep::releaseSpareBlocks();
     platform::FreedMemory::giveBack();
     followMemoryBudget();
     return again();

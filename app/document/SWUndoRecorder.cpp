@@ -734,6 +734,7 @@ bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange
         if (known) {
             tiles = *known;
             sortInGridOrder(tiles);
+            m_open->reserveTiles(tiles.size());
             for (const auto& [tx, ty] : tiles)
                 m_open->addTile(tx, ty, liveBand(ty), rowBytes);
         } else {
@@ -742,6 +743,7 @@ bool SWUndoRecorder::writeBands(QImage& live, const QRect& area, const RowChange
             const int lastColumn = r.right() / Side;
             const std::size_t spanFrom = std::size_t(firstColumn) * TileRowBytes;
             const std::size_t spanBytes = std::size_t(std::min((lastColumn + 1) * Side, size.width())) * 4 - spanFrom;
+            m_open->reserveTiles(std::size_t(lastColumn - firstColumn + 1) * std::size_t(r.bottom() / Side - r.top() / Side + 1));
             for (int ty = r.top() / Side; ty <= r.bottom() / Side; ++ty) {
                 const int h = rowHeight(ty);
                 const uchar* now = liveBand(ty);

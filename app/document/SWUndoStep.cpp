@@ -1,17 +1,72 @@
 #include "SWUndoStep.h"
 
 #include "platform/graphics/CanvasBitmap.h"
+#include "platform/graphics/LargePageArena.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
 constexpr std::size_t TileBytes = std::size_t(SWUndoStep::TileSide) * SWUndoStep::TileSide * 4;
+// A step's first raw tiles go to the heap, each on its own, unless it was
+// told that many are to come (reserveTiles()): a small change would leave
+// most of a block empty until it is deflated.
+constexpr int HeapRawTiles = 64;
+// A large page: one fault maps all of it where the system gives them.
+constexpr std::size_t RawBlockBytes = std::size_t(2) << 20;
+// Blocks the steps let go of are kept for the next large change, up to
+// these: memory touched for the first time costs its zeroing (and, on a
+// virtual machine, the host's backing of it), memory kept costs neither.
+// A large change and its undo take a block or two each.
+constexpr std::size_t SpareBlocks = 2;
+
+using Block = std::unique_ptr<platform::LargePageArena>;
+
+struct SpareBlockList {
+    std::mutex lock;
+    std::vector<Block> blocks;
+};
+
+SpareBlockList& spareBlocks()
+{
+    static SpareBlockList list;
+    return list;
+}
+
+// A block to hand raw tiles out of: a kept one, or a new one (without a
+// mapping when the system has none to give).
+Block takeBlock()
+{
+    {
+        SpareBlockList& spare = spareBlocks();
+        const std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.blocks.empty()) {
+            Block block = std::move(spare.blocks.back());
+            spare.blocks.pop_back();
+            block->clear();
+            return block;
+        }
+    }
+    return std::make_unique<platform::LargePageArena>(RawBlockBytes);
+}
+
+void giveBack(std::vector<Block>& blocks)
+{
+    SpareBlockList& spare = spareBlocks();
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    for (Block& block : blocks) {
+        if (spare.blocks.size() < SpareBlocks && block->length() == RawBlockBytes)
+            spare.blocks.push_back(std::move(block));
+    }
+    blocks.clear();
+}
 
 // One deflate and one inflate stream, reset for every tile: setting a stream
 // up costs more than deflating a small tile.
@@ -94,11 +149,33 @@ bool isRowOf(const uchar* row, int n, std::uint32_t pixel)
 
 } // namespace
 
+SWUndoStep::SWUndoStep() = default;
+
+SWUndoStep::~SWUndoStep()
+{
+    giveBack(m_rawBlocks);
+}
+
+void SWUndoStep::releaseSpareBlocks()
+{
+    std::vector<Block> blocks;
+    {
+        SpareBlockList& spare = spareBlocks();
+        const std::lock_guard<std::mutex> hold(spare.lock);
+        blocks.swap(spare.blocks);
+    }
+}
+
 std::size_t SWUndoStep::byteSize() const
 {
     std::size_t total = sizeof(*this) + m_tiles.capacity() * sizeof(Tile);
     for (const Tile& tile : m_tiles)
         total += tile.bytes.capacity();
+    // What the blocks handed out, as the same tiles would take on the heap:
+    // the rest of a block is little beside the room the history keeps free
+    // for the program, and goes once the step is deflated.
+    for (const auto& block : m_rawBlocks)
+        total += block->length() - block->room();
     return total;
 }
 
@@ -109,6 +186,8 @@ void SWUndoStep::begin(QSize size, bool whole)
     m_complete = false;
     m_compressed = true;
     m_tiles.clear();
+    giveBack(m_rawBlocks);
+    m_rawTiles = 0;
     m_columns = size.isEmpty() ? 0 : (size.width() + TileSide - 1) / TileSide;
     const int rows = size.isEmpty() ? 0 : (size.height() + TileSide - 1) / TileSide;
     m_held.assign(std::size_t(m_columns) * std::size_t(rows), false);
@@ -159,8 +238,8 @@ bool SWUndoStep::addUniformTile(int tx, int ty, std::uint32_t pixel)
     const std::ptrdiff_t slot = slotFor(tx, ty);
     if (slot < 0)
         return slot == Held;
-    Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, std::vector<uchar>(4)};
-    std::memcpy(tile.bytes.data(), &pixel, 4);
+    Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, 0, nullptr, {}};
+    tile.pixel = pixel;
     keep(std::move(tile), slot);
     return true;
 }
@@ -176,7 +255,7 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
     const int h = std::min(TileSide, m_size.height() - y0);
     const std::size_t tileRow = std::size_t(w) * 4;
 
-    Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, {}};
+    Tile tile{std::uint16_t(tx), std::uint16_t(ty), Encoding::Uniform, 0, nullptr, {}};
     const uchar* first = band + std::size_t(x0) * 4;
     std::uint32_t word;
     std::memcpy(&word, first, 4);
@@ -184,16 +263,23 @@ bool SWUndoStep::addTile(int tx, int ty, const uchar* band, std::size_t rowBytes
     for (int y = 0; y < h && uniform; ++y)
         uniform = isRowOf(first + std::size_t(y) * rowBytes, w, word);
     if (uniform) {
-        tile.bytes.assign(first, first + 4);
+        tile.pixel = word;
     } else {
         // Kept raw for now: deflating costs more than the whole step else
         // does, and compress() does it once the user is not waiting.
         tile.encoding = Encoding::Raw;
-        // Row by row onto the end: no zeroing first of what is then copied.
-        tile.bytes.reserve(tileRow * std::size_t(h));
-        for (int y = 0; y < h; ++y) {
-            const uchar* row = first + std::size_t(y) * rowBytes;
-            tile.bytes.insert(tile.bytes.end(), row, row + tileRow);
+        const std::size_t bytes = tileRow * std::size_t(h);
+        if (uchar* piece = rawPiece(bytes)) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(piece + std::size_t(y) * tileRow, first + std::size_t(y) * rowBytes, tileRow);
+            tile.raw = piece;
+        } else {
+            // Row by row onto the end: no zeroing first of what is then copied.
+            tile.bytes.reserve(bytes);
+            for (int y = 0; y < h; ++y) {
+                const uchar* row = first + std::size_t(y) * rowBytes;
+                tile.bytes.insert(tile.bytes.end(), row, row + tileRow);
+            }
         }
         m_compressed = false;
     }
@@ -214,14 +300,68 @@ void SWUndoStep::compress()
     for (Tile& tile : m_tiles) {
         if (tile.encoding != Encoding::Raw)
             continue;
-        const std::size_t raw = tile.bytes.size();
-        std::vector<uchar> deflated = codec().deflate(tile.bytes.data(), raw, raw - raw / 8);
+        const std::size_t raw = rawBytes(tile);
+        std::vector<uchar> deflated = codec().deflate(tile.data(), raw, raw - raw / 8);
         if (!deflated.empty()) {
             tile.bytes = std::move(deflated);
+            tile.raw = nullptr;
             tile.encoding = Encoding::Deflated;
         }
     }
+    releaseSparseBlocks();
     m_compressed = true;
+}
+
+std::size_t SWUndoStep::rawBytes(const Tile& tile) const
+{
+    const int w = std::min(TileSide, m_size.width() - tile.tx * TileSide);
+    const int h = std::min(TileSide, m_size.height() - tile.ty * TileSide);
+    return std::size_t(w) * std::size_t(h) * 4;
+}
+
+void SWUndoStep::reserveTiles(std::size_t count)
+{
+    m_tiles.reserve(m_tiles.size() + count);
+    if (count > std::size_t(HeapRawTiles))
+        m_rawTiles = std::max(m_rawTiles, HeapRawTiles);
+}
+
+uchar* SWUndoStep::rawPiece(std::size_t bytes)
+{
+    if (++m_rawTiles <= HeapRawTiles)
+        return nullptr;
+    if (m_rawBlocks.empty() || m_rawBlocks.back()->room() < bytes) {
+        Block block = takeBlock();
+        if (block->room() < bytes)
+            return nullptr; // no mapping to be had: the heap, as for a small step
+        m_rawBlocks.push_back(std::move(block));
+    }
+    return m_rawBlocks.back()->take(bytes);
+}
+
+void SWUndoStep::releaseSparseBlocks()
+{
+    if (m_rawBlocks.empty())
+        return;
+    std::size_t held = 0;
+    std::size_t length = 0;
+    for (const Tile& tile : m_tiles) {
+        if (tile.raw)
+            held += rawBytes(tile);
+    }
+    for (const auto& block : m_rawBlocks)
+        length += block->length();
+    if (held * 2 >= length)
+        return;
+    // Memory that runs out on the way leaves the rest where they are, and
+    // the blocks with them.
+    for (Tile& tile : m_tiles) {
+        if (!tile.raw)
+            continue;
+        tile.bytes.assign(tile.raw, tile.raw + rawBytes(tile));
+        tile.raw = nullptr;
+    }
+    giveBack(m_rawBlocks);
 }
 
 void SWUndoStep::forgetTilesFrom(int count)
@@ -238,7 +378,10 @@ void SWUndoStep::forgetTilesFrom(int count)
 
 void SWUndoStep::finish()
 {
-    m_tiles.shrink_to_fit();
+    // A list that is mostly used stays where it is: moving it costs fresh
+    // memory again.
+    if (m_tiles.capacity() - m_tiles.size() > m_tiles.size() / 4)
+        m_tiles.shrink_to_fit();
     m_held = {};
     m_complete = true;
 }
@@ -277,10 +420,10 @@ void SWUndoStep::applyTile(const Tile& tile, uchar* top, std::size_t stride, uch
     const int w = std::min(TileSide, m_size.width() - tile.tx * TileSide);
     const int h = std::min(TileSide, m_size.height() - tile.ty * TileSide);
     const std::size_t tileRow = std::size_t(w) * 4;
-    const uchar* source = tile.bytes.data();
+    const uchar* source = tile.data();
     if (tile.encoding == Encoding::Uniform) {
         for (int x = 0; x < w; ++x)
-            std::memcpy(scratch + std::size_t(x) * 4, source, 4);
+            std::memcpy(scratch + std::size_t(x) * 4, &tile.pixel, 4);
         for (int y = 0; y < h; ++y)
             std::memcpy(top + std::size_t(y) * stride, scratch, tileRow);
         return;

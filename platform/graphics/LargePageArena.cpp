@@ -46,6 +46,12 @@ LargePageArena::~LargePageArena()
         munmap(m_base, m_length);
 }
 
+void LargePageArena::clear()
+{
+    m_used = 0;
+    m_fromHeap.clear();
+}
+
 unsigned char* LargePageArena::take(std::size_t bytes)
 {
     bytes = roundUp(bytes, CacheLine);

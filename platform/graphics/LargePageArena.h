@@ -25,6 +25,14 @@ public:
     // `bytes` of uninitialised memory, cache-line aligned; null when there
     // is no memory. Not for several threads at once.
     unsigned char* take(std::size_t bytes);
+    // What the mapping can still hand out (none without a mapping: every
+    // piece then comes from the heap), and its whole length, which counts
+    // as memory in use however little of it was handed out.
+    std::size_t room() const { return m_length - m_used; }
+    std::size_t length() const { return m_length; }
+    // Takes every piece back: they are handed out again from the start,
+    // over memory already mapped.
+    void clear();
 
 private:
     unsigned char* m_base = nullptr;

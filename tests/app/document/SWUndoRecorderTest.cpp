@@ -154,6 +154,94 @@ TEST(SWUndoStep, TilesKeepTheirPixelsInEveryEncoding)
     EXPECT_FALSE(step.apply(wrong));
 }
 
+// A step of many raw tiles keeps them in blocks of large pages: every tile
+// comes back exactly whether it was added with a hint of how many were to
+// come or not, before and after deflating (which lets go of blocks left
+// mostly empty, or keeps them for tiles that do not deflate), after tiles
+// are forgotten, and with blocks that an earlier step let go of and that
+// still hold its pixels.
+TEST(SWUndoStep, ManyRawTilesComeBackExactlyFromTheirBlocks)
+{
+    constexpr int Side = SWUndoStep::TileSide;
+    const QSize size(Side * 16 - 5, Side * 8 - 3); // edge tiles narrower and shorter
+    const int columns = 16;
+    const int rows = 8;
+    // Noise (does not deflate) or runs of two colours (deflate well), with
+    // a few tiles of one colour between.
+    const auto picture = [&](bool mostlyNoise, unsigned seed) {
+        QImage image = noise(size, seed);
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int ty = 0; ty < rows; ++ty) {
+            for (int tx = 0; tx < columns; ++tx) {
+                const QRect tile(tx * Side, ty * Side, Side, Side);
+                if ((tx + ty) % 7 == 0) {
+                    painter.fillRect(tile, QColor(30, 60, int(seed % 200), 255));
+                } else if (!mostlyNoise || (tx + ty) % 5 == 0) {
+                    painter.fillRect(tile, QColor(30, 60, int(seed % 200), 255));
+                    for (int y = 0; y < Side; y += 2)
+                        painter.fillRect(tile.x(), tile.y() + y, Side, 1, QColor(200, 10, int(seed % 100)));
+                }
+            }
+        }
+        return image;
+    };
+    struct Row {
+        const char* what;
+        bool mostlyNoise;
+        bool hinted;
+        int forgotten; // tiles forgotten from the end before finishing
+    };
+    const Row table[] = {
+        {"runs, no hint", false, false, 0},
+        {"runs, with a hint", false, true, 0},
+        {"noise, with a hint", true, true, 0},
+        {"noise, no hint, the last tiles forgotten", true, false, 9},
+    };
+    const std::size_t pictureBytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    unsigned seed = 1;
+    for (int pass = 0; pass < 2; ++pass) { // the second pass takes the blocks the first let go of
+        for (const Row& row : table) {
+            SCOPED_TRACE(std::string(row.what) + (pass ? ", blocks let go of before" : ""));
+            const QImage kept = picture(row.mostlyNoise, seed++);
+            const std::size_t rowBytes = std::size_t(kept.bytesPerLine());
+            auto step = std::make_unique<SWUndoStep>();
+            step->begin(size, false);
+            if (row.hinted)
+                step->reserveTiles(std::size_t(columns * rows));
+            for (int ty = 0; ty < rows; ++ty)
+                for (int tx = 0; tx < columns; ++tx)
+                    ASSERT_TRUE(step->addTile(tx, ty, kept.constScanLine(ty * Side), rowBytes));
+            step->forgetTilesFrom(columns * rows - row.forgotten);
+            step->finish();
+            // What the target held beforehand shows where tiles were forgotten.
+            const QImage before = noise(size, 1000 + seed);
+            QImage expected = kept.copy();
+            {
+                QPainter painter(&expected);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                for (int i = columns * rows - row.forgotten; i < columns * rows; ++i) {
+                    const QRect tile(i % columns * Side, i / columns * Side, Side, Side);
+                    painter.drawImage(tile.topLeft(), before, tile);
+                }
+            }
+            const std::size_t raw = step->byteSize();
+            EXPECT_LT(raw, pictureBytes + pictureBytes / 8) << "each tile kept once";
+            for (const bool deflated : {false, true}) {
+                if (deflated)
+                    step->compress();
+                QImage target = before.copy();
+                ASSERT_TRUE(step->apply(target));
+                EXPECT_EQ(target, expected) << (deflated ? "deflated" : "raw");
+            }
+            if (!row.mostlyNoise)
+                EXPECT_LT(step->byteSize(), raw / 2) << "the runs deflated";
+            else
+                EXPECT_LT(step->byteSize(), raw + raw / 4) << "the noise kept raw, once";
+        }
+    }
+}
+
 namespace {
 
 // The tiles a set of rectangles reaches, column and row, in grid order.
