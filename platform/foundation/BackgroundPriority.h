@@ -12,9 +12,11 @@ public:
     BackgroundPriority() = delete;
 
     // How many steps below the thread that started it such work runs, on
-    // the scale of nice values (a share of a processor of about a tenth
-    // beside a thread of the usual priority).
-    static constexpr int Steps = 10;
+    // the scale of nice values: beside a busy thread of the usual priority
+    // it gets about a quarter of a processor. Ten steps (a tenth) gave the
+    // window no quicker answers, and when other programs of the session
+    // kept the same processors busy the save took ten times as long.
+    static constexpr int Steps = 5;
 
     // Lowers the calling thread's priority by Steps, as far as the lowest
     // there is. Threads it starts afterwards inherit the lower priority.
