@@ -1,4 +1,5 @@
 // Velumo: a document-based paint program.
+#include "FileIconEngine.h"
 #include "KZImage.h"
 #include "SWAppController.h"
 #include "SWDarkPalette.h"
@@ -8,7 +9,6 @@
 #include "platform/appkit/DisplayPlatform.h"
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/FirstWindowPaint.h"
-#include "platform/appkit/ImageResource.h"
 #include "platform/appkit/ToolkitWarmUp.h"
 #include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/Bundle.h"
@@ -18,83 +18,14 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QIconEngine>
-#include <QPainter>
-#include <QPixmap>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
-#include <utility>
 
 #if defined(__GLIBC__) && !defined(VELUMO_ADDRESS_SANITIZER)
 #include <malloc.h>
 #endif
-
-namespace {
-
-// The program's icon, read from its file whenever a window asks for it: a
-// new window sends it to the display once and no one looks at it again, so
-// its pixels are not kept in memory between windows.
-class FileIconEngine final : public QIconEngine
-{
-public:
-    explicit FileIconEngine(QString path)
-        : m_path(std::move(path)), m_size(readPicture().size())
-    {
-    }
-
-    QIconEngine* clone() const override { return new FileIconEngine(*this); }
-    QString key() const override { return QStringLiteral("VelumoFileIconEngine"); }
-    bool isNull() override { return m_size.isEmpty(); }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        return m_size.isEmpty() ? QList<QSize>() : QList<QSize>{m_size};
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
-    {
-        if (m_size.width() <= size.width() && m_size.height() <= size.height())
-            return m_size;
-        return m_size.scaled(size, Qt::KeepAspectRatio);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QImage image = readPicture();
-        if (image.isNull())
-            return {};
-        const QSize fits = actualSize(size, mode, state);
-        if (fits != image.size())
-            image = image.scaled(fits, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPixmap pixmap = QPixmap::fromImage(std::move(image));
-        if (mode != QIcon::Normal && mode != QIcon::Active && qApp) {
-            QStyleOption option;
-            option.palette = QGuiApplication::palette();
-            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
-            if (!generated.isNull())
-                pixmap = generated;
-        }
-        return pixmap;
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
-        pm.setDevicePixelRatio(ratio);
-        painter->drawPixmap(rect, pm);
-    }
-
-private:
-    // As the PNG it is: an icon made from a file name asks every image
-    // format plug-in whether it reads the file, which loads them all.
-    QImage readPicture() const { return platform::ImageResource::readFile(m_path); }
-
-    QString m_path;
-    QSize m_size;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -95,6 +95,7 @@ set(VELUMO_THREADS_LINKED_SOURCES
   platform/appkit/UndoManager.cpp
   platform/appkit/WindowUpdater.cpp
   platform/appkit/X11SelectionTargets.cpp
+  platform/foundation/BackgroundPriority.cpp
   platform/foundation/Bundle.cpp
   platform/foundation/DeferredPerform.cpp
   platform/foundation/ExceptionGuard.cpp

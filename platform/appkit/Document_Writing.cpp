@@ -4,6 +4,7 @@
 
 #include "UndoManager.h"
 
+#include "platform/foundation/BackgroundPriority.h"
 #include "platform/foundation/SafeFileWriter.h"
 
 #include <QEventLoop>
@@ -198,6 +199,10 @@ void Document::startWriteWorker(const std::shared_ptr<SaveRun>& run, DataJob job
         run->worker = std::thread([run, writing, attemptEnded, this] {
             // Named so that a debugger or a process viewer shows which thread saves.
             pthread_setname_np(pthread_self(), "document-save");
+            // The encoders' threads start from this one and share its
+            // priority: the window's thread comes first on the processors
+            // the save keeps busy, and answers at once all the while.
+            BackgroundPriority::lowerThisThread();
             makeAndWrite(writing->job, run->path, run->mayCommit, *writing);
             writing->job = nullptr;
             QMetaObject::invokeMethod(this, attemptEnded, Qt::QueuedConnection);

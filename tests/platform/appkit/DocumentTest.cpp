@@ -993,3 +993,56 @@ TEST_F(DocumentTest, ASaveShortOfMemoryLetsGoOfTheOldestUndoStepsOnly)
         QFile::remove(path);
     }
 }
+
+namespace {
+// The calling thread's nice value as the kernel reports it.
+int niceOfThisThread()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -100;
+    const QByteArray text = stat.readAll();
+    // The fields after the name, which may hold spaces, in brackets: the
+    // nineteenth field of the line.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 16 ? fields[16].toInt() : -100;
+}
+} // namespace
+
+// The save makes its bytes on threads that give way to the window's: the
+// writing thread and the threads an encoder starts from it run at a lower
+// priority than the thread that asked for the save, which keeps its own.
+TEST_F(DocumentTest, ASaveEncodesAtALowerPriorityThanTheWindowsThread)
+{
+    const QString path = dir.filePath(QStringLiteral("low.txt"));
+    writeFile(path, "v0");
+    auto* doc = GatedTextDocument::open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->edit("v1");
+    std::promise<void> open;
+    open.set_value();
+    doc->gate = open.get_future().share();
+    int writing = -100;
+    int started = -100;
+    doc->whileHeld = [&] {
+        writing = niceOfThisThread();
+        std::thread encoder([&] { started = niceOfThisThread(); });
+        encoder.join();
+    };
+    const int window = niceOfThisThread();
+    ASSERT_GE(window, -20);
+    ASSERT_TRUE(doc->saveDocument());
+    EXPECT_EQ(savedBytes(path), QByteArray("v1"));
+    EXPECT_EQ(niceOfThisThread(), window) << "the window's thread keeps its priority";
+    // Lower means a greater nice value; at the lowest (19) there is none
+    // lower to take.
+    if (window < 19) {
+        EXPECT_GT(writing, window);
+        EXPECT_GT(started, window);
+    } else {
+        EXPECT_EQ(writing, 19);
+        EXPECT_EQ(started, 19);
+    }
+    doc->close();
+    flushDeletes();
+}
