@@ -1,6 +1,7 @@
 #include "LocalServers.h"
 
 #include "ChildProcess.h"
+#include "PortClaims.h"
 #include "ServerWatchdog.h"
 
 #include <QDeadlineTimer>
@@ -143,7 +144,8 @@ int LocalServers::freePort()
     // The system may offer a port it offered a moment ago, once the socket
     // that held it is closed; two servers of one run, or two listeners of
     // one server, given the same port would clash (nginx then takes a plain
-    // listener for a TLS one). A port is handed out once per process.
+    // listener for a TLS one). A port is handed out once per process, and
+    // once among the test processes running beside it (PortClaims).
     static std::mutex handedOutLock;
     static std::set<int> handedOut;
     const std::lock_guard<std::mutex> guard(handedOutLock);
@@ -158,7 +160,7 @@ int LocalServers::freePort()
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
         ::close(fd);
         port = ntohs(address.sin_port);
-        if (handedOut.insert(port).second)
+        if (handedOut.insert(port).second && PortClaims::claim(port))
             break;
     }
     return port;
